@@ -1,0 +1,22 @@
+#include "console/console.h"
+
+namespace vortanelle {
+
+Status WriteRightAligned(Console& console, std::string_view text, int width) {
+  if (width > 0 && text.size() < static_cast<size_t>(width)) {
+    VORTANELLE_RETURN_IF_ERROR(
+        console.Write(std::string(width - text.size(), ' ')));
+  }
+  return console.Write(text);
+}
+
+Status WriteNumber(Console& console, int64_t number, int width) {
+  return WriteRightAligned(console, std::to_string(number), width);
+}
+
+Status WriteAt(Console& console, int column, int row, std::string_view text) {
+  VORTANELLE_RETURN_IF_ERROR(console.MoveTo(column, row));
+  return console.Write(text);
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,59 @@
+// The text console of 80 columns by 25 rows that the dialogue runs on.
+//
+// Two implementations: the terminal (terminal_console_posix.cc) and an
+// in-memory screen with scripted input for tests (virtual_console.h).
+// Positions are (column, row), counted from 1 at the top left.
+#ifndef VORTANELLE_CONSOLE_CONSOLE_H_
+#define VORTANELLE_CONSOLE_CONSOLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/status.h"
+
+namespace vortanelle {
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr size_t kMaxLineLength = 255;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Blanks the screen; the cursor goes to (1, 1).
+  virtual Status Clear() = 0;
+  virtual Status MoveTo(int column, int row) = 0;
+  // Writes the text at the cursor, which moves past it.
+  virtual Status Write(std::string_view text) = 0;
+  // The cursor goes to column 1 of the next row.
+  virtual Status EndLine() = 0;
+  // Reads a line with echo up to Enter; keeps at most its first 255
+  // characters and discards the rest of the line and its end.
+  // Fails with kInputEnded when input ends first.
+  virtual Status ReadLine(std::string* line) = 0;
+  // Reads one key without echo and gives its character code.
+  // Fails with kInputEnded when input ends first.
+  virtual Status ReadKey(int* key) = 0;
+  // Makes what was written visible now; used by the progress counters.
+  virtual Status Flush() = 0;
+  // Milliseconds of a steady clock, for drawing progress at a bounded rate.
+  virtual int64_t NowMillis() = 0;
+};
+
+// Writes the text right-aligned in a field of `width` columns: blanks in
+// front up to `width` characters in all; a longer text is written whole.
+Status WriteRightAligned(Console& console, std::string_view text, int width);
+Status WriteNumber(Console& console, int64_t number, int width);
+// MoveTo followed by Write.
+Status WriteAt(Console& console, int column, int row, std::string_view text);
+
+// a to z become A to Z; every other byte is unchanged.
+constexpr int UpperCaseKey(int key) {
+  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+}
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_CONSOLE_CONSOLE_H_

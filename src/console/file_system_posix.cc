@@ -1,0 +1,182 @@
+// The file system of a POSIX system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "console/file_system.h"
+
+namespace vortanelle {
+namespace {
+
+Status ErrnoStatus(const std::string& path) {
+  return Status::Error(errno, path);
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+    *got = 0;
+    char* out = static_cast<char*>(buffer);
+    while (*got < n) {
+      ssize_t r = ::pread(fd_, out + *got, n - *got, offset + *got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return ErrnoStatus(path_);
+      if (r == 0) break;
+      *got += static_cast<size_t>(r);
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    const char* in = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t w = ::pwrite(fd_, in + done, n - done, offset + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return ErrnoStatus(path_);
+      if (w == 0) return Status::Error(kShortWrite, path_);
+      done += static_cast<size_t>(w);
+    }
+    return Status::Ok();
+  }
+
+  Status Size(uint64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus(path_);
+    *size = static_cast<uint64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return ErrnoStatus(path_);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) return ErrnoStatus(path_);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status Open(const std::string& path, OpenMode mode,
+              std::unique_ptr<File>* file) override {
+    // O_NONBLOCK keeps a FIFO of that name from blocking the open; it
+    // changes nothing for the regular files that pass the test below.
+    int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC |
+                O_NONBLOCK;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return ErrnoStatus(path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      Status s = ErrnoStatus(path);
+      ::close(fd);
+      return s;
+    }
+    // A directory or device is no record file.
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Status::Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *file = std::make_unique<PosixFile>(fd, path);
+    return Status::Ok();
+  }
+
+  Status CreateExclusive(const std::string& path, const std::string& like_path,
+                         std::unique_ptr<File>* file) override {
+    mode_t mode = 0644;
+    struct stat like;
+    if (!like_path.empty() && ::stat(like_path.c_str(), &like) == 0) {
+      mode = like.st_mode & 07777;
+    }
+    int fd = ::open(path.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return ErrnoStatus(path);
+    // The umask may have narrowed the bits; the copy keeps the original's.
+    if (!like_path.empty()) ::fchmod(fd, mode);
+    *file = std::make_unique<PosixFile>(fd, path);
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return ErrnoStatus(path);
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return ErrnoStatus(from);
+    return Status::Ok();
+  }
+
+  Status List(const std::string& directory,
+              std::vector<std::string>* names) override {
+    names->clear();
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return ErrnoStatus(directory);
+    errno = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    int error = errno;
+    ::closedir(dir);
+    if (error != 0) return Status::Error(error, directory);
+    return Status::Ok();
+  }
+
+  Status Kind(const std::string& path, EntryKind* kind) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        *kind = EntryKind::kMissing;
+        return Status::Ok();
+      }
+      return ErrnoStatus(path);
+    }
+    *kind = S_ISREG(st.st_mode)   ? EntryKind::kFile
+            : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+                                  : EntryKind::kOther;
+    return Status::Ok();
+  }
+
+  Status MakeDirectory(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0755) != 0) return ErrnoStatus(path);
+    return Status::Ok();
+  }
+
+  Status SyncDirectory(const std::string& directory) override {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus(directory);
+    int result = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (result != 0) return Status::Error(error, directory);
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,73 @@
+// The outcome of a console or file operation.
+//
+// A failed Status carries the error code that the run reports and exits
+// with (the file system's error number, or one of the codes below), the
+// file it concerns and, where there is one, the record number.
+#ifndef VORTANELLE_CONSOLE_STATUS_H_
+#define VORTANELLE_CONSOLE_STATUS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace vortanelle {
+
+enum ErrorCode : int {
+  kOk = 0,
+  kShortRead = 100,     // fewer bytes than a whole record
+  kShortWrite = 101,    // fewer bytes written than asked
+  kNameFileFull = 102,  // the new name file would pass 65,535 records
+  kInputEnded = 103,    // standard input ended while a key or line was awaited
+  kSelfCheck = 104,     // the built files failed their check before commit
+  kJournal = 105,       // a commit journal that cannot be understood
+  kInterrupted = 130,   // a signal asked the run to stop
+};
+
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  static Status Ok() { return Status(); }
+  static Status Error(int code, std::string file, std::string detail = {},
+                      int64_t record = -1) {
+    Status s;
+    s.code_ = code;
+    s.file_ = std::move(file);
+    s.detail_ = std::move(detail);
+    s.record_ = record;
+    return s;
+  }
+
+  bool ok() const { return code_ == 0; }
+  int code() const { return code_; }
+  const std::string& file() const { return file_; }
+  const std::string& detail() const { return detail_; }
+  int64_t record() const { return record_; }  // -1 when no record applies
+
+  // Returns a copy that also names the record number.
+  Status AtRecord(int64_t record) const {
+    Status s = *this;
+    s.record_ = record;
+    return s;
+  }
+
+  // "Error 100 (short read) in INDIV2.DAT at record 7"
+  std::string Describe() const;
+
+ private:
+  int code_ = 0;
+  std::string file_;
+  std::string detail_;
+  int64_t record_ = -1;
+};
+
+// The text that goes with an error code: strerror for file system errors.
+std::string ErrorCodeText(int code);
+
+#define VORTANELLE_RETURN_IF_ERROR(expr) \
+  do {                                   \
+    ::vortanelle::Status _s = (expr);    \
+    if (!_s.ok()) return _s;             \
+  } while (0)
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_CONSOLE_STATUS_H_

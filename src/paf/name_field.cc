@@ -1,0 +1,25 @@
+#include "paf/name_field.h"
+
+namespace vortanelle {
+
+NameField MakeNameField(std::string_view text) {
+  NameField field(text);
+  PadNameField(field);
+  return field;
+}
+
+void PadNameField(NameField& text) {
+  if (text.size() < kNameFieldLength) text.resize(kNameFieldLength, '\0');
+}
+
+std::string_view TextBeforeNul(std::string_view field) {
+  return field.substr(0, field.find('\0'));
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperCaseChar(c);
+  return upper;
+}
+
+}  // namespace vortanelle

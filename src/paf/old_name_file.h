@@ -1,0 +1,46 @@
+// The name file as it stood before the run, read by record number.
+//
+// The file is read into memory once, in large blocks, and never written;
+// a name record that lies past its end reads as a short read, exactly as
+// a seek and read of that record would fail.
+#ifndef VORTANELLE_PAF_OLD_NAME_FILE_H_
+#define VORTANELLE_PAF_OLD_NAME_FILE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "console/status.h"
+#include "paf/name_field.h"
+
+namespace vortanelle {
+
+class OldNameFile {
+ public:
+  // `bytes` is the file's content (at least the records slots can reach);
+  // `file_name` names it in error reports; `record_count` is the whole
+  // file's size in records.
+  OldNameFile(std::string bytes, std::string file_name, int64_t record_count)
+      : bytes_(std::move(bytes)),
+        file_name_(std::move(file_name)),
+        record_count_(record_count) {}
+
+  // The 17-position text of the record, trailing blanks turned into NUL.
+  // A record number of 0 or less gives the empty text without a read.
+  Status ReadName(int32_t record, NameField* text) const;
+
+  int64_t record_count() const { return record_count_; }
+
+ private:
+  std::string bytes_;
+  std::string file_name_;
+  int64_t record_count_;
+};
+
+// Turns the trailing blanks of a 17-position text into NUL: from the last
+// position down, blanks become NUL and control characters are passed
+// over; the first character above 0x20 ends it.
+void TrimTrailingBlanks(NameField& text);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_PAF_OLD_NAME_FILE_H_

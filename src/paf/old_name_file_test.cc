@@ -1,0 +1,60 @@
+#include "paf/old_name_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vortanelle {
+namespace {
+
+using namespace std::string_literals;
+
+std::string Node(const std::string& text17) {
+  return "\x05\x00"s + text17 + "\x07\x00"s;
+}
+
+TEST(OldNameFileTest, TrailingBlanksBecomeNul) {
+  struct Case {
+    std::string stored, expected;
+  };
+  const std::vector<Case> cases = {
+      {"Ames" + std::string(13, ' '), "Ames" + std::string(13, '\0')},
+      {std::string(17, ' '), std::string(17, '\0')},
+      {"A B" + std::string(14, ' '), "A B" + std::string(14, '\0')},
+      // Control characters are passed over but kept; NUL stays NUL.
+      {"Kent \x01 \0  "s + std::string(7, ' '), "Kent\0\x01\0\0\0\0"s + std::string(7, '\0')},
+      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
+      // A byte above 0x7F is above 0x20 and ends the scan.
+      {"Ren\xE9" + std::string(13, ' '), "Ren\xE9" + std::string(13, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    OldNameFile file(std::string(21, ' ') + Node(c.stored), "NAME2.DAT", 2);
+    NameField text;
+    ASSERT_TRUE(file.ReadName(1, &text).ok());
+    EXPECT_EQ(text, c.expected);
+  }
+}
+
+TEST(OldNameFileTest, RecordZeroOrLessIsEmptyWithoutARead) {
+  OldNameFile file("", "NAME2.DAT", 0);
+  NameField text = "old";
+  EXPECT_TRUE(file.ReadName(0, &text).ok());
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(file.ReadName(-3, &text).ok());
+}
+
+TEST(OldNameFileTest, RecordPastTheEndIsAShortRead) {
+  // Two whole records and a partial third.
+  OldNameFile file(std::string(21 * 2 + 10, 'x'), "NAME2.DAT", 2);
+  NameField text;
+  Status s = file.ReadName(2, &text);
+  EXPECT_EQ(s.code(), kShortRead);
+  EXPECT_EQ(s.file(), "NAME2.DAT");
+  EXPECT_EQ(s.record(), 2);
+  EXPECT_EQ(file.ReadName(65535, &text).code(), kShortRead);
+  EXPECT_TRUE(file.ReadName(1, &text).ok());
+}
+
+}  // namespace
+}  // namespace vortanelle
