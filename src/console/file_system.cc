@@ -1,5 +1,6 @@
 #include "console/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vortanelle {
@@ -7,7 +8,32 @@ namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
 
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+Status FindEntry(FileSystem& fs, const std::string& directory,
+                 const std::string& name, std::string* found) {
+  found->clear();
+  std::vector<std::string> names;
+  VORTANELLE_RETURN_IF_ERROR(fs.List(directory, &names));
+  std::sort(names.begin(), names.end());
+  for (const std::string& entry : names) {
+    if (entry == name) {
+      *found = entry;
+      return Status::Ok();
+    }
+    if (found->empty() && SameIgnoringCase(entry, name)) *found = entry;
+  }
+  return Status::Ok();
+}
 
 Status ReadWholeFile(FileSystem& fs, const std::string& path,
                      std::string* bytes) {

@@ -69,6 +69,13 @@ class FileSystem {
 // The real file system of the platform.
 FileSystem& PlatformFileSystem();
 
+// Finds the entry of `directory` whose name equals `name` without regard
+// to the case of a to z; *found is its name as stored, or empty when there
+// is none. Where several match, the one in `name`'s own case wins, then
+// the first in byte order.
+Status FindEntry(FileSystem& fs, const std::string& directory,
+                 const std::string& name, std::string* found);
+
 // Reads the whole file into *bytes in large blocks.
 Status ReadWholeFile(FileSystem& fs, const std::string& path,
                      std::string* bytes);

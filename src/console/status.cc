@@ -13,7 +13,11 @@ std::string ErrorCodeText(int code) {
     case kSelfCheck: return "the new files failed their check";
     case kJournal: return "damaged commit journal";
     case kInterrupted: return "interrupted";
-    default: return std::strerror(code);
+    default:
+      if (code > 128 && code < 128 + 65) {
+        return "stopped by signal " + std::to_string(code - 128);
+      }
+      return std::strerror(code);
   }
 }
 

@@ -1,0 +1,366 @@
+#include "run/rebuild.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "paf/name_tree.h"
+#include "paf/old_name_file.h"
+#include "paf/records.h"
+#include "run/commit.h"
+
+namespace vortanelle {
+namespace {
+
+constexpr size_t kBlockRecords = 4096;
+constexpr size_t kWriteBlockBytes = 1 << 20;
+constexpr int kProgressColumn = 47;
+constexpr int64_t kProgressIntervalMillis = 50;
+
+// What the two passes need to know of their record kind.
+template <class Record>
+struct PassKind;
+
+template <>
+struct PassKind<IndividualRecord> {
+  static constexpr char kLetter = 'I';
+  static constexpr int kSlots = kIndividualSlotCount;
+  static constexpr int kProgressRow = 5;
+  static NameSlot Slot(int k, const IndividualRecord& r) {
+    return GetIndividualSlot(k, r);
+  }
+};
+
+template <>
+struct PassKind<MarriageRecord> {
+  static constexpr char kLetter = 'M';
+  static constexpr int kSlots = kMarriageSlotCount;
+  static constexpr int kProgressRow = 9;
+  static NameSlot Slot(int k, const MarriageRecord& r) {
+    return GetMarriageSlot(k, r);
+  }
+};
+
+// A file of the database as found in the directory.
+struct OldFile {
+  std::string name;  // as stored, or the usual name when missing
+  std::unique_ptr<File> file;
+  uint64_t size = 0;
+};
+
+// A file that the run writes beside the old ones.
+struct NewFile {
+  std::string name;
+  std::unique_ptr<File> file;
+};
+
+// INDIV2.DAT gives INDIV2.TMP and indiv2.dat gives indiv2.tmp, so that the
+// renamed file keeps the look of the directory.
+std::string TempNameFor(const std::string& found) {
+  std::string stem = found.substr(0, found.rfind('.'));
+  bool lower = !found.empty() && found.back() >= 'a' && found.back() <= 'z';
+  return stem + (lower ? ".tmp" : ".TMP");
+}
+
+// Draws the number of the record in hand at most every 50 ms, and always
+// the last one when the pass ends, so the screen ends as if every number
+// had been drawn.
+class ProgressCounter {
+ public:
+  ProgressCounter(Console& console, int row) : console_(console), row_(row) {}
+
+  Status Show(int64_t number) {
+    pending_ = number;
+    int64_t now = console_.NowMillis();
+    if (drawn_ && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
+    last_draw_ = now;
+    return Draw();
+  }
+
+  Status Settle() {
+    if (pending_ == drawn_number_) return Status::Ok();
+    return Draw();
+  }
+
+ private:
+  Status Draw() {
+    drawn_ = true;
+    drawn_number_ = pending_;
+    VORTANELLE_RETURN_IF_ERROR(console_.MoveTo(kProgressColumn, row_));
+    VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, pending_, 0));
+    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+    return console_.Flush();
+  }
+
+  Console& console_;
+  int row_;
+  bool drawn_ = false;
+  int64_t pending_ = -1;
+  int64_t drawn_number_ = -1;
+  int64_t last_draw_ = 0;
+};
+
+class Rebuild {
+ public:
+  Rebuild(Console& console, FileSystem& fs, const std::string& directory,
+          const RunOptions& options, StopCheck stop)
+      : console_(console),
+        fs_(fs),
+        dir_(directory),
+        options_(options),
+        stop_(stop),
+        tree_(options.usaChoice == '5') {}
+
+  Status Run(RebuildReport* report) {
+    Status status = Prepare();
+    if (status.ok()) status = RunPasses();
+    if (status.ok()) status = FinishNewFiles(report);
+    if (status.ok()) status = StopRequested();
+    CommitPlan plan;
+    if (status.ok()) status = MakePlan(&plan);
+    if (status.ok()) status = WriteJournal(fs_, plan);
+    if (!status.ok()) {
+      CloseAll();
+      RemoveNewFiles();
+      return status;
+    }
+    // Decided: from here a crash or failure is finished at the next start.
+    report->swapFailed = !ApplyJournal(fs_, plan).ok();
+    return Status::Ok();
+  }
+
+ private:
+  Status Prepare() {
+    VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
+    VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
+    VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
+    VORTANELLE_RETURN_IF_ERROR(CreateNewFile("NAME2.TMP", TempNameFor(names_.name), &new_names_));
+    VORTANELLE_RETURN_IF_ERROR(
+        CreateNewFile("INDIV2.TMP", TempNameFor(individuals_.name), &new_individuals_));
+    VORTANELLE_RETURN_IF_ERROR(
+        CreateNewFile("MARR2.TMP", TempNameFor(marriages_.name), &new_marriages_));
+    return LoadOldNames();
+  }
+
+  Status OpenOldFile(const std::string& usual_name, OldFile* old) {
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, usual_name, &old->name));
+    if (old->name.empty()) {
+      old->name = usual_name;
+      return Status::Error(ENOENT, usual_name);
+    }
+    VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + old->name, OpenMode::kRead, &old->file));
+    Status status = old->file->Size(&old->size);
+    return status.ok() ? status : Status::Error(status.code(), old->name);
+  }
+
+  // An earlier file of the name, in any case, is removed first: the new
+  // file is created exclusively, so that no link is followed and nothing
+  // that is not ours is truncated.
+  Status CreateNewFile(const std::string& usual_name, const std::string& name,
+                       NewFile* created) {
+    std::string leftover;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, usual_name, &leftover));
+    if (!leftover.empty()) VORTANELLE_RETURN_IF_ERROR(fs_.Remove(dir_ + leftover));
+    created->name = name;
+    Status status = fs_.CreateExclusive(dir_ + name, LikePath(usual_name), &created->file);
+    if (!status.ok()) created->name.clear();
+    return status;
+  }
+
+  // The old file whose permissions a new file takes.
+  std::string LikePath(const std::string& usual_new_name) const {
+    if (usual_new_name == "NAME2.TMP") return dir_ + names_.name;
+    if (usual_new_name == "INDIV2.TMP") return dir_ + individuals_.name;
+    return dir_ + marriages_.name;
+  }
+
+  Status LoadOldNames() {
+    // Slots reach record 65535 at most; nothing beyond it is ever read.
+    uint64_t reach = std::min<uint64_t>(names_.size, (kMaxNameRecord + 1) * kNameNodeSize);
+    std::string bytes(reach, '\0');
+    size_t got = 0;
+    VORTANELLE_RETURN_IF_ERROR(names_.file->ReadAt(0, bytes.data(), reach, &got));
+    bytes.resize(got);
+    old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
+    return Status::Ok();
+  }
+
+  Status RunPasses() {
+    VORTANELLE_RETURN_IF_ERROR(DrawProgressScreen());
+    VORTANELLE_RETURN_IF_ERROR(
+        RunPass<IndividualRecord>(individuals_, new_individuals_, /*handle=*/true));
+    bool marriages = marriages_.size / kMarriageRecordSize >= 2;
+    if (marriages) {
+      VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 25, 8, "Processing names in "));
+      VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+      VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 21, 9, "Marriage record MRIN # "));
+      VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+    }
+    return RunPass<MarriageRecord>(marriages_, new_marriages_, marriages);
+  }
+
+  Status DrawProgressScreen() {
+    VORTANELLE_RETURN_IF_ERROR(console_.Clear());
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 25, 2, "***    STANDBY   ***"));
+    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 25, 4, "Processing names in "));
+    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 20, 5, "Individual record  RIN # "));
+    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+    return console_.Flush();
+  }
+
+  // Copies the file block by block into its new file, rewriting the name
+  // slots of each live record from record 1 on when `handle` is set.
+  template <class Record>
+  Status RunPass(OldFile& source, NewFile& target, bool handle) {
+    ProgressCounter progress(console_, PassKind<Record>::kProgressRow);
+    Status status = CopyAndHandle<Record>(source, target, handle, progress);
+    Status drawn = progress.Settle();
+    return status.ok() ? drawn : status;
+  }
+
+  template <class Record>
+  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle,
+                       ProgressCounter& progress) {
+    constexpr size_t kSize = sizeof(Record{}.bytes);
+    std::string block;
+    for (uint64_t start = 0; start < source.size; start += kBlockRecords * kSize) {
+      size_t want = static_cast<size_t>(
+          std::min<uint64_t>(kBlockRecords * kSize, source.size - start));
+      block.resize(want);
+      size_t got = 0;
+      VORTANELLE_RETURN_IF_ERROR(source.file->ReadAt(start, block.data(), want, &got));
+      if (got < want) {
+        return Status::Error(kShortRead, source.name, {}, (start + got) / kSize);
+      }
+      if (handle) {
+        VORTANELLE_RETURN_IF_ERROR(
+            HandleBlock<Record>(block, source.name, start / kSize, progress));
+      }
+      VORTANELLE_RETURN_IF_ERROR(target.file->WriteAt(start, block.data(), want));
+    }
+    return Status::Ok();
+  }
+
+  // Every record of the block from record 1 on; a partial record at the
+  // end of the file fails its read like any short read.
+  template <class Record>
+  Status HandleBlock(std::string& block, const std::string& file_name,
+                     uint64_t first, ProgressCounter& progress) {
+    constexpr size_t kSize = sizeof(Record{}.bytes);
+    for (size_t at = 0; at < block.size(); at += kSize) {
+      int64_t number = static_cast<int64_t>(first + at / kSize);
+      if (number == 0) continue;
+      VORTANELLE_RETURN_IF_ERROR(progress.Show(number));
+      VORTANELLE_RETURN_IF_ERROR(StopRequested());
+      if (at + kSize > block.size()) {
+        return Status::Error(kShortRead, file_name, {}, number);
+      }
+      Record record;
+      std::copy_n(block.data() + at, kSize, record.bytes.begin());
+      if (IsDeleted(record)) continue;
+      VORTANELLE_RETURN_IF_ERROR(HandleRecord(record));
+      std::copy_n(record.bytes.begin(), kSize, block.data() + at);
+    }
+    return Status::Ok();
+  }
+
+  template <class Record>
+  Status HandleRecord(Record& record) {
+    for (int k = 1; k <= PassKind<Record>::kSlots; ++k) {
+      NameSlot slot = PassKind<Record>::Slot(k, record);
+      if (slot.value == 0) continue;
+      NameField name;
+      VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(slot.value, &name));
+      int32_t new_record = 0;
+      VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, &new_record));
+      PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
+    }
+    return Status::Ok();
+  }
+
+  Status StopRequested() const {
+    int signal = stop_ ? stop_() : 0;
+    if (signal == 0) return Status::Ok();
+    return Status::Error(128 + signal, {});
+  }
+
+  Status FinishNewFiles(RebuildReport* report) {
+    report->oldCount = old_names_->record_count();
+    report->newCount = tree_.record_count();
+    tree_.WriteTreeHeader(tree_.record_count());
+    const std::string& bytes = tree_.bytes();
+    for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
+      size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
+      VORTANELLE_RETURN_IF_ERROR(new_names_.file->WriteAt(at, bytes.data() + at, n));
+    }
+    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+      VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
+      VORTANELLE_RETURN_IF_ERROR(f->file->Close());
+      f->file.reset();
+    }
+    return CloseOldFiles();
+  }
+
+  Status CloseOldFiles() {
+    for (OldFile* f : {&names_, &individuals_, &marriages_}) {
+      if (!f->file) continue;
+      Status status = f->file->Close();
+      f->file.reset();
+      VORTANELLE_RETURN_IF_ERROR(status);
+    }
+    return Status::Ok();
+  }
+
+  Status MakePlan(CommitPlan* plan) {
+    plan->directory = dir_;
+    plan->renames = {{new_names_.name, names_.name},
+                     {new_individuals_.name, individuals_.name},
+                     {new_marriages_.name, marriages_.name}};
+    std::string alpha;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha));
+    std::unique_ptr<File> file;
+    if (!alpha.empty() && fs_.Open(dir_ + alpha, OpenMode::kRead, &file).ok()) {
+      file->Close().ok();
+      plan->removals.push_back(alpha);
+    }
+    return Status::Ok();
+  }
+
+  void CloseAll() {
+    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+      if (f->file) f->file->Close().ok();
+      f->file.reset();
+    }
+    CloseOldFiles().ok();
+  }
+
+  void RemoveNewFiles() {
+    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+      if (!f->name.empty()) fs_.Remove(dir_ + f->name).ok();
+    }
+  }
+
+  Console& console_;
+  FileSystem& fs_;
+  const std::string dir_;
+  const RunOptions& options_;
+  StopCheck stop_;
+  NameTree tree_;
+  std::optional<OldNameFile> old_names_;
+  OldFile names_, individuals_, marriages_;
+  NewFile new_names_, new_individuals_, new_marriages_;
+};
+
+}  // namespace
+
+Status RebuildDatabase(Console& console, FileSystem& fs,
+                       const std::string& directory, const RunOptions& options,
+                       StopCheck stop, RebuildReport* report) {
+  Rebuild rebuild(console, fs, directory, options, stop);
+  return rebuild.Run(report);
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,103 @@
+#include "support/fault_file_system.h"
+
+namespace vortanelle {
+namespace {
+
+class FaultFile : public File {
+ public:
+  FaultFile(FaultFileSystem& fs, std::unique_ptr<File> base, std::string path)
+      : fs_(fs), base_(std::move(base)), path_(std::move(path)) {}
+
+  Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+    *got = 0;
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kRead, path_));
+    return base_->ReadAt(offset, buffer, n, got);
+  }
+  Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kWrite, path_));
+    return base_->WriteAt(offset, buffer, n);
+  }
+  Status Size(uint64_t* size) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSize, path_));
+    return base_->Size(size);
+  }
+  Status Sync() override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSync, path_));
+    return base_->Sync();
+  }
+  Status Close() override {
+    Status check = fs_.Check(FileOperation::kClose, path_);
+    Status closed = base_->Close();
+    return check.ok() ? closed : check;
+  }
+
+ private:
+  FaultFileSystem& fs_;
+  std::unique_ptr<File> base_;
+  std::string path_;
+};
+
+}  // namespace
+
+Status FaultFileSystem::Check(FileOperation operation, const std::string& path) {
+  ++count_;
+  bool by_count = fail_at_ > 0 && count_ == fail_at_;
+  bool by_kind = !fail_path_.empty() &&
+                 (fail_operation_ == FileOperation::kAny || fail_operation_ == operation) &&
+                 path.find(fail_path_) != std::string::npos;
+  if (!by_count && !by_kind) return Status::Ok();
+  failed_ = true;
+  return Status::Error(error_, path);
+}
+
+Status FaultFileSystem::Open(const std::string& path, OpenMode mode,
+                             std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kOpen, path));
+  std::unique_ptr<File> base;
+  VORTANELLE_RETURN_IF_ERROR(base_.Open(path, mode, &base));
+  *file = std::make_unique<FaultFile>(*this, std::move(base), path);
+  return Status::Ok();
+}
+
+Status FaultFileSystem::CreateExclusive(const std::string& path,
+                                        const std::string& like_path,
+                                        std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kCreate, path));
+  std::unique_ptr<File> base;
+  VORTANELLE_RETURN_IF_ERROR(base_.CreateExclusive(path, like_path, &base));
+  *file = std::make_unique<FaultFile>(*this, std::move(base), path);
+  return Status::Ok();
+}
+
+Status FaultFileSystem::Remove(const std::string& path) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kRemove, path));
+  return base_.Remove(path);
+}
+
+Status FaultFileSystem::Rename(const std::string& from, const std::string& to) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kRename, from));
+  return base_.Rename(from, to);
+}
+
+Status FaultFileSystem::List(const std::string& directory,
+                             std::vector<std::string>* names) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kList, directory));
+  return base_.List(directory, names);
+}
+
+Status FaultFileSystem::Kind(const std::string& path, EntryKind* kind) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kKind, path));
+  return base_.Kind(path, kind);
+}
+
+Status FaultFileSystem::MakeDirectory(const std::string& path) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kMakeDirectory, path));
+  return base_.MakeDirectory(path);
+}
+
+Status FaultFileSystem::SyncDirectory(const std::string& directory) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kSyncDirectory, directory));
+  return base_.SyncDirectory(directory);
+}
+
+}  // namespace vortanelle

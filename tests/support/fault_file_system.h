@@ -1,0 +1,65 @@
+// A file system that passes every call on to another one and fails chosen
+// calls: the k-th operation of any kind, or every operation of one kind on
+// a path that contains a given text. Open files are wrapped too, so reads,
+// writes, sizes and syncs count as operations.
+#ifndef VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
+#define VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
+
+#include <memory>
+#include <string>
+
+#include "console/file_system.h"
+
+namespace vortanelle {
+
+enum class FileOperation {
+  kOpen, kCreate, kRead, kWrite, kSize, kSync, kClose, kRemove, kRename,
+  kList, kKind, kMakeDirectory, kSyncDirectory, kAny,
+};
+
+class FaultFileSystem : public FileSystem {
+ public:
+  explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+
+  // Fails the operation counted `k` (from 1) with `error`.
+  void FailNth(int k, int error) {
+    fail_at_ = k;
+    error_ = error;
+  }
+  // Fails every operation of that kind on a path containing `path_part`.
+  void FailOn(FileOperation operation, std::string path_part, int error) {
+    fail_operation_ = operation;
+    fail_path_ = std::move(path_part);
+    error_ = error;
+  }
+  int operations() const { return count_; }
+  bool failed() const { return failed_; }
+
+  // Counts one operation and tells whether it is to fail.
+  Status Check(FileOperation operation, const std::string& path);
+
+  Status Open(const std::string& path, OpenMode mode,
+              std::unique_ptr<File>* file) override;
+  Status CreateExclusive(const std::string& path, const std::string& like_path,
+                         std::unique_ptr<File>* file) override;
+  Status Remove(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status List(const std::string& directory,
+              std::vector<std::string>* names) override;
+  Status Kind(const std::string& path, EntryKind* kind) override;
+  Status MakeDirectory(const std::string& path) override;
+  Status SyncDirectory(const std::string& directory) override;
+
+ private:
+  FileSystem& base_;
+  int count_ = 0;
+  int fail_at_ = 0;
+  FileOperation fail_operation_ = FileOperation::kAny;
+  std::string fail_path_;
+  int error_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
