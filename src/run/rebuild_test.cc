@@ -1,0 +1,238 @@
+#include "run/rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "console/memory_file_system.h"
+#include "console/virtual_console.h"
+#include "support/fault_file_system.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+using namespace std::string_literals;
+using Snapshot = std::map<std::string, std::string>;
+
+constexpr char kDir[] = "/db/";
+
+// Names: 2 Smith, 3 John, 4 SMITH, 5 Unused, 6 Cook, 7 Illinois, 8 Ann.
+std::string SampleNames() {
+  return OldNameFile({"Smith", "John", "SMITH", "Unused", "Cook", "Illinois", "Ann"});
+}
+
+std::string SampleIndividuals() {
+  return Records({IndividualHeader(),
+                  Individual({{1, 2}, {2, 3}, {7, 6}, {8, 7}}),
+                  Individual({{1, 5}}, 'D'),
+                  Individual({{1, 4}, {24, 3}}, 'd')});
+}
+
+std::string SampleMarriages() {
+  return Records({MarriageHeader(), Marriage({{1, 6}, {5, 8}}),
+                  Marriage({{1, 5}}, 'D')});
+}
+
+struct Fixture {
+  MemoryFileSystem fs;
+  VirtualConsole console;
+  RunOptions options;
+  RebuildReport report;
+
+  Fixture(std::string names, std::string individuals, std::string marriages) {
+    fs.SetFile("/db/NAME2.DAT", std::move(names));
+    fs.SetFile("/db/INDIV2.DAT", std::move(individuals));
+    fs.SetFile("/db/MARR2.DAT", std::move(marriages));
+  }
+  Status Run(FileSystem* through = nullptr) {
+    return RebuildDatabase(console, through ? *through : fs, kDir, options,
+                           nullptr, &report);
+  }
+};
+
+TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
+  Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+  f.fs.SetFile("/db/ALPHA.DAT", "index");
+  ASSERT_TRUE(f.Run().ok());
+
+  // Arrival order: Smith, John, Cook, Illinois (record 1); SMITH and John
+  // again (record 3); Cook again and Ann (marriage 1), which goes below
+  // NAME, John and Cook.
+  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
+            Records({" 6         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0),
+                     Node(4, "John", 0), Node(6, "Cook", 5), Node(0, "Illinois", 0),
+                     Node(0, "Ann", 0)}));
+  EXPECT_EQ(f.fs.FileBytes("/db/INDIV2.DAT"),
+            Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {7, 4}, {8, 5}}),
+                     Individual({{1, 5}}, 'D'), Individual({{1, 2}, {24, 3}}, 'd')}));
+  EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"),
+            Records({MarriageHeader(), Marriage({{1, 4}, {5, 6}}),
+                     Marriage({{1, 5}}, 'D')}));
+  EXPECT_EQ(f.report.oldCount, 9);
+  EXPECT_EQ(f.report.newCount, 7);
+  EXPECT_FALSE(f.report.swapFailed);
+  // Nothing else is left: no ALPHA.DAT, no new files, no journal.
+  EXPECT_EQ(f.fs.Snapshot().size(), 3u);
+}
+
+TEST(RebuildTest, ProgressScreenShowsTheLastRecordOfEachPass) {
+  Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+  ASSERT_TRUE(f.Run().ok());
+  EXPECT_EQ(f.console.Text(25, 2, 20), "***    STANDBY   ***");
+  EXPECT_EQ(f.console.Text(25, 4, 20), "Processing names in ");
+  EXPECT_EQ(f.console.Row(5), std::string(19, ' ') + "Individual record  RIN #   3" +
+                                  std::string(33, ' '));
+  EXPECT_EQ(f.console.Text(25, 8, 20), "Processing names in ");
+  EXPECT_EQ(f.console.Text(21, 9, 28), "Marriage record MRIN #    2 ");
+  EXPECT_EQ(f.console.cursor_row(), 10);
+  EXPECT_EQ(f.console.cursor_column(), 1);
+}
+
+TEST(RebuildTest, SmallFilesAreHandledAsTheirRecordCountsSay) {
+  struct Case {
+    std::string name;
+    std::string individuals, marriages;
+    int64_t new_count;
+    bool marriage_lines;
+  };
+  const std::string one_person = Records({IndividualHeader(), Individual({{1, 2}})});
+  const std::vector<Case> cases = {
+      {"no marriages", one_person, "", 3, false},
+      {"marriage header only", one_person, MarriageHeader(), 3, false},
+      {"header and a partial record", one_person, MarriageHeader() + "xyz", 3, false},
+      {"three marriage records", one_person,
+       Records({MarriageHeader(), Marriage({{2, 3}}), Marriage({{4, 2}})}), 4, true},
+      {"individual header only", IndividualHeader(), "", 2, false},
+      {"empty individual file", "", Records({MarriageHeader(), Marriage({{1, 3}})}), 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(SampleNames(), c.individuals, c.marriages);
+    ASSERT_TRUE(f.Run().ok());
+    EXPECT_EQ(f.report.newCount, c.new_count);
+    EXPECT_EQ(f.console.Text(21, 9, 6) == "Marria", c.marriage_lines);
+    // Records that no pass touched come back as they were.
+    if (!c.marriage_lines) {
+      EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"), c.marriages);
+    }
+    EXPECT_EQ(f.fs.Snapshot().size(), 3u);
+  }
+}
+
+TEST(RebuildTest, UsaChoicePresetsTheUsaRecord) {
+  Fixture f(OldNameFile({"USA", "Adams"}), Records({IndividualHeader(),
+                                                    Individual({{9, 2}, {1, 3}})}),
+            "");
+  f.options.usaChoice = '5';
+  ASSERT_TRUE(f.Run().ok());
+  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
+            Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "USA", 0),
+                     Node(0, "Adams", 0)}));
+}
+
+TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
+  MemoryFileSystem fs;
+  fs.SetFile("/db/name2.dat", SampleNames());
+  fs.SetFile("/db/Indiv2.Dat", SampleIndividuals());
+  fs.SetFile("/db/MARR2.DAT", SampleMarriages());
+  fs.SetFile("/db/alpha.dat", "index");
+  fs.SetFile("/db/NAME2.TMP", "left over from an earlier run");
+  VirtualConsole console;
+  RebuildReport report;
+  ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), nullptr, &report).ok());
+  Snapshot after = fs.Snapshot();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_TRUE(after.count("/db/name2.dat"));
+  EXPECT_TRUE(after.count("/db/Indiv2.Dat"));
+  EXPECT_TRUE(after.count("/db/MARR2.DAT"));
+  EXPECT_EQ(after["/db/name2.dat"].substr(0, 21), " 6         0         ");
+}
+
+TEST(RebuildTest, ReportCountsFewerEqualAndMoreNames) {
+  Fixture fewer(OldNameFile({"Ann", "Unused"}),
+                Records({IndividualHeader(), Individual({{1, 2}})}), "");
+  ASSERT_TRUE(fewer.Run().ok());
+  EXPECT_EQ(fewer.report.oldCount - fewer.report.newCount, 1);
+
+  Fixture equal(OldNameFile({"Ann"}), Records({IndividualHeader(), Individual({{1, 2}})}), "");
+  ASSERT_TRUE(equal.Run().ok());
+  EXPECT_EQ(equal.report.oldCount - equal.report.newCount, 0);
+
+  // The USA preset adds a record the old file did not have.
+  Fixture more(OldNameFile({"Ann"}), Records({IndividualHeader(), Individual({{1, 2}})}), "");
+  more.options.usaChoice = '5';
+  ASSERT_TRUE(more.Run().ok());
+  EXPECT_EQ(more.report.oldCount - more.report.newCount, -1);
+}
+
+// Each damaged database ends the run with its code, file and record, and
+// leaves every file as it was.
+TEST(RebuildTest, FailuresChangeNoFile) {
+  struct Case {
+    std::string name;
+    std::string names, individuals, marriages;
+    int code;
+    std::string file;
+    int64_t record;
+  };
+  const std::string people = SampleIndividuals();
+  const std::vector<Case> cases = {
+      {"slot past the end of NAME2.DAT", SampleNames(),
+       Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}),
+       SampleMarriages(), kShortRead, "NAME2.DAT", 9},
+      {"partial last individual", SampleNames(), people + "partial", SampleMarriages(),
+       kShortRead, "INDIV2.DAT", 4},
+      {"partial last marriage", SampleNames(), people, SampleMarriages() + "x",
+       kShortRead, "MARR2.DAT", 3},
+      {"NAME2.DAT of 0 bytes", "", people, SampleMarriages(), kShortRead,
+       "NAME2.DAT", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.names, c.individuals, c.marriages);
+    Snapshot before = f.fs.Snapshot();
+    Status s = f.Run();
+    EXPECT_EQ(s.code(), c.code);
+    EXPECT_EQ(s.file(), c.file);
+    EXPECT_EQ(s.record(), c.record);
+    EXPECT_EQ(f.fs.Snapshot(), before);
+  }
+}
+
+TEST(RebuildTest, MissingFilesAreReportedByName) {
+  for (std::string missing : {"NAME2.DAT", "MARR2.DAT"}) {
+    SCOPED_TRACE(missing);
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    ASSERT_TRUE(f.fs.Remove("/db/" + missing).ok());
+    Snapshot before = f.fs.Snapshot();
+    Status s = f.Run();
+    EXPECT_EQ(s.code(), ENOENT);
+    EXPECT_EQ(s.file(), missing);
+    EXPECT_EQ(f.fs.Snapshot(), before);
+  }
+}
+
+TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
+  Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+  f.fs.SetFile("/db/ALPHA.DAT", "index");
+  FaultFileSystem faults(f.fs);
+  faults.FailOn(FileOperation::kCreate, "/db/", EACCES);
+  Snapshot before = f.fs.Snapshot();
+  Status s = f.Run(&faults);
+  EXPECT_EQ(s.code(), EACCES);
+  EXPECT_EQ(s.file(), "/db/NAME2.TMP");
+  EXPECT_EQ(f.fs.Snapshot(), before);
+}
+
+TEST(RebuildTest, StopSignalEndsTheRunBeforeTheCommit) {
+  Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+  Snapshot before = f.fs.Snapshot();
+  Status s = RebuildDatabase(f.console, f.fs, kDir, f.options,
+                             [] { return 15; }, &f.report);
+  EXPECT_EQ(s.code(), 128 + 15);
+  EXPECT_EQ(f.fs.Snapshot(), before);
+}
+
+}  // namespace
+}  // namespace vortanelle
