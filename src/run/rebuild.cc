@@ -9,6 +9,7 @@
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "run/commit.h"
+#include "run/place_edits.h"
 
 namespace vortanelle {
 namespace {
@@ -30,6 +31,7 @@ struct PassKind<IndividualRecord> {
   static NameSlot Slot(int k, const IndividualRecord& r) {
     return GetIndividualSlot(k, r);
   }
+  static const SlotRules& Rules(const PlaceEdits& e) { return e.individual_rules(); }
 };
 
 template <>
@@ -40,6 +42,7 @@ struct PassKind<MarriageRecord> {
   static NameSlot Slot(int k, const MarriageRecord& r) {
     return GetMarriageSlot(k, r);
   }
+  static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
 };
 
 // A file of the database as found in the directory.
@@ -183,6 +186,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(names_.file->ReadAt(0, bytes.data(), reach, &got));
     bytes.resize(got);
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
+    edits_.emplace(options_, *old_names_);
     return Status::Ok();
   }
 
@@ -267,17 +271,25 @@ class Rebuild {
     return Status::Ok();
   }
 
+  // The slots in ascending order; a classification made for one slot
+  // reads a higher slot, which still points into the old name file.
   template <class Record>
   Status HandleRecord(Record& record) {
-    for (int k = 1; k <= PassKind<Record>::kSlots; ++k) {
-      NameSlot slot = PassKind<Record>::Slot(k, record);
+    using Kind = PassKind<Record>;
+    std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
+    for (int k = 1; k <= Kind::kSlots; ++k) old_pointers[k] = Kind::Slot(k, record).value;
+    const SlotRules& rules = Kind::Rules(*edits_);
+    for (int k = 1; k <= Kind::kSlots; ++k) {
+      NameSlot slot = Kind::Slot(k, record);
       if (slot.value == 0) continue;
       NameField name;
       VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(slot.value, &name));
+      VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name));
       int32_t new_record = 0;
       VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, &new_record));
       PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
     }
+    edits_->ApplyUsaLevelFour(rules, record, &Kind::Slot);
     return Status::Ok();
   }
 
@@ -350,6 +362,7 @@ class Rebuild {
   StopCheck stop_;
   NameTree tree_;
   std::optional<OldNameFile> old_names_;
+  std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
 };

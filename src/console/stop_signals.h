@@ -1,0 +1,31 @@
+// The signals that ask a run to stop: SIGINT (Ctrl-C), SIGTERM, SIGHUP.
+//
+// The handler only notes the signal; the run looks at PendingStopSignal()
+// between records, and a console waiting for input returns kInterrupted.
+// The run then cleans up on its normal path, which restores the terminal.
+//
+// A second stop signal while the first is still pending means the clean-up
+// is not wanted or does not end: the handler then restores the terminal
+// (RestoreTerminal, async-signal-safe) and ends the process by that
+// signal's default action.
+#ifndef VORTANELLE_CONSOLE_STOP_SIGNALS_H_
+#define VORTANELLE_CONSOLE_STOP_SIGNALS_H_
+
+#include <string>
+
+namespace vortanelle {
+
+// Installs the handlers, without SA_RESTART so that a blocking read ends
+// with EINTR. A signal that was ignored when the program started (as
+// under nohup) stays ignored.
+void InstallStopSignals();
+
+// The number of the first stop signal received, or 0 if none.
+int PendingStopSignal();
+
+// "SIGINT", "SIGTERM", "SIGHUP", or "signal N" for any other number.
+std::string StopSignalName(int signal_number);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_CONSOLE_STOP_SIGNALS_H_

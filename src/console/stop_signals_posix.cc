@@ -1,0 +1,74 @@
+#include "console/stop_signals.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+#include "console/terminal_console.h"
+
+namespace vortanelle {
+namespace {
+
+struct StopSignal {
+  int number;
+  const char* name;
+};
+
+constexpr StopSignal kStopSignals[] = {
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+    {SIGHUP, "SIGHUP"},
+};
+
+volatile std::sig_atomic_t pending_signal = 0;
+
+// Only async-signal-safe calls here: tcsetattr and write in
+// RestoreTerminal, sigaction and raise.
+void OnStopSignal(int signal_number) {
+  if (pending_signal == 0) {
+    pending_signal = signal_number;
+    return;
+  }
+  RestoreTerminal();
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal_number, &fallback, nullptr);
+  // The signal is blocked while its handler runs, so it is delivered, with
+  // its default action, as the handler returns.
+  raise(signal_number);
+}
+
+bool IsIgnored(int signal_number) {
+  struct sigaction old = {};
+  return sigaction(signal_number, nullptr, &old) == 0 &&
+         old.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void InstallStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = 0;
+  // A second stop signal waits for the handler of the first to return.
+  sigemptyset(&action.sa_mask);
+  for (const StopSignal& stop : kStopSignals) {
+    sigaddset(&action.sa_mask, stop.number);
+  }
+  for (const StopSignal& stop : kStopSignals) {
+    if (IsIgnored(stop.number)) continue;
+    sigaction(stop.number, &action, nullptr);
+  }
+}
+
+int PendingStopSignal() { return pending_signal; }
+
+std::string StopSignalName(int signal_number) {
+  for (const StopSignal& stop : kStopSignals) {
+    if (stop.number == signal_number) return stop.name;
+  }
+  return "signal " + std::to_string(signal_number);
+}
+
+}  // namespace vortanelle

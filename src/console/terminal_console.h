@@ -1,0 +1,40 @@
+// The Console on the real terminal.
+//
+// Output is kept in memory and written at once before every wait for
+// input and on Flush, with ANSI sequences for clearing the screen and
+// placing the cursor. Keys are read one at a time without echo; lines are
+// read with the terminal's own echo and editing. Keys typed ahead of a
+// prompt are kept. Function and cursor keys give the single code 0 and an
+// Escape key alone gives 27.
+//
+// When the input is not a terminal (a pipe or a file), the terminal is
+// left alone: a key is one byte, a line is the bytes up to '\n' (without
+// a '\r' before it) and is echoed to the output, so that a dialogue can
+// be scripted. The output is the same in both cases.
+//
+// A stop signal (see stop_signals.h) ends a wait for input with
+// kInterrupted. Input or output failures give the errno with the file
+// "terminal"; the end of input gives kInputEnded.
+#ifndef VORTANELLE_CONSOLE_TERMINAL_CONSOLE_H_
+#define VORTANELLE_CONSOLE_TERMINAL_CONSOLE_H_
+
+#include <memory>
+
+#include "console/console.h"
+
+namespace vortanelle {
+
+// On standard input and output. One terminal console exists at a time;
+// destroying it writes what is left and restores the terminal.
+std::unique_ptr<Console> MakeTerminalConsole();
+std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd);
+
+// Puts the terminal back as it was when the console was made and resets
+// the colours and shows the cursor. Does nothing when nothing was changed
+// since the last call, so it is safe to call twice. Async-signal-safe:
+// it is what a fatal signal handler calls. Also runs at exit().
+void RestoreTerminal();
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_CONSOLE_TERMINAL_CONSOLE_H_

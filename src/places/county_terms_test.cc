@@ -1,0 +1,239 @@
+#include "places/county_terms.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace vortanelle {
+namespace {
+
+using std::string_literals::operator""s;
+
+constexpr PlaceVerdict kS = PlaceVerdict::kUnitedStates;
+constexpr PlaceVerdict kP = PlaceVerdict::kLouisiana;
+
+NameField Field(std::string_view text) { return MakeNameField(text); }
+
+struct TermCase {
+  std::string input;     // padded with NUL to 17 positions
+  std::string expected;  // likewise
+};
+
+using Editor = void (*)(NameField&, PlaceVerdict);
+
+void ExpectEdits(Editor edit, PlaceVerdict verdict,
+                 std::initializer_list<TermCase> cases) {
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE("input '" + c.input + "' verdict " +
+                 static_cast<char>(verdict));
+    NameField text = Field(c.input);
+    edit(text, verdict);
+    EXPECT_EQ(text, Field(c.expected));
+    EXPECT_EQ(text.size(), kNameFieldLength);
+  }
+}
+
+TEST(AddCountyTermTest, CountyFormsBecomeCo) {
+  ExpectEdits(AddCountyTerm, kS,
+              {{"Cook", "Cook Co."},
+               {"Cook Co", "Cook Co."},
+               {"Cook CO", "Cook Co."},
+               {"Cook CO.", "Cook Co."},
+               {"Cook Co.", "Cook Co."},
+               {"Cook Co,", "Cook Co."},
+               {"Cook CO,", "Cook Co."},
+               {"Cook County", "Cook Co."},
+               {"Cook COUNTY", "Cook Co."},
+               {"Cook Cty", "Cook Cty Co."},
+               {"", " Co."}});
+}
+
+TEST(AddCountyTermTest, LongTextsAreCutToMakeRoom) {
+  ExpectEdits(AddCountyTerm, kS,
+              {{"Los Angeles", "Los Angeles Co."},
+               {"San Bernardino", "San Bernardi Co."},
+               {"ABCDEFGHIJKL", "ABCDEFGHIJKL Co."},
+               {"ABCDEFGHIJKLM", "ABCDEFGHIJKL Co."},
+               {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL Co."},
+               {"ABCDEFGHIJKLM Co.", "ABCDEFGHIJKL Co."}});
+}
+
+TEST(AddCountyTermTest, ExistingTermIsKeptWhereItStands) {
+  ExpectEdits(AddCountyTerm, kS,
+              {{"Cook Co. Ill", "Cook Co. Ill"},
+               // Fills all 17 positions.
+               {"ABCDEFGHIJKLM CO.", "ABCDEFGHIJKLM Co."}});
+}
+
+TEST(AddCountyTermTest, FullFieldGetsNoTerm) {
+  ExpectEdits(AddCountyTerm, kS,
+              {{"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
+               // The full stop would fall on position 18.
+               {"ABCDEFGHIJKLMN CO", "ABCDEFGHIJKLMN CO"}});
+}
+
+TEST(AddCountyTermTest, ParishEndingSwitchesToParishTerm) {
+  ExpectEdits(AddCountyTerm, kS,
+              {{"Orleans Parish", "Orleans Par."},
+               {"Orleans Par", "Orleans Par."},
+               {"Orleans Par.", "Orleans Par."},
+               {"Orleans Par,", "Orleans Par."},
+               // Upper-case PARISH is no parish ending for a county.
+               {"Orleans PARISH", "Orleans PARI Co."},
+               // Not at the end: no parish ending.
+               {"Orleans Parks", "Orleans Park Co."},
+               {"Orleans Parishes", "Orleans Pari Co."}});
+}
+
+TEST(AddCountyTermTest, ParishFormsBecomePar) {
+  ExpectEdits(AddCountyTerm, kP,
+              {{"Orleans", "Orleans Par."},
+               {"Orleans Parish", "Orleans Par."},
+               {"Orleans PARISH", "Orleans Par."},
+               {"Orleans Par", "Orleans Par."},
+               {"Orleans PAR", "Orleans Par."},
+               {"Orleans PAR.", "Orleans Par."},
+               {"Orleans PAR,", "Orleans Par."},
+               {"Orleans Co.", "Orleans Par."},
+               {"Orleans Co,", "Orleans Par."},
+               {"Orleans County", "Orleans Par."},
+               {"", " Par."}});
+}
+
+TEST(AddCountyTermTest, ParishKeepsOtherCountyForms) {
+  ExpectEdits(AddCountyTerm, kP,
+              {{"Orleans CO.", "Orleans CO. Par."},
+               {"Orleans Co", "Orleans Co Par."},
+               // " County" is taken away only at the end.
+               {"Orleans County X", "Orleans Cou Par."}});
+}
+
+TEST(AddCountyTermTest, LongParishTextsAreCutToMakeRoom) {
+  ExpectEdits(AddCountyTerm, kP,
+              {{"St. John the Bap", "St. John th Par."},
+               {"East Baton Rouge", "East Baton  Par."},
+               {"ABCDEFGHIJKL PAR.", "ABCDEFGHIJK Par."},
+               {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"}});
+}
+
+TEST(AddCountyTermTest, ParishTermLeavesCharactersAfterItsNul) {
+  NameField text = Field("Orleans Par. La");
+  AddCountyTerm(text, kP);
+  EXPECT_EQ(text, "Orleans Par.\0La\0\0"s);
+}
+
+TEST(AddCountyTermTest, CharactersAfterTheFirstNulAreSearched) {
+  // " Co." after the NUL settles the county branch: nothing is appended.
+  NameField text = Field("Cook\0 Co."s);
+  AddCountyTerm(text, kS);
+  EXPECT_EQ(text, "Cook\0 Co.\0\0\0\0\0\0\0\0"s);
+  // Other leftovers are cleared by the appended term.
+  text = Field("Cook\0XYZ"s);
+  AddCountyTerm(text, kS);
+  EXPECT_EQ(text, "Cook Co.\0\0\0\0\0\0\0\0\0"s);
+}
+
+TEST(DeleteCountyTermTest, CountyTermsAreCut) {
+  ExpectEdits(DeleteCountyTerm, kS,
+              {{"Cook Co.", "Cook"},
+               {"Cook co.", "Cook"},
+               {"Cook CO", "Cook"},
+               {"Cook Co,", "Cook"},
+               {"Cook County", "Cook"},
+               {"Cook COUNTY", "Cook"},
+               {"Cook Co. Ill", "Cook"},
+               {"Orleans Par", "Orleans"},
+               {"Orleans Parish", "Orleans"},
+               {"XY Co.", "XY"}});
+}
+
+TEST(DeleteCountyTermTest, CountyTextsWithoutTermAreKept) {
+  ExpectEdits(DeleteCountyTerm, kS,
+              {{"Orleans Par.", "Orleans Par."},
+               {"Cook Cty", "Cook Cty"},
+               // The term's blank must have two positions before it.
+               {"X Co.", "X Co."},
+               // County names that begin like the term.
+               {"Contra Costa", "Contra Costa"},
+               {"CONTRA COSTA", "CONTRA COSTA"},
+               {"Lake Coos", "Lake Coos"},
+               {"LAKE COOS", "LAKE COOS"},
+               {"Pointe Coupee", "Pointe Coupee"}});
+}
+
+TEST(DeleteCountyTermTest, ParishTermsAreCut) {
+  ExpectEdits(DeleteCountyTerm, kP,
+              {{"Orleans Par.", "Orleans"},
+               {"Orleans PAR", "Orleans"},
+               {"Orleans Parish", "Orleans"},
+               {"Orleans Co.", "Orleans"},
+               {"Orleans County", "Orleans"},
+               {"Orleans Par, La", "Orleans"}});
+}
+
+TEST(DeleteCountyTermTest, ParishTextsWithoutTermAreKept) {
+  ExpectEdits(DeleteCountyTerm, kP,
+              {{"Orleans Cox", "Orleans Cox"},
+               {"Orleans Park", "Orleans Park"},
+               {"ORLEANS PARKS", "ORLEANS PARKS"},
+               {"ORLEANS PARK", "ORLEANS PARK"},
+               {"Cook", "Cook"}});
+}
+
+TEST(DeleteCountyTermTest, ShortTermFollowedByMoreText) {
+  // Positions p+4 and p+5 count from the match, whatever its length. The
+  // term found in the upper-case copy is cut when p+5 holds a character,
+  // the one found in the text itself also when p+5 is NUL.
+  ExpectEdits(DeleteCountyTerm, kS,
+              {{"Cook CO Ill", "Cook"},
+               {"Cook Co Ill", "Cook"},
+               {"Cook Co X", "Cook"},
+               {"Cook CO X", "Cook CO X"}});
+  ExpectEdits(DeleteCountyTerm, kP,
+              {{"Orleans PAR X", "Orleans"},
+               {"Orleans Par-", "Orleans"},
+               {"Orleans PAR-", "Orleans PAR-"}});
+}
+
+TEST(DeleteCountyTermTest, CutClearsToTheEndOfTheField) {
+  NameField text = Field("Cook Co.\0Ill"s);
+  DeleteCountyTerm(text, kS);
+  EXPECT_EQ(text, "Cook\0\0\0\0\0\0\0\0\0\0\0\0\0"s);
+}
+
+TEST(DeleteCountyTermTest, TermAfterTheFirstNulIsFound) {
+  // A leftover term after the NUL is cut with everything from its blank.
+  NameField text = Field("Cook\0XY Co.Z"s);
+  DeleteCountyTerm(text, kS);
+  EXPECT_EQ(text, "Cook\0XY\0\0\0\0\0\0\0\0\0\0"s);
+}
+
+TEST(DeleteCountyTermTest, TermEndingAtPositionSeventeenIsCut) {
+  // " CO" at 15: positions 18 and 19 read NUL.
+  NameField text = Field("ABCDEFGHIJKLMN CO");
+  DeleteCountyTerm(text, kS);
+  EXPECT_EQ(text, Field("ABCDEFGHIJKLMN"));
+}
+
+TEST(DeleteCountyTermTest, LaterStepsSeeEarlierCuts) {
+  // Step 7 cuts " COUNTY"; only then does " Par" end the text for step 8.
+  NameField text = Field("Cook Par COUNTY");
+  DeleteCountyTerm(text, kS);
+  EXPECT_EQ(text, Field("Cook"));
+}
+
+TEST(CountyTermsTest, OtherVerdictsChangeNothing) {
+  const PlaceVerdict kOthers[] = {PlaceVerdict::kNone,
+                                  static_cast<PlaceVerdict>('X')};
+  for (PlaceVerdict verdict : kOthers) {
+    ExpectEdits(AddCountyTerm, verdict,
+                {{"Cook", "Cook"}, {"Cook County", "Cook County"}});
+    ExpectEdits(DeleteCountyTerm, verdict,
+                {{"Cook Co.", "Cook Co."}, {"Orleans Par.", "Orleans Par."}});
+  }
+}
+
+}  // namespace
+}  // namespace vortanelle

@@ -1,0 +1,32 @@
+// The directory of the PAF files as the user types it, made into a prefix
+// to which the lower-case file names are appended directly.
+#ifndef VORTANELLE_RUN_DATA_PATH_H_
+#define VORTANELLE_RUN_DATA_PATH_H_
+
+#include <string>
+#include <string_view>
+
+namespace vortanelle {
+
+// The DOS form, for a drive letter, a colon and a directory:
+//   1. a path of exactly 1 character gets ":" appended;
+//   2. a path longer than 2 characters that does not end in "\" gets "\";
+//   3. a path longer than 2 characters whose third character is not "\"
+//      gets "\" inserted after its second character.
+// The rules apply in this order, each to the result of the one before; a
+// path of exactly 2 characters is never changed.
+std::string NormaliseDataPath(std::string path);
+
+// The POSIX form: a leading "~", alone or followed by "/", becomes `home`
+// (left as typed when `home` is empty); a "/" is appended unless the path
+// already ends in one. Nothing else is changed, blanks included. An empty
+// path stays empty.
+std::string NormalisePosixDataPath(std::string typed, std::string_view home);
+
+// The form of the platform built for: the DOS form on Windows, elsewhere
+// the POSIX form with $HOME.
+std::string NormalisePlatformDataPath(std::string typed);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_DATA_PATH_H_

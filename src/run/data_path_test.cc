@@ -1,0 +1,146 @@
+#include "run/data_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace vortanelle {
+namespace {
+
+struct PathCase {
+  std::string_view typed;
+  std::string_view expected;
+};
+
+template <typename Normalise>
+void ExpectEach(std::span<const PathCase> cases, Normalise normalise) {
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(normalise(std::string(c.typed)), c.expected);
+  }
+}
+
+TEST(NormaliseDataPathTest, GivesTheUsualForms) {
+  constexpr PathCase kCases[] = {
+      {"D", "D:"},          {"D:", "D:"},
+      {"D:\\", "D:\\"},     {"D:\\PAF", "D:\\PAF\\"},
+      {"D:PAF", "D:\\PAF\\"}, {"D:\\PAF\\", "D:\\PAF\\"},
+      {"E:\\GEN\\DATA", "E:\\GEN\\DATA\\"},
+  };
+  ExpectEach(kCases, NormaliseDataPath);
+}
+
+TEST(NormaliseDataPathTest, TakesOtherTextByTheSameThreeRules) {
+  constexpr PathCase kCases[] = {
+      // Two characters are never changed, whatever they are.
+      {"PA", "PA"},
+      {"\\\\", "\\\\"},
+      {"  ", "  "},
+      {"D\\", "D\\"},
+      // One character of any kind becomes a drive.
+      {" ", " :"},
+      {"\\", "\\:"},
+      // Without a drive, a backslash still goes after the first two.
+      {"PAF", "PA\\F\\"},
+      {"\\PAF", "\\P\\AF\\"},
+      {"   ", "  \\ \\"},
+      // A third character that is a backslash keeps its place.
+      {"ab\\", "ab\\"},
+      {"ab\\cd", "ab\\cd\\"},
+      // Rule 2 runs before rule 3, so "D:x" ends rooted and closed.
+      {"D:x", "D:\\x\\"},
+      // Forward slashes are ordinary characters to these rules.
+      {"D:/PAF", "D:\\/PAF\\"},
+      {"", ""},
+  };
+  ExpectEach(kCases, NormaliseDataPath);
+}
+
+TEST(NormalisePosixDataPathTest, ExpandsHomeAndEndsWithSlash) {
+  constexpr std::string_view kHome = "/home/ann";
+  constexpr PathCase kCases[] = {
+      {"~", "/home/ann/"},
+      {"~/", "/home/ann/"},
+      {"~/paf", "/home/ann/paf/"},
+      {"~/paf/", "/home/ann/paf/"},
+      {"/data/paf", "/data/paf/"},
+      {"/data/paf/", "/data/paf/"},
+      {"/", "/"},
+      {"paf", "paf/"},
+      // Only a leading "~" alone or before "/" stands for the home.
+      {"~bob", "~bob/"},
+      {"~bob/paf", "~bob/paf/"},
+      {"/data/~/paf", "/data/~/paf/"},
+      // Nothing is trimmed, and backslashes are ordinary characters.
+      {" /data ", " /data /"},
+      {"  ", "  /"},
+      {"D:\\PAF", "D:\\PAF/"},
+      {"", ""},
+  };
+  ExpectEach(kCases, [&](std::string typed) {
+    return NormalisePosixDataPath(std::move(typed), kHome);
+  });
+}
+
+TEST(NormalisePosixDataPathTest, JoinsAHomeThatEndsInASlash) {
+  constexpr PathCase kCases[] = {
+      {"~", "/home/ann/"},
+      {"~/paf", "/home/ann/paf/"},
+  };
+  ExpectEach(kCases, [](std::string typed) {
+    return NormalisePosixDataPath(std::move(typed), "/home/ann/");
+  });
+  EXPECT_EQ(NormalisePosixDataPath("~/paf", "/"), "/paf/");
+  EXPECT_EQ(NormalisePosixDataPath("~", "/"), "/");
+}
+
+TEST(NormalisePosixDataPathTest, LeavesTildeWithoutAHome) {
+  EXPECT_EQ(NormalisePosixDataPath("~", ""), "~/");
+  EXPECT_EQ(NormalisePosixDataPath("~/paf", ""), "~/paf/");
+}
+
+#ifdef _WIN32
+TEST(NormalisePlatformDataPathTest, UsesTheDriveForm) {
+  EXPECT_EQ(NormalisePlatformDataPath("D:PAF"), "D:\\PAF\\");
+  EXPECT_EQ(NormalisePlatformDataPath("~"), "~:");
+}
+#else
+// Sets $HOME for one test and puts the old value back.
+class HomeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* home = std::getenv("HOME")) saved_ = home;
+  }
+  void TearDown() override {
+    if (saved_) {
+      setenv("HOME", saved_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+using NormalisePlatformDataPathTest = HomeFixture;
+
+TEST_F(NormalisePlatformDataPathTest, UsesTheHomeFromTheEnvironment) {
+  ASSERT_EQ(setenv("HOME", "/home/ann", 1), 0);
+  EXPECT_EQ(NormalisePlatformDataPath("~/paf"), "/home/ann/paf/");
+  EXPECT_EQ(NormalisePlatformDataPath("D:PAF"), "D:PAF/");
+}
+
+TEST_F(NormalisePlatformDataPathTest, LeavesTildeWhenHomeIsEmptyOrUnset) {
+  ASSERT_EQ(setenv("HOME", "", 1), 0);
+  EXPECT_EQ(NormalisePlatformDataPath("~/paf"), "~/paf/");
+  ASSERT_EQ(unsetenv("HOME"), 0);
+  EXPECT_EQ(NormalisePlatformDataPath("~/paf"), "~/paf/");
+}
+#endif
+
+}  // namespace
+}  // namespace vortanelle

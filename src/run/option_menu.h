@@ -1,0 +1,29 @@
+// The option menu that picks the place-name edits of a run, and the
+// questions about the level that counties or states are entered in.
+#ifndef VORTANELLE_RUN_OPTION_MENU_H_
+#define VORTANELLE_RUN_OPTION_MENU_H_
+
+#include "console/console.h"
+#include "console/status.h"
+#include "run/run_options.h"
+
+namespace vortanelle {
+
+constexpr char kCountyLevels = 'C';
+constexpr char kStateLevels = 'S';
+
+// Shows the menu until 7 (begin processing) or Q (sets quitRequested).
+// Keys 1 to 6 toggle their choice; a county or state choice newly set asks
+// the three level questions of its family. Other keys are ignored.
+Status ShowOptionMenu(Console& console, RunOptions* options);
+
+// Asks in which level the counties (kind 'C', answers '2' or '3') or the
+// states (kind 'S', answers '3' or '4') of birth and death, christening
+// and burial places are entered, and stores the key given to each.
+// Any other kind fails with EINVAL before anything is shown.
+Status AskLevelQuestions(Console& console, char kind, char* birthDeath,
+                         char* christening, char* burial);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_OPTION_MENU_H_

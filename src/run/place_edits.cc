@@ -1,0 +1,124 @@
+#include "run/place_edits.h"
+
+#include "places/classify_place.h"
+#include "places/county_terms.h"
+#include "places/postal_codes.h"
+#include "places/state_names.h"
+
+namespace vortanelle {
+namespace {
+
+// The four places of an individual: birth, christening, death, burial.
+// Each is four slots, levels 1 to 4, from its first slot on.
+constexpr std::array<int, 4> kIndividualPlaceStart = {6, 10, 14, 18};
+constexpr int kMarriagePlaceStart = 1;
+
+bool CountyChosen(const RunOptions& o) {
+  return o.countyChoice == '1' || o.countyChoice == '2';
+}
+bool StateChosen(const RunOptions& o) {
+  return o.stateChoice == '3' || o.stateChoice == '4';
+}
+
+// The slot of a level (2 to 4) of a place from its answer ('2' to '4').
+int LevelSlot(int place_start, char level) { return place_start + (level - '1'); }
+
+SlotRules EmptyRules(int places) {
+  SlotRules rules;
+  rules.usaMark.fill(kNoPlace);
+  rules.places = places;
+  return rules;
+}
+
+void SetUsaRules(const RunOptions& o, int place, int start, SlotRules* rules) {
+  if (o.usaChoice == '5') rules->usaMark[LevelSlot(start, '3')] = place;
+  if (o.usaChoice == '6') rules->usaMark[LevelSlot(start, '4')] = place;
+  rules->levelFourSlot[place] = LevelSlot(start, '4');
+}
+
+void SetCountyRule(char answer, int start, SlotRules* rules) {
+  if (answer == '2' || answer == '3') rules->county[LevelSlot(start, answer)] = true;
+}
+
+}  // namespace
+
+// The birth & death answer decides the county level of those two places
+// and alone the state level three of all four; any '4' among the state
+// answers sends the state edit to level four of all four places.
+SlotRules IndividualSlotRules(const RunOptions& o) {
+  SlotRules rules = EmptyRules(4);
+  const std::array<char, 4> county_answers = {
+      o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBirthDeath,
+      o.countyLevelBurial};
+  bool level_three = o.stateLevelBirthDeath == '3';
+  bool level_four = o.stateLevelBirthDeath == '4' || o.stateLevelChristening == '4' ||
+                    o.stateLevelBurial == '4';
+  for (int place = 0; place < 4; ++place) {
+    int start = kIndividualPlaceStart[place];
+    if (CountyChosen(o)) SetCountyRule(county_answers[place], start, &rules);
+    if (StateChosen(o)) {
+      rules.state[LevelSlot(start, '3')] = level_three;
+      rules.state[LevelSlot(start, '4')] = level_four;
+    }
+    SetUsaRules(o, place, start, &rules);
+  }
+  return rules;
+}
+
+// The marriage place follows the birth & death answers alone.
+SlotRules MarriageSlotRules(const RunOptions& o) {
+  SlotRules rules = EmptyRules(1);
+  if (CountyChosen(o)) SetCountyRule(o.countyLevelBirthDeath, kMarriagePlaceStart, &rules);
+  char state = o.stateLevelBirthDeath;
+  if (StateChosen(o) && (state == '3' || state == '4')) {
+    rules.state[LevelSlot(kMarriagePlaceStart, state)] = true;
+  }
+  SetUsaRules(o, 0, kMarriagePlaceStart, &rules);
+  return rules;
+}
+
+PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names)
+    : options_(options),
+      old_names_(old_names),
+      individual_(IndividualSlotRules(options)),
+      marriage_(MarriageSlotRules(options)) {}
+
+Status PlaceEdits::Classify(int32_t pointer, char mode, char* verdict) const {
+  *verdict = static_cast<char>(PlaceVerdict::kNone);
+  if (pointer == 0) return Status::Ok();
+  NameField field;
+  VORTANELLE_RETURN_IF_ERROR(old_names_.ReadName(pointer, &field));
+  *verdict = static_cast<char>(ClassifyPlaceText(field, mode));
+  return Status::Ok();
+}
+
+Status PlaceEdits::ApplyPlaceEdits(
+    const SlotRules& rules, int k,
+    const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
+    NameField& name) {
+  if (rules.county[k]) {
+    char verdict = 0;
+    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k + 1], kCountyMode, &verdict));
+    auto v = static_cast<PlaceVerdict>(verdict);
+    if (v == PlaceVerdict::kUnitedStates || v == PlaceVerdict::kLouisiana) {
+      if (options_.countyChoice == '1') AddCountyTerm(name, v);
+      if (options_.countyChoice == '2') DeleteCountyTerm(name, v);
+    }
+  }
+  if (rules.state[k]) {
+    if (options_.stateChoice == '3') StateToPostalCode(name);
+    if (options_.stateChoice == '4') PostalCodeToState(name);
+  }
+  int place = rules.usaMark[k];
+  if (place == kNoPlace) return Status::Ok();
+  if (options_.usaChoice == '5') {
+    char verdict = 0;
+    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k], ' ', &verdict));
+    if (verdict == 'S') marks_[place] = true;
+  } else if (name.find("USA") != std::string::npos) {
+    marks_[place] = true;
+  }
+  return Status::Ok();
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,85 @@
+// Which place editors change which name slot, and the "USA" choice.
+//
+// The rules depend only on the pass and the menu answers, so they are
+// worked out once per run as a table of slots; each name then only looks
+// up its slot. A classification reads the text that a slot pointed to in
+// the old name file, never the edited current name.
+#ifndef VORTANELLE_RUN_PLACE_EDITS_H_
+#define VORTANELLE_RUN_PLACE_EDITS_H_
+
+#include <array>
+#include <cstdint>
+
+#include "console/status.h"
+#include "paf/name_field.h"
+#include "paf/name_tree.h"
+#include "paf/old_name_file.h"
+#include "paf/records.h"
+#include "run/run_options.h"
+
+namespace vortanelle {
+
+constexpr int kNoPlace = -1;
+
+// What the edits do at each slot of one pass, indexed by slot number.
+struct SlotRules {
+  std::array<bool, kIndividualSlotCount + 1> county{};
+  std::array<bool, kIndividualSlotCount + 1> state{};
+  // The place whose "USA" mark the slot can set, or kNoPlace.
+  std::array<int, kIndividualSlotCount + 1> usaMark{};
+  // The level-four slot of each place the pass knows.
+  std::array<int, 4> levelFourSlot{};
+  int places = 0;
+};
+
+SlotRules IndividualSlotRules(const RunOptions& options);
+SlotRules MarriageSlotRules(const RunOptions& options);
+
+class PlaceEdits {
+ public:
+  PlaceEdits(const RunOptions& options, const OldNameFile& old_names);
+
+  const SlotRules& individual_rules() const { return individual_; }
+  const SlotRules& marriage_rules() const { return marriage_; }
+
+  // Edits the current name of slot k. `old_pointers[j]` is what slot j of
+  // the record held when it was read. May set a "USA" mark.
+  Status ApplyPlaceEdits(const SlotRules& rules, int k,
+                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
+                         NameField& name);
+
+  // After the last slot: points the level-four slot of each marked place
+  // at the "USA" record (choice 5, only where level four is empty) or at
+  // no name (choice 6), then clears the marks.
+  template <class Record>
+  void ApplyUsaLevelFour(const SlotRules& rules, Record& record,
+                         NameSlot (*get)(int, const Record&));
+
+ private:
+  Status Classify(int32_t pointer, char mode, char* verdict) const;
+
+  const RunOptions& options_;
+  const OldNameFile& old_names_;
+  SlotRules individual_;
+  SlotRules marriage_;
+  std::array<bool, 4> marks_{};
+};
+
+template <class Record>
+void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record,
+                                   NameSlot (*get)(int, const Record&)) {
+  for (int place = 0; place < rules.places; ++place) {
+    if (!marks_[place]) continue;
+    NameSlot slot = get(rules.levelFourSlot[place], record);
+    if (options_.usaChoice == '5' && slot.value == 0) {
+      PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
+    } else if (options_.usaChoice == '6') {
+      PutSlotValue(record.bytes, 0, slot.lowOffset, slot.highOffset);
+    }
+  }
+  marks_.fill(false);
+}
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_PLACE_EDITS_H_

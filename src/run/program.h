@@ -1,0 +1,18 @@
+// One run of VORTANELLE from the first screen to the closing prompt.
+#ifndef VORTANELLE_RUN_PROGRAM_H_
+#define VORTANELLE_RUN_PROGRAM_H_
+
+#include "console/console.h"
+#include "console/file_system.h"
+#include "run/rebuild.h"
+
+namespace vortanelle {
+
+// Runs the dialogue and the rebuild; gives the exit status: 0 after the
+// closing prompt, else the error code of the failure that ended the run,
+// which is reported on the console first.
+int RunProgram(Console& console, FileSystem& fs, StopCheck stop);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_PROGRAM_H_

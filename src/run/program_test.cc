@@ -1,0 +1,172 @@
+#include "run/program.h"
+
+#include <gtest/gtest.h>
+
+#include "console/memory_file_system.h"
+#include "console/virtual_console.h"
+#include "run/commit.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+// Enter at the title, Ctrl-P at the warning, the directory.
+const std::string kToMenu = "\n\x10/db\n";
+const std::string kPlainRun = kToMenu + "7\n";
+
+struct ProgramRun {
+  MemoryFileSystem fs;
+  VirtualConsole console;
+  int exit_status = -1;
+
+  explicit ProgramRun(std::string input,
+                      std::vector<std::string> names = {"Smith", "Unused", "Ann"})
+      : console(std::move(input)) {
+    fs.SetFile("/db/NAME2.DAT", OldNameFile(names));
+    fs.SetFile("/db/INDIV2.DAT",
+               Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
+    fs.SetFile("/db/MARR2.DAT", "");
+  }
+  void Run() { exit_status = RunProgram(console, fs, nullptr); }
+  // The screen at the closing prompt, row by row.
+  std::string LastScreenRow(int row) const {
+    std::string screen = console.screens_at_input().back();
+    size_t at = 0;
+    for (int r = 1; r < row; ++r) at = screen.find('\n', at) + 1;
+    return screen.substr(at, screen.find('\n', at) - at);
+  }
+};
+
+TEST(ProgramTest, PlainRunReportsAndWaitsAtTheClosingPrompt) {
+  ProgramRun run(kPlainRun);
+  run.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.fs.FileBytes("/db/NAME2.DAT").substr(0, 21), " 3         0         ");
+  // The individual pass leaves the cursor on row 6; no marriage pass.
+  EXPECT_EQ(run.LastScreenRow(8), std::string(30, ' ') + "FINISHED");
+  EXPECT_EQ(run.LastScreenRow(10),
+            "          You deleted    1  records from your NAME2.DAT file.");
+  EXPECT_EQ(run.LastScreenRow(12),
+            std::string(15, ' ') + "Your new files are now ready to use");
+  EXPECT_EQ(run.LastScreenRow(13),
+            "Run FRCHK.EXE to insure they are good before deleting your old files.");
+  EXPECT_EQ(run.LastScreenRow(15), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
+  EXPECT_EQ(run.console.remaining_input(), "");
+}
+
+TEST(ProgramTest, ReportLineForFewerEqualAndMoreNames) {
+  struct Case {
+    std::vector<std::string> names;
+    std::string input;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"Smith", "U1", "Ann", "U2", "U3"}, kPlainRun,
+       "          You deleted    3  records from your NAME2.DAT file."},
+      {{"Smith", "Ann"}, kPlainRun,
+       "          You added    0  records to your NAME2.DAT file."},
+      // The "USA" preset adds a record.
+      {{"Smith", "Ann"}, kToMenu + "57\n",
+       "          You added    1  records to your NAME2.DAT file."},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run(c.input, c.names);
+    // Both people's names sit at records 2 and the last one.
+    run.fs.SetFile("/db/INDIV2.DAT",
+                   Records({IndividualHeader(),
+                            Individual({{1, 2}, {2, static_cast<int>(c.names.size()) + 1}})}));
+    run.Run();
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.LastScreenRow(10), c.line);
+  }
+}
+
+TEST(ProgramTest, QuitLeavesEveryFileUntouched) {
+  struct Case {
+    std::string name, input;
+    int terminated_row;
+  };
+  const std::vector<Case> cases = {
+      // The warning prompt is on row 14 with no line end after it.
+      {"at the warning", "\nq\n", 16},
+      {"at the menu", kToMenu + "Q\n", 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run(c.input);
+    Snapshot before = run.fs.Snapshot();
+    run.Run();
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.fs.Snapshot(), before);
+    EXPECT_EQ(run.LastScreenRow(c.terminated_row),
+              std::string(27, ' ') + "User Terminated");
+    EXPECT_EQ(run.LastScreenRow(c.terminated_row + 2),
+              std::string(20, ' ') + "Press <ENTER> to exit to DOS");
+  }
+}
+
+TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
+  ProgramRun run("\n\x10/nowhere\n" + kPlainRun);
+  run.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  // The screens saved at input: title, warning, path prompt, then the
+  // title again, drawn over the message.
+  const std::string& title = run.console.screens_at_input()[3];
+  EXPECT_NE(title.find(std::string(21, ' ') + "Data Files not found in /nowhere/\n"),
+            std::string::npos);
+  EXPECT_NE(title.find("VORTANELLE"), std::string::npos);
+}
+
+TEST(ProgramTest, InputEndingBeforeTheRunChangesNothing) {
+  for (std::string input : {"", "\n", "\n\x10", "\n\x10/db\n", "\n\x10/db\n1"}) {
+    SCOPED_TRACE(input);
+    ProgramRun run(input);
+    Snapshot before = run.fs.Snapshot();
+    run.Run();
+    EXPECT_EQ(run.exit_status, kInputEnded);
+    EXPECT_EQ(run.fs.Snapshot(), before);
+    EXPECT_NE(run.console.ToString().find("No file was changed."), std::string::npos);
+  }
+}
+
+TEST(ProgramTest, InputEndingAtTheClosingPromptEndsWithZero) {
+  ProgramRun run(kToMenu + "7");
+  run.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.fs.FileBytes("/db/NAME2.DAT").substr(0, 21), " 3         0         ");
+}
+
+TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
+  ProgramRun run(kPlainRun);
+  run.fs.SetFile("/db/INDIV2.DAT",
+                 Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}));
+  Snapshot before = run.fs.Snapshot();
+  run.Run();
+  EXPECT_EQ(run.exit_status, kShortRead);
+  EXPECT_EQ(run.fs.Snapshot(), before);
+  std::string screen = run.console.ToString();
+  EXPECT_NE(screen.find("Error 100 (short read) in NAME2.DAT at record 9."),
+            std::string::npos);
+  EXPECT_NE(screen.find("No file was changed."), std::string::npos);
+  // The progress line shows the record that failed.
+  EXPECT_EQ(run.console.Text(47, 5, 2), "2 ");
+}
+
+TEST(ProgramTest, InterruptedCommitIsFinishedAtTheNextStart) {
+  ProgramRun run(kToMenu + "Q\n");
+  run.fs.SetFile("/db/NAME2.TMP", "new names");
+  CommitPlan plan;
+  plan.directory = "/db/";
+  plan.renames = {{"NAME2.TMP", "NAME2.DAT"}};
+  run.fs.SetFile(std::string("/db/") + kJournalName, FormatJournal(plan));
+  run.Run();
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.fs.FileBytes("/db/NAME2.DAT"), "new names");
+  EXPECT_FALSE(run.fs.HasFile(std::string("/db/") + kJournalName));
+  EXPECT_FALSE(run.fs.HasFile("/db/NAME2.TMP"));
+}
+
+}  // namespace
+}  // namespace vortanelle

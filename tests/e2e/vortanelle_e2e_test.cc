@@ -1,0 +1,240 @@
+// End-to-end tests of the built program: scripted through a pipe, and
+// typed key by key on a pseudo-terminal while the screen is read back.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/ansi_screen.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+namespace fs = std::filesystem;
+using Snapshot = std::map<std::string, std::string>;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Snapshot DirectorySnapshot(const fs::path& dir) {
+  Snapshot all;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    all[entry.path().filename().string()] = ReadFile(entry.path());
+  }
+  return all;
+}
+
+// A small database whose rebuild is known: Smith and Ann stay, Unused goes.
+void WriteDatabase(const fs::path& dir) {
+  WriteFile(dir / "NAME2.DAT", OldNameFile({"Smith", "Unused", "Ann"}));
+  WriteFile(dir / "INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
+  WriteFile(dir / "MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})}));
+  WriteFile(dir / "ALPHA.DAT", "index");
+}
+
+const std::string kExpectedNames =
+    Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0), Node(0, "Ann", 0)});
+
+struct Result {
+  int exit_status;
+  std::string output;
+};
+
+// Runs the program with the bytes as standard input.
+Result RunPiped(const std::string& input, const std::string& args = "") {
+  TempDir scratch;
+  fs::path in = fs::path(scratch.path()) / "in", out = fs::path(scratch.path()) / "out";
+  WriteFile(in, input);
+  std::string command = std::string(VORTANELLE_BINARY) + " " + args + " < '" +
+                        in.string() + "' > '" + out.string() + "' 2>&1";
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out)};
+}
+
+TEST(EndToEndTest, HelpVersionAndUsageErrors) {
+  Result help = RunPiped("", "--help");
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.output.find("Usage: vortanelle"), std::string::npos);
+  Result version = RunPiped("", "--version");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_NE(version.output.find("vortanelle 2.2"), std::string::npos);
+  Result wrong = RunPiped("", "--frobnicate");
+  EXPECT_EQ(wrong.exit_status, 2);
+  EXPECT_NE(wrong.output.find("unknown argument '--frobnicate'"), std::string::npos);
+}
+
+TEST(EndToEndTest, ScriptedPlainRebuild) {
+  TempDir db;
+  WriteDatabase(db.path());
+  Result run = RunPiped("\n\x10" + db.path() + "\n7\n\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  Snapshot after = DirectorySnapshot(db.path());
+  EXPECT_EQ(after.size(), 3u);
+  EXPECT_EQ(after["NAME2.DAT"], kExpectedNames);
+  EXPECT_EQ(after["INDIV2.DAT"], Records({IndividualHeader(), Individual({{1, 2}, {2, 3}})}));
+  EXPECT_EQ(after["MARR2.DAT"], Records({MarriageHeader(), Marriage({{5, 3}})}));
+}
+
+TEST(EndToEndTest, ScriptThatEndsEarlyChangesNothing) {
+  TempDir db;
+  WriteDatabase(db.path());
+  Snapshot before = DirectorySnapshot(db.path());
+  Result run = RunPiped("\n\x10" + db.path() + "\n1");
+  EXPECT_EQ(run.exit_status, 103);
+  EXPECT_NE(run.output.find("No file was changed."), std::string::npos);
+  EXPECT_EQ(DirectorySnapshot(db.path()), before);
+}
+
+// The program on a pseudo-terminal, typed at key by key.
+class PtySession {
+ public:
+  PtySession() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    std::string slave_name = ptsname(master_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int slave = open(slave_name.c_str(), O_RDWR);
+      dup2(slave, 0);
+      dup2(slave, 1);
+      dup2(slave, 2);
+      execl(VORTANELLE_BINARY, VORTANELLE_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtySession() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  // Reads output until the screen shows the text, or 10 seconds pass.
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (screen_.screen().ToString().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      ReadSome(100);
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    for (char key : keys) {
+      ASSERT_EQ(write(master_, &key, 1), 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  int Wait() {
+    for (int i = 0; i < 100; ++i) {
+      ReadSome(50);
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+    return -1;
+  }
+  bool TerminalIsCanonicalWithEcho() const {
+    termios t{};
+    if (tcgetattr(master_, &t) != 0) return false;
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+  const VirtualConsole& screen() const { return screen_.screen(); }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void ReadSome(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) screen_.Feed(std::string_view(buffer, n));
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  AnsiScreen screen_;
+};
+
+TEST(EndToEndTest, DialogueTypedOnATerminal) {
+  TempDir db;
+  WriteDatabase(db.path());
+  PtySession session;
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  EXPECT_EQ(session.screen().Text(36, 5, 10), "VORTANELLE");
+  EXPECT_EQ(session.screen().Text(20, 10, 44), "Removes unused names from PAF NAME2.DAT file");
+  session.Type("\n");
+  ASSERT_TRUE(session.WaitFor("<Q>uit to terminate"));
+  EXPECT_EQ(session.screen().Text(27, 5, 21), "*****  WARNING  *****");
+  // Keys other than Ctrl-P and Q change nothing; a cursor key's sequence
+  // must not act as keys either.
+  session.Type("x7\x1b[A");
+  session.Type("\x10");
+  ASSERT_TRUE(session.WaitFor("of PAF data files"));
+  session.Type(db.path() + "\n");
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  // Option 5 and back off again, then begin.
+  session.Type("5");
+  ASSERT_TRUE(session.WaitFor("Enter number of your next choice."));
+  EXPECT_EQ(session.screen().Text(5, 13, 1), "*");
+  session.Type("5");
+  session.Type("7");
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to exit to DOS"));
+  EXPECT_EQ(session.screen().Text(25, 2, 20), "***    STANDBY   ***");
+  EXPECT_EQ(session.screen().Text(47, 5, 1), "1");
+  EXPECT_EQ(session.screen().Text(47, 9, 1), "1");
+  EXPECT_NE(session.screen().ToString().find("You deleted    1  records from your NAME2.DAT file."),
+            std::string::npos);
+  session.Type("\n");
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+  Snapshot after = DirectorySnapshot(db.path());
+  EXPECT_EQ(after.size(), 3u);
+  EXPECT_EQ(after["NAME2.DAT"], kExpectedNames);
+}
+
+TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
+  TempDir db;
+  WriteDatabase(db.path());
+  Snapshot before = DirectorySnapshot(db.path());
+  PtySession session;
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  session.Type("\n\x10" + db.path() + "\n");
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  EXPECT_FALSE(session.TerminalIsCanonicalWithEcho());
+  kill(session.pid(), SIGTERM);
+  EXPECT_EQ(session.Wait(), 128 + SIGTERM);
+  EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+  EXPECT_EQ(DirectorySnapshot(db.path()), before);
+}
+
+}  // namespace
+}  // namespace vortanelle
