@@ -206,6 +206,11 @@ Outcome RunOnTerminal(std::string_view script, const std::vector<Step>& steps,
     RunChild(terminal, script, hang_after_error, results[1]);
   }
   ::close(results[1]);
+  if (child < 0) {
+    ADD_FAILURE() << "no child process";
+    ::close(results[0]);
+    return outcome;
+  }
   size_t seen = 0;  // the screen up to here has been waited for
   size_t next_step = 0;
   for (;;) {

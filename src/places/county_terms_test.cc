@@ -218,7 +218,7 @@ TEST(DeleteCountyTermTest, TermEndingAtPositionSeventeenIsCut) {
 }
 
 TEST(DeleteCountyTermTest, LaterStepsSeeEarlierCuts) {
-  // Step 7 cuts " COUNTY"; only then does " Par" end the text for step 8.
+  // " COUNTY" is cut first; only then does " Par" end the text.
   NameField text = Field("Cook Par COUNTY");
   DeleteCountyTerm(text, kS);
   EXPECT_EQ(text, Field("Cook"));

@@ -50,7 +50,7 @@ TEST(NormaliseDataPathTest, TakesOtherTextByTheSameThreeRules) {
       // A third character that is a backslash keeps its place.
       {"ab\\", "ab\\"},
       {"ab\\cd", "ab\\cd\\"},
-      // Rule 2 runs before rule 3, so "D:x" ends rooted and closed.
+      // A drive and a bare name are both rooted and closed.
       {"D:x", "D:\\x\\"},
       // Forward slashes are ordinary characters to these rules.
       {"D:/PAF", "D:\\/PAF\\"},

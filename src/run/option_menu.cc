@@ -75,11 +75,11 @@ constexpr LevelKind kLevelKinds[] = {
 struct LevelQuestion {
   int row;
   std::string_view opening;
-  int line_ends;
+  int lineEnds;
 };
 
-// The christening question alone ends its line, as the original screen
-// did; the cursor then waits at the start of row 7.
+// Only the christening question ends its line, so its answer is awaited
+// at the start of row 7.
 constexpr LevelQuestion kLevelQuestions[] = {
     {4, "What level are your birth & death ", 0},
     {6, "What level are your christening ", 1},
@@ -143,10 +143,9 @@ Status ToggleChoice(Console& console, const ChoicePair& pair, char digit,
   }
   choice = digit;
   if (pair.levelKind == '\0') return Status::Ok();
-  return AskLevelQuestions(console, pair.levelKind,
-                           &(options->*pair.birthDeath),
-                           &(options->*pair.christening),
-                           &(options->*pair.burial));
+  return AskLevelQuestions(
+      console, pair.levelKind, &(options->*pair.birthDeath),
+      &(options->*pair.christening), &(options->*pair.burial));
 }
 
 const LevelKind* FindLevelKind(char kind) {
@@ -161,7 +160,7 @@ Status AskLevelQuestion(Console& console, const LevelQuestion& question,
   std::string text(question.opening);
   text.append(kind.word).append(" entered in ").append(kind.range);
   text.append(" ? ");
-  PlacedLine line = {kQuestionColumn, question.row, text, question.line_ends};
+  PlacedLine line = {kQuestionColumn, question.row, text, question.lineEnds};
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, std::span(&line, 1)));
   int key = 0;
   VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(
@@ -184,8 +183,8 @@ Status ShowOptionMenu(Console& console, RunOptions* options) {
       return Status::Ok();
     }
     if (key == kBeginKey) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(ToggleChoice(
-        console, *FindChoicePair(key), static_cast<char>(key), options));
+    VORTANELLE_RETURN_IF_ERROR(ToggleChoice(console, *FindChoicePair(key),
+                                            static_cast<char>(key), options));
   }
 }
 

@@ -103,7 +103,7 @@ TEST(OptionMenuTest, KeyScriptsSetChoicesAnswersAndMarks) {
     std::string name;
     std::string keys;
     std::string fields;  // as FieldsOf gives them
-    std::vector<int> marked_rows;
+    std::vector<int> markedRows;
     size_t waits;  // keys awaited, menu and questions together
   };
   const ScriptCase kCases[] = {
@@ -134,8 +134,8 @@ TEST(OptionMenuTest, KeyScriptsSetChoicesAnswersAndMarks) {
     EXPECT_EQ(run.console.remaining_input(), "");
     for (int row = 5; row <= 15; row += 2) {
       SCOPED_TRACE(row);
-      bool marked = std::find(c.marked_rows.begin(), c.marked_rows.end(),
-                              row) != c.marked_rows.end();
+      bool marked = std::find(c.markedRows.begin(), c.markedRows.end(),
+                              row) != c.markedRows.end();
       EXPECT_EQ(run.console.Text(1, row, 6), marked ? "    * " : "      ");
     }
   }

@@ -25,11 +25,9 @@ constexpr PlacedLine kWarningScreen[] = {
      "VORTANELLE makes pointer modifications to the INDIV2.DAT and MARR2.dat",
      1},
     {0, 0,
-     "files.  The NAME2.DAT file is completely restructured.  Be sure you ",
-     1},
+     "files.  The NAME2.DAT file is completely restructured.  Be sure you ", 1},
     {0, 0,
-     "have a good current backup of your PAF data files before proceding.",
-     1},
+     "have a good current backup of your PAF data files before proceding.", 1},
     {14, 14, "Press <^P>rocede to continue or <Q>uit to terminate", 0},
 };
 
@@ -84,7 +82,7 @@ Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines) {
       VORTANELLE_RETURN_IF_ERROR(console.MoveTo(line.column, line.row));
     }
     VORTANELLE_RETURN_IF_ERROR(console.Write(line.text));
-    for (int i = 0; i < line.line_ends; ++i) {
+    for (int i = 0; i < line.lineEnds; ++i) {
       VORTANELLE_RETURN_IF_ERROR(console.EndLine());
     }
   }

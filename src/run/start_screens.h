@@ -12,14 +12,14 @@
 
 namespace vortanelle {
 
-// One line of a fixed screen: the text at (column, row), then `line_ends`
+// One line of a fixed screen: the text at (column, row), then `lineEnds`
 // line ends. A column of 0 writes it at the cursor, where the line ends
 // before it left off.
 struct PlacedLine {
   int column;
   int row;
   std::string_view text;
-  int line_ends;
+  int lineEnds;
 };
 
 Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines);

@@ -143,7 +143,8 @@ TEST(StartScreensTest, WarningKeysDecideByEachCode) {
     run.quit = !c.quits;
     ASSERT_TRUE(run.Run().ok());
     EXPECT_EQ(run.quit, c.quits);
-    EXPECT_EQ(run.path, c.quits ? kOldPath : NormalisePlatformDataPath("C:PAF"));
+    EXPECT_EQ(run.path,
+              c.quits ? kOldPath : NormalisePlatformDataPath("C:PAF"));
     EXPECT_EQ(run.console.remaining_input(), c.quits ? "C:PAF\n" : "");
   }
 }
