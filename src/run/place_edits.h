@@ -30,6 +30,11 @@ struct SlotRules {
   // The level-four slot of each place the pass knows.
   std::array<int, 4> levelFourSlot{};
   int places = 0;
+
+  // No edit looks at the name of slot k.
+  bool Unedited(int k) const {
+    return !county[k] && !state[k] && usaMark[k] == kNoPlace;
+  }
 };
 
 SlotRules IndividualSlotRules(const RunOptions& options);

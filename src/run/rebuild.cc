@@ -1,9 +1,11 @@
 #include "run/rebuild.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -263,10 +265,10 @@ class Rebuild {
         return Status::Error(kShortRead, file_name, {}, number);
       }
       Record record;
-      std::copy_n(block.data() + at, kSize, record.bytes.begin());
+      std::memcpy(record.bytes.data(), block.data() + at, kSize);
       if (IsDeleted(record)) continue;
       VORTANELLE_RETURN_IF_ERROR(HandleRecord(record));
-      std::copy_n(record.bytes.begin(), kSize, block.data() + at);
+      std::memcpy(block.data() + at, record.bytes.data(), kSize);
     }
     return Status::Ok();
   }
@@ -280,16 +282,38 @@ class Rebuild {
     for (int k = 1; k <= Kind::kSlots; ++k) old_pointers[k] = Kind::Slot(k, record).value;
     const SlotRules& rules = Kind::Rules(*edits_);
     for (int k = 1; k <= Kind::kSlots; ++k) {
+      // Slot k is still as read: only lower slots have been rewritten.
+      if (old_pointers[k] == 0) continue;
       NameSlot slot = Kind::Slot(k, record);
-      if (slot.value == 0) continue;
-      NameField name;
-      VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(slot.value, &name));
-      VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name));
       int32_t new_record = 0;
-      VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, &new_record));
+      VORTANELLE_RETURN_IF_ERROR(rules.Unedited(k)
+                                     ? CarryUneditedName(slot.value, &new_record)
+                                     : CarryEditedName(rules, k, old_pointers, &new_record));
       PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
     }
     edits_->ApplyUsaLevelFour(rules, record, &Kind::Slot);
+    return Status::Ok();
+  }
+
+  Status CarryEditedName(const SlotRules& rules, int k,
+                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
+                         int32_t* new_record) {
+    NameField name;
+    VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_pointers[k], &name));
+    VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name));
+    return tree_.InsertName(name, new_record);
+  }
+
+  // An old name that no edit touches always finds the same node, so its
+  // new number is kept and a name used a thousand times is looked up once.
+  Status CarryUneditedName(int32_t old_record, int32_t* new_record) {
+    int32_t& known = unedited_[old_record];
+    if (known == 0) {
+      NameField name;
+      VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_record, &name));
+      VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, &known));
+    }
+    *new_record = known;
     return Status::Ok();
   }
 
@@ -363,6 +387,7 @@ class Rebuild {
   NameTree tree_;
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
+  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
 };
