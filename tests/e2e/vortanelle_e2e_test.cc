@@ -148,14 +148,19 @@ class PtySession {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  // The exit status, or -1 when the program is still running after 10 s.
+  // Once the program has closed the terminal, poll returns at once, so
+  // the wait is bounded by the clock and not by a number of polls.
   int Wait() {
-    for (int i = 0; i < 100; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       ReadSome(50);
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;
   }

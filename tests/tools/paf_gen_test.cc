@@ -154,9 +154,7 @@ TEST_F(PafGenTest, SameOptionsGiveSameBytesAndOtherSeedsOthers) {
       fs::path name = entry.path().filename();
       SCOPED_TRACE(name.string());
       EXPECT_EQ(ReadFile(entry.path()), ReadFile(Dir("second") / name));
-      if (name.string() != "ALPHA.DAT" && name.string() != "alpha.dat") {
-        EXPECT_NE(ReadFile(entry.path()), ReadFile(Dir("other") / name));
-      }
+      EXPECT_NE(ReadFile(entry.path()), ReadFile(Dir("other") / name));
       ++files;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir("second")),
@@ -238,6 +236,7 @@ TEST_F(PafGenTest, SlotsPointIntoANameFileThatIsASearchTree) {
       node = stack.back();
       stack.pop_back();
       visited.push_back(node);
+      ASSERT_LT(visited.size(), static_cast<size_t>(db.NameCount()));
       node = db.Link(node, 19);
     }
     EXPECT_EQ(std::set<int32_t>(visited.begin(), visited.end()).size(),
@@ -354,37 +353,15 @@ TEST_F(PafGenSampleTest, StoresBlankPaddingAndCutsLongTexts) {
 }
 
 TEST_F(PafGenSampleTest, HasPlacesWrittenTheWaysUsersWriteThem) {
-  const std::string kPlaces[] = {"Cook",
-                                 "Cook Co.",
-                                 "Cook County",
-                                 "Cook CO",
-                                 "Contra Costa",
-                                 "Los Angeles",
-                                 "San Bernardino",
-                                 "Illinois",
-                                 "Ill.",
-                                 "IL",
-                                 "Okla.",
-                                 "N. Dak.",
-                                 "DC",
-                                 "Calif.",
-                                 "Penna",
-                                 "New York",
-                                 "W. Va.",
-                                 "Orleans Parish",
-                                 "Pointe Coupee",
-                                 "East Baton Rouge",
-                                 "Louisiana",
-                                 "La",
-                                 "LA",
-                                 "Ontario",
-                                 "ON",
-                                 "Quebec",
-                                 "British Columbia",
-                                 "Nova Scotia",
-                                 "Kent",
-                                 "Yorkshire",
-                                 "England"};
+  // clang-format off
+  const std::string kPlaces[] = {
+      "Cook", "Cook Co.", "Cook County", "Cook CO", "Contra Costa",
+      "Los Angeles", "San Bernardino", "Illinois", "Ill.", "IL", "Okla.",
+      "N. Dak.", "DC", "Calif.", "Penna", "New York", "W. Va.",
+      "Orleans Parish", "Pointe Coupee", "East Baton Rouge", "Louisiana",
+      "La", "LA", "Ontario", "ON", "Quebec", "British Columbia",
+      "Nova Scotia", "Kent", "Yorkshire", "England"};
+  // clang-format on
   for (const std::string& place : kPlaces)
     EXPECT_TRUE(LiveText(place)) << place;
 }
