@@ -1,7 +1,8 @@
 #include "paf/name_tree.h"
 
-#include <cassert>
-#include <iterator>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
 
 namespace vortanelle {
 namespace {
@@ -9,6 +10,14 @@ namespace {
 constexpr size_t kLeftOffset = 0;
 constexpr size_t kTextOffset = 2;
 constexpr size_t kRightOffset = 19;
+// Twice the most records a file can have keeps the table at most half full.
+constexpr size_t kBuckets = 2 * (kMaxNameRecord + 1);
+
+void PutLink(std::string& bytes, int32_t record, size_t offset, int32_t child) {
+  size_t at = record * kNameNodeSize + offset;
+  bytes[at] = static_cast<char>(child & 0xFF);
+  bytes[at + 1] = static_cast<char>((child >> 8) & 0xFF);
+}
 
 }  // namespace
 
@@ -25,77 +34,107 @@ std::string TreeHeaderBytes(int32_t record_count) {
   return header.substr(0, kNameNodeSize);
 }
 
-NameTree::NameTree(bool with_usa) {
+NameTree::NameTree(bool with_usa) : buckets_(kBuckets, 0) {
+  bytes_.reserve((kMaxNameRecord + 1) * kNameNodeSize);
+  keys_.reserve(kMaxNameRecord + 1);
   // The provisional header holds the byte 2, not the digit, at offset 1.
   std::string header(kNameNodeSize, ' ');
   header[1] = 0x02;
   header[11] = '0';
   bytes_ = header;
-  AppendNode(StoredNameForm("NAME"));
-  index_[KeyOf(StoredNameForm("NAME"))] = 1;
-  if (with_usa) {
-    AppendNode(StoredNameForm("USA"));
-    index_[KeyOf(StoredNameForm("USA"))] = kUsaRecord;
-    SetLink(1, /*right=*/true, kUsaRecord);
-  }
+  keys_.push_back(Key{});
+  int32_t record = 0;
+  (void)InsertName("NAME", &record);
+  if (with_usa) (void)InsertName("USA", &record);
 }
 
-NameTree::Key NameTree::KeyOf(std::string_view stored) {
+// The stored form, upper-cased: the characters before the first NUL, at
+// most 16 of them, then NUL.
+NameTree::Key NameTree::KeyOf(std::string_view text) {
   Key key{};
-  for (size_t i = 0; i < key.size(); ++i) {
-    key[i] = static_cast<uint8_t>(UpperCaseChar(stored[i]));
+  for (size_t i = 0; i < text.size() && i < kStoredNameLength && text[i] != '\0'; ++i) {
+    key[i] = static_cast<uint8_t>(UpperCaseChar(text[i]));
   }
   return key;
 }
 
-void NameTree::AppendNode(std::string_view stored) {
-  std::string node(kNameNodeSize, '\0');
-  node.replace(kTextOffset, kStoredNameLength, stored.substr(0, kStoredNameLength));
-  bytes_ += node;
+size_t NameTree::HashOf(const Key& key) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t byte : key) {
+    hash ^= byte;
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
-int32_t NameTree::Link(int32_t record, bool right) const {
-  size_t at = record * kNameNodeSize + (right ? kRightOffset : kLeftOffset);
-  return static_cast<uint8_t>(bytes_[at]) +
-         256 * static_cast<uint8_t>(bytes_[at + 1]);
+int32_t& NameTree::EntryFor(const Key& key) {
+  size_t at = HashOf(key) & (kBuckets - 1);
+  while (buckets_[at] != 0 && keys_[buckets_[at]] != key) at = (at + 1) & (kBuckets - 1);
+  return buckets_[at];
 }
 
-void NameTree::SetLink(int32_t record, bool right, int32_t child) {
-  size_t at = record * kNameNodeSize + (right ? kRightOffset : kLeftOffset);
-  bytes_[at] = static_cast<char>(child & 0xFF);
-  bytes_[at + 1] = static_cast<char>((child >> 8) & 0xFF);
+void NameTree::AddNode(std::string_view text, const Key& key) {
+  char node[kNameNodeSize] = {};
+  for (size_t i = 0; i < kStoredNameLength && key[i] != 0; ++i) node[kTextOffset + i] = text[i];
+  bytes_.append(node, kNameNodeSize);
+  keys_.push_back(key);
+  linked_ = false;
 }
 
 Status NameTree::InsertName(std::string_view text, int32_t* record) {
-  NameField stored = StoredNameForm(text);
-  Key key = KeyOf(stored);
-  auto next = index_.lower_bound(key);
-  if (next != index_.end() && next->first == key) {
-    *record = next->second;
-    return Status::Ok();
+  Key key = KeyOf(text);
+  int32_t& entry = EntryFor(key);
+  if (entry == 0) {
+    if (next_free() > kMaxNameRecord) {
+      return Status::Error(kNameFileFull, "NAME2.TMP",
+                           "the new name file cannot hold more than 65535 names");
+    }
+    entry = next_free();
+    AddNode(text, key);
   }
-  int32_t added = next_free();
-  if (added > kMaxNameRecord) {
-    return Status::Error(kNameFileFull, "NAME2.TMP",
-                         "the new name file cannot hold more than 65535 names");
-  }
-  // The root is always in the index, so the text has a neighbour on at
-  // least one side. The later-added neighbour lies deeper and has the free
-  // link on the text's side.
-  int32_t successor = next != index_.end() ? next->second : 0;
-  int32_t predecessor = next != index_.begin() ? std::prev(next)->second : 0;
-  bool below_parent = successor > predecessor;
-  int32_t parent = below_parent ? successor : predecessor;
-  assert(Link(parent, /*right=*/!below_parent) == 0);
-  SetLink(parent, /*right=*/!below_parent, added);
-  AppendNode(stored);
-  index_.emplace_hint(next, key, added);
-  *record = added;
+  *record = entry;
   return Status::Ok();
+}
+
+// Takes the nodes out of a list in sorted order from the last added to
+// the second; each one's neighbours in the list at that moment are its
+// predecessor and successor among the nodes added before it.
+void NameTree::LinkNodes() const {
+  if (linked_) return;
+  const int32_t count = record_count();
+  std::vector<int32_t> sorted(count - 1);
+  std::iota(sorted.begin(), sorted.end(), 1);
+  std::sort(sorted.begin(), sorted.end(),
+            [this](int32_t a, int32_t b) { return keys_[a] < keys_[b]; });
+  std::vector<int32_t> before(count, 0), after(count, 0);
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i > 0) before[sorted[i]] = sorted[i - 1];
+    if (i + 1 < sorted.size()) after[sorted[i]] = sorted[i + 1];
+  }
+  for (int32_t record = 1; record < count; ++record) {
+    PutLink(bytes_, record, kLeftOffset, 0);
+    PutLink(bytes_, record, kRightOffset, 0);
+  }
+  for (int32_t record = count - 1; record >= 2; --record) {
+    int32_t predecessor = before[record], successor = after[record];
+    if (successor > predecessor) {
+      PutLink(bytes_, successor, kLeftOffset, record);
+    } else {
+      PutLink(bytes_, predecessor, kRightOffset, record);
+    }
+    if (predecessor != 0) after[predecessor] = successor;
+    if (successor != 0) before[successor] = predecessor;
+  }
+  linked_ = true;
 }
 
 void NameTree::WriteTreeHeader(int32_t record_count) {
   bytes_.replace(0, kNameNodeSize, TreeHeaderBytes(record_count));
+}
+
+const std::string& NameTree::bytes() const {
+  LinkNodes();
+  return bytes_;
 }
 
 }  // namespace vortanelle

@@ -2,19 +2,22 @@
 //
 // The file is a binary search tree of 21-byte nodes (left link, 17-byte
 // text, right link) that PAF walks by its links, so its shape must be
-// exactly the one that inserting the names one by one from the root gives:
-// unbalanced, in the order the names arrive. An ordered index of the nodes
-// finds each name, and a new name's parent, in O(log n) instead of a walk:
-// the parent is the new text's in-order predecessor or successor,
-// whichever was added later.
+// exactly the one that inserting the names one by one from the root
+// gives: unbalanced, in the order the names arrive. Walking that tree for
+// every name costs a path's length per lookup, and a sorted arrival makes
+// the path as long as the file. Instead a hash table finds each name, and
+// the links are worked out when the file is wanted: a name's parent is
+// its in-order predecessor or successor among the names added before it,
+// whichever was added later, and taking the names away again from the
+// last one, out of a list in sorted order, shows exactly those neighbours.
 #ifndef VORTANELLE_PAF_NAME_TREE_H_
 #define VORTANELLE_PAF_NAME_TREE_H_
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/status.h"
 #include "paf/name_field.h"
@@ -48,21 +51,24 @@ class NameTree {
   void WriteTreeHeader(int32_t record_count);
 
   int32_t next_free() const { return record_count(); }
-  int32_t record_count() const {
-    return static_cast<int32_t>(bytes_.size() / kNameNodeSize);
-  }
-  // The whole file, record 0 first.
-  const std::string& bytes() const { return bytes_; }
+  int32_t record_count() const { return static_cast<int32_t>(keys_.size()); }
+  // The whole file, record 0 first, links included.
+  const std::string& bytes() const;
 
  private:
   using Key = std::array<uint8_t, kNameFieldLength>;
-  static Key KeyOf(std::string_view stored);
-  void AppendNode(std::string_view stored);
-  void SetLink(int32_t record, bool right, int32_t child);
-  int32_t Link(int32_t record, bool right) const;
+  static Key KeyOf(std::string_view text);
+  static size_t HashOf(const Key& key);
+  // The hash table entry that holds the key's record, or the empty entry
+  // where it belongs.
+  int32_t& EntryFor(const Key& key);
+  void AddNode(std::string_view text, const Key& key);
+  void LinkNodes() const;
 
-  std::string bytes_;
-  std::map<Key, int32_t> index_;
+  mutable std::string bytes_;
+  mutable bool linked_ = true;
+  std::vector<Key> keys_;          // by record number; record 0 unused
+  std::vector<int32_t> buckets_;   // record numbers, 0 = empty
 };
 
 }  // namespace vortanelle

@@ -36,11 +36,39 @@ constexpr int32_t WordFromBytes(uint8_t low, uint8_t high) {
   return static_cast<int32_t>(low) + 256 * static_cast<int32_t>(high);
 }
 
+// Offset of the low byte of each slot; the high byte follows it.
+inline constexpr std::array<int, kIndividualSlotCount> kIndividualSlotOffsets = {
+    0,  2,  4,  6,  8,    // 1-5: names
+    15, 17, 19, 21,       // 6-9: birth place
+    27, 29, 31, 33,       // 10-13: christening place
+    39, 41, 43, 45,       // 14-17: death place
+    51, 53, 55, 57,       // 18-21: burial place
+    62, 67, 72};          // 22-24
+inline constexpr std::array<int, kMarriageSlotCount> kMarriageSlotOffsets = {
+    10, 12, 14, 16,       // 1-4: marriage place
+    21};                  // 5
+
 // Slot 1 to 24; other numbers give a slot of value 0 at offset 0 that
 // nothing may be stored into.
-NameSlot GetIndividualSlot(int slot, const IndividualRecord& record);
+inline NameSlot GetIndividualSlot(int slot, const IndividualRecord& record) {
+  if (slot < 1 || slot > kIndividualSlotCount) return NameSlot{};
+  int low = kIndividualSlotOffsets[slot - 1];
+  return NameSlot{WordFromBytes(record.bytes[low], record.bytes[low + 1]), low, low + 1};
+}
 // Slot 1 to 5, likewise.
-NameSlot GetMarriageSlot(int slot, const MarriageRecord& record);
+inline NameSlot GetMarriageSlot(int slot, const MarriageRecord& record) {
+  if (slot < 1 || slot > kMarriageSlotCount) return NameSlot{};
+  int low = kMarriageSlotOffsets[slot - 1];
+  return NameSlot{WordFromBytes(record.bytes[low], record.bytes[low + 1]), low, low + 1};
+}
+
+// The same, chosen by the record's kind.
+inline NameSlot GetNameSlot(int slot, const IndividualRecord& record) {
+  return GetIndividualSlot(slot, record);
+}
+inline NameSlot GetNameSlot(int slot, const MarriageRecord& record) {
+  return GetMarriageSlot(slot, record);
+}
 
 // Stores the low 16 bits of value at the two offsets, low byte first.
 template <size_t N>

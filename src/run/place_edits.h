@@ -57,8 +57,7 @@ class PlaceEdits {
   // at the "USA" record (choice 5, only where level four is empty) or at
   // no name (choice 6), then clears the marks.
   template <class Record>
-  void ApplyUsaLevelFour(const SlotRules& rules, Record& record,
-                         NameSlot (*get)(int, const Record&));
+  void ApplyUsaLevelFour(const SlotRules& rules, Record& record);
 
  private:
   Status Classify(int32_t pointer, char mode, char* verdict) const;
@@ -71,11 +70,10 @@ class PlaceEdits {
 };
 
 template <class Record>
-void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record,
-                                   NameSlot (*get)(int, const Record&)) {
+void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record) {
   for (int place = 0; place < rules.places; ++place) {
     if (!marks_[place]) continue;
-    NameSlot slot = get(rules.levelFourSlot[place], record);
+    NameSlot slot = GetNameSlot(rules.levelFourSlot[place], record);
     if (options_.usaChoice == '5' && slot.value == 0) {
       PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
     } else if (options_.usaChoice == '6') {

@@ -27,23 +27,15 @@ struct PassKind;
 
 template <>
 struct PassKind<IndividualRecord> {
-  static constexpr char kLetter = 'I';
   static constexpr int kSlots = kIndividualSlotCount;
   static constexpr int kProgressRow = 5;
-  static NameSlot Slot(int k, const IndividualRecord& r) {
-    return GetIndividualSlot(k, r);
-  }
   static const SlotRules& Rules(const PlaceEdits& e) { return e.individual_rules(); }
 };
 
 template <>
 struct PassKind<MarriageRecord> {
-  static constexpr char kLetter = 'M';
   static constexpr int kSlots = kMarriageSlotCount;
   static constexpr int kProgressRow = 9;
-  static NameSlot Slot(int k, const MarriageRecord& r) {
-    return GetMarriageSlot(k, r);
-  }
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
 };
 
@@ -279,19 +271,19 @@ class Rebuild {
   Status HandleRecord(Record& record) {
     using Kind = PassKind<Record>;
     std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
-    for (int k = 1; k <= Kind::kSlots; ++k) old_pointers[k] = Kind::Slot(k, record).value;
+    for (int k = 1; k <= Kind::kSlots; ++k) old_pointers[k] = GetNameSlot(k, record).value;
     const SlotRules& rules = Kind::Rules(*edits_);
     for (int k = 1; k <= Kind::kSlots; ++k) {
       // Slot k is still as read: only lower slots have been rewritten.
       if (old_pointers[k] == 0) continue;
-      NameSlot slot = Kind::Slot(k, record);
+      NameSlot slot = GetNameSlot(k, record);
       int32_t new_record = 0;
       VORTANELLE_RETURN_IF_ERROR(rules.Unedited(k)
                                      ? CarryUneditedName(slot.value, &new_record)
                                      : CarryEditedName(rules, k, old_pointers, &new_record));
       PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
     }
-    edits_->ApplyUsaLevelFour(rules, record, &Kind::Slot);
+    edits_->ApplyUsaLevelFour(rules, record);
     return Status::Ok();
   }
 
