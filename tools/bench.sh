@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Times a plain rebuild of two large generated databases against a copy of
-# their three files, the floor for anything that rewrites them.
+# their three files, the floor for anything that rewrites them. The run
+# forces its new files onto the disk before it puts them in place, so the
+# copy is timed twice: as cp leaves it (in the page cache), and with the
+# copied files and their directory synced as the run syncs its own.
 #
 # Usage: tools/bench.sh [BUILD_DIR]     (default: build)
 #
@@ -49,7 +52,8 @@ fresh_copy() {
   cp "${files[@]/#/$1/}" "$2/"
 }
 
-# Prints the best wall time in seconds of copying database $1.
+# Prints the best wall time in seconds of copying database $1; with $2 set
+# to "sync", the copies and their directory are synced too.
 time_copy() {
   local best=0 start elapsed i
   for ((i = 0; i < repeat; i++)); do
@@ -57,6 +61,7 @@ time_copy() {
     mkdir "$work/copy"
     start=$(now_ns)
     cp "${files[@]/#/$1/}" "$work/copy/"
+    if [[ ${2:-} == sync ]]; then sync "${files[@]/#/$work/copy/}" "$work/copy"; fi
     elapsed=$(($(now_ns) - start))
     ((best == 0 || elapsed < best)) && best=$elapsed
   done
@@ -92,16 +97,18 @@ for order in random sorted; do
   "$gen" "${sizes[@]}" --order "$order" --no-alpha "$db" >/dev/null ||
     fail "paf-gen failed for the $order order"
   copy=$(time_copy "$db")
+  synced=$(time_copy "$db" sync)
   if ((have_prog)); then
     result=$(time_run "$db") || exit 1
     read -r run peak <<<"$result"
-    rows+=("$(awk -v o="$order" -v c="$copy" -v r="$run" -v k="$peak" 'BEGIN {
+    rows+=("$(awk -v o="$order" -v c="$copy" -v s="$synced" -v r="$run" -v k="$peak" 'BEGIN {
       ratio = c > 0 ? sprintf("%.1f", r / c) : "-"
-      printf "%-10s %10.4f %10.4f %10s %12.1f", o, c, r, ratio, k / 1024 }')")
+      sratio = s > 0 ? sprintf("%.1f", r / s) : "-"
+      printf "%-10s %10.4f %12.4f %10.4f %10s %12s %12.1f", o, c, s, r, ratio, sratio, k / 1024 }')")
   else
-    rows+=("$(printf '%-10s %10.4f %10s %10s %12s' "$order" "$copy" - - -)")
+    rows+=("$(printf '%-10s %10.4f %12.4f %10s %10s %12s %12s' "$order" "$copy" "$synced" - - - -)")
   fi
 done
 
-printf '%-10s %10s %10s %10s %12s\n' database copy_s run_s run/copy peak_RSS_MB
+printf '%-10s %10s %12s %10s %10s %12s %12s\n' database copy_s copy+sync_s run_s run/copy run/copy+sync peak_RSS_MB
 printf '%s\n' "${rows[@]}"

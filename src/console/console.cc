@@ -19,4 +19,17 @@ Status WriteAt(Console& console, int column, int row, std::string_view text) {
   return console.Write(text);
 }
 
+Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines) {
+  for (const PlacedLine& line : lines) {
+    if (line.column > 0) {
+      VORTANELLE_RETURN_IF_ERROR(console.MoveTo(line.column, line.row));
+    }
+    VORTANELLE_RETURN_IF_ERROR(console.Write(line.text));
+    for (int i = 0; i < line.lineEnds; ++i) {
+      VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+    }
+  }
+  return Status::Ok();
+}
+
 }  // namespace vortanelle

@@ -7,6 +7,7 @@
 #define VORTANELLE_CONSOLE_CONSOLE_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,18 @@ Status WriteRightAligned(Console& console, std::string_view text, int width);
 Status WriteNumber(Console& console, int64_t number, int width);
 // MoveTo followed by Write.
 Status WriteAt(Console& console, int column, int row, std::string_view text);
+
+// One line of a fixed screen: the text at (column, row), then `lineEnds`
+// line ends. A column of 0 writes it at the cursor, where the line ends
+// before it left off.
+struct PlacedLine {
+  int column;
+  int row;
+  std::string_view text;
+  int lineEnds;
+};
+
+Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines);
 
 // a to z become A to Z; every other byte is unchanged.
 constexpr int UpperCaseKey(int key) {

@@ -9,29 +9,12 @@
 #include <vector>
 
 #include "console/virtual_console.h"
+#include "support/screen_text.h"
 
 namespace vortanelle {
 namespace {
 
 using namespace std::string_literals;
-
-struct Placed {
-  int column;
-  int row;
-  std::string text;
-};
-
-// The screen that holds exactly these texts, in the form of
-// VirtualConsole::ToString.
-std::string ScreenOf(std::initializer_list<std::vector<Placed>> groups) {
-  VirtualConsole screen;
-  for (const std::vector<Placed>& group : groups) {
-    for (const Placed& p : group) {
-      EXPECT_TRUE(WriteAt(screen, p.column, p.row, p.text).ok());
-    }
-  }
-  return screen.ToString();
-}
 
 const std::vector<Placed> kMenu = {
     {4, 2, "You may make several Name changes while running this program."},

@@ -21,6 +21,17 @@ constexpr size_t kWriteBlockBytes = 1 << 20;
 constexpr int kProgressColumn = 47;
 constexpr int64_t kProgressIntervalMillis = 50;
 
+// "Processing names in" and the next line read as one phrase.
+constexpr PlacedLine kProgressScreen[] = {
+    {25, 2, "***    STANDBY   ***", 1},
+    {25, 4, "Processing names in ", 1},
+    {20, 5, "Individual record  RIN # ", 1},
+};
+constexpr PlacedLine kMarriageLines[] = {
+    {25, 8, "Processing names in ", 1},
+    {21, 9, "Marriage record MRIN # ", 1},
+};
+
 // What the two passes need to know of their record kind.
 template <class Record>
 struct PassKind;
@@ -189,23 +200,13 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(
         RunPass<IndividualRecord>(individuals_, new_individuals_, /*handle=*/true));
     bool marriages = marriages_.size / kMarriageRecordSize >= 2;
-    if (marriages) {
-      VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 25, 8, "Processing names in "));
-      VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
-      VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 21, 9, "Marriage record MRIN # "));
-      VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
-    }
+    if (marriages) VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kMarriageLines));
     return RunPass<MarriageRecord>(marriages_, new_marriages_, marriages);
   }
 
   Status DrawProgressScreen() {
     VORTANELLE_RETURN_IF_ERROR(console_.Clear());
-    VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 25, 2, "***    STANDBY   ***"));
-    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
-    VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 25, 4, "Processing names in "));
-    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
-    VORTANELLE_RETURN_IF_ERROR(WriteAt(console_, 20, 5, "Individual record  RIN # "));
-    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+    VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kProgressScreen));
     return console_.Flush();
   }
 

@@ -76,19 +76,6 @@ Status AskDataPath(Console& console, std::string* typed) {
 
 }  // namespace
 
-Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines) {
-  for (const PlacedLine& line : lines) {
-    if (line.column > 0) {
-      VORTANELLE_RETURN_IF_ERROR(console.MoveTo(line.column, line.row));
-    }
-    VORTANELLE_RETURN_IF_ERROR(console.Write(line.text));
-    for (int i = 0; i < line.lineEnds; ++i) {
-      VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-    }
-  }
-  return Status::Ok();
-}
-
 Status ShowStartScreens(Console& console, std::string* data_path, bool* quit) {
   VORTANELLE_RETURN_IF_ERROR(ShowTitleScreen(console));
   VORTANELLE_RETURN_IF_ERROR(ShowWarningScreen(console, quit));

@@ -3,7 +3,6 @@
 #ifndef VORTANELLE_RUN_START_SCREENS_H_
 #define VORTANELLE_RUN_START_SCREENS_H_
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,18 +10,6 @@
 #include "console/status.h"
 
 namespace vortanelle {
-
-// One line of a fixed screen: the text at (column, row), then `lineEnds`
-// line ends. A column of 0 writes it at the cursor, where the line ends
-// before it left off.
-struct PlacedLine {
-  int column;
-  int row;
-  std::string_view text;
-  int lineEnds;
-};
-
-Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines);
 
 // Shows the title and warning screens. On Q sets *quit and leaves
 // *data_path as it was; on Ctrl-P asks for the directory until a non-empty
