@@ -17,7 +17,8 @@ namespace vortanelle {
 
 // Installs the handlers, without SA_RESTART so that a blocking read ends
 // with EINTR. A signal that was ignored when the program started (as
-// under nohup) stays ignored.
+// under nohup) stays ignored. SIGPIPE is ignored, so that output into a
+// closed pipe fails as a write error.
 void InstallStopSignals();
 
 // The number of the first stop signal received, or 0 if none.

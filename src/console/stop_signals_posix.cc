@@ -60,6 +60,9 @@ void InstallStopSignals() {
     if (IsIgnored(stop.number)) continue;
     sigaction(stop.number, &action, nullptr);
   }
+  // Output into a closed pipe must fail as a write, not kill the process
+  // with the terminal still in key mode.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int PendingStopSignal() { return pending_signal; }
