@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "support/walked_tree.h"
+
 namespace vortanelle {
 namespace {
 
@@ -26,42 +28,6 @@ int32_t LinkOf(const NameTree& tree, int32_t record, size_t offset) {
   size_t at = record * kNameNodeSize + offset;
   return static_cast<uint8_t>(b[at]) + 256 * static_cast<uint8_t>(b[at + 1]);
 }
-
-// The insertion walk done one node at a time from the root, on the file
-// image, as PAF's own tools walk the tree. The indexed tree must give the
-// same bytes for every order of arrival.
-class WalkedTree {
- public:
-  explicit WalkedTree(const NameTree& fresh) : bytes_(fresh.bytes()) {}
-
-  int32_t Insert(std::string_view text) {
-    NameField stored = StoredNameForm(text);
-    std::string u = UpperCased(stored);
-    int32_t current = 1;
-    for (;;) {
-      std::string n = UpperCased(bytes_.substr(current * kNameNodeSize + 2, 17));
-      if (u == n) return current;
-      size_t link_at = current * kNameNodeSize + (u < n ? 0 : 19);
-      int32_t child = static_cast<uint8_t>(bytes_[link_at]) +
-                      256 * static_cast<uint8_t>(bytes_[link_at + 1]);
-      if (child != 0) {
-        current = child;
-        continue;
-      }
-      int32_t added = static_cast<int32_t>(bytes_.size() / kNameNodeSize);
-      bytes_[link_at] = static_cast<char>(added & 0xFF);
-      bytes_[link_at + 1] = static_cast<char>(added >> 8);
-      std::string node(kNameNodeSize, '\0');
-      node.replace(2, 16, stored.substr(0, 16));
-      bytes_ += node;
-      return added;
-    }
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 TEST(NameTreeTest, PresetRecordsAreExact) {
   NameTree plain(false);
@@ -160,7 +126,7 @@ TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
   for (const auto& order : {pool, sorted, reversed}) {
     for (bool with_usa : {false, true}) {
       NameTree tree(with_usa);
-      WalkedTree walked(tree);
+      WalkedTree walked(tree.bytes());
       for (int round = 0; round < 2; ++round) {
         for (const std::string& text : order) {
           ASSERT_EQ(Insert(tree, MakeNameField(text)), walked.Insert(MakeNameField(text)));

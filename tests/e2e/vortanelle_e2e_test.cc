@@ -10,76 +10,41 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "support/ansi_screen.h"
+#include "support/binary_run.h"
 #include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
 
-namespace fs = std::filesystem;
 using Snapshot = std::map<std::string, std::string>;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-Snapshot DirectorySnapshot(const fs::path& dir) {
-  Snapshot all;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    all[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return all;
-}
-
 // A small database whose rebuild is known: Smith and Ann stay, Unused goes.
-void WriteDatabase(const fs::path& dir) {
-  WriteFile(dir / "NAME2.DAT", OldNameFile({"Smith", "Unused", "Ann"}));
-  WriteFile(dir / "INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
-  WriteFile(dir / "MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})}));
-  WriteFile(dir / "ALPHA.DAT", "index");
+void WriteDatabase(const std::string& dir) {
+  WriteFileBytes(dir + "/NAME2.DAT", OldNameFile({"Smith", "Unused", "Ann"}));
+  WriteFileBytes(dir + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
+  WriteFileBytes(dir + "/MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})}));
+  WriteFileBytes(dir + "/ALPHA.DAT", "index");
 }
 
 const std::string kExpectedNames =
     Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0), Node(0, "Ann", 0)});
 
-struct Result {
-  int exit_status;
-  std::string output;
-};
-
-// Runs the program with the bytes as standard input.
-Result RunPiped(const std::string& input, const std::string& args = "") {
-  TempDir scratch;
-  fs::path in = fs::path(scratch.path()) / "in", out = fs::path(scratch.path()) / "out";
-  WriteFile(in, input);
-  std::string command = std::string(VORTANELLE_BINARY) + " " + args + " < '" +
-                        in.string() + "' > '" + out.string() + "' 2>&1";
-  int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out)};
+BinaryResult RunPiped(const std::string& input, const std::string& args = "") {
+  return RunBinary(VORTANELLE_BINARY, input, args);
 }
 
 TEST(EndToEndTest, HelpVersionAndUsageErrors) {
-  Result help = RunPiped("", "--help");
+  BinaryResult help = RunPiped("", "--help");
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.output.find("Usage: vortanelle"), std::string::npos);
-  Result version = RunPiped("", "--version");
+  BinaryResult version = RunPiped("", "--version");
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_NE(version.output.find("vortanelle 2.2"), std::string::npos);
-  Result wrong = RunPiped("", "--frobnicate");
+  BinaryResult wrong = RunPiped("", "--frobnicate");
   EXPECT_EQ(wrong.exit_status, 2);
   EXPECT_NE(wrong.output.find("unknown argument '--frobnicate'"), std::string::npos);
 }
@@ -87,9 +52,9 @@ TEST(EndToEndTest, HelpVersionAndUsageErrors) {
 TEST(EndToEndTest, ScriptedPlainRebuild) {
   TempDir db;
   WriteDatabase(db.path());
-  Result run = RunPiped("\n\x10" + db.path() + "\n7\n\n");
+  BinaryResult run = RunPiped("\n\x10" + db.path() + "\n7\n\n");
   EXPECT_EQ(run.exit_status, 0) << run.output;
-  Snapshot after = DirectorySnapshot(db.path());
+  Snapshot after = DirectoryFiles(db.path());
   EXPECT_EQ(after.size(), 3u);
   EXPECT_EQ(after["NAME2.DAT"], kExpectedNames);
   EXPECT_EQ(after["INDIV2.DAT"], Records({IndividualHeader(), Individual({{1, 2}, {2, 3}})}));
@@ -99,11 +64,11 @@ TEST(EndToEndTest, ScriptedPlainRebuild) {
 TEST(EndToEndTest, ScriptThatEndsEarlyChangesNothing) {
   TempDir db;
   WriteDatabase(db.path());
-  Snapshot before = DirectorySnapshot(db.path());
-  Result run = RunPiped("\n\x10" + db.path() + "\n1");
+  Snapshot before = DirectoryFiles(db.path());
+  BinaryResult run = RunPiped("\n\x10" + db.path() + "\n1");
   EXPECT_EQ(run.exit_status, 103);
   EXPECT_NE(run.output.find("No file was changed."), std::string::npos);
-  EXPECT_EQ(DirectorySnapshot(db.path()), before);
+  EXPECT_EQ(DirectoryFiles(db.path()), before);
 }
 
 // The program on a pseudo-terminal, typed at key by key.
@@ -220,7 +185,7 @@ TEST(EndToEndTest, DialogueTypedOnATerminal) {
   session.Type("\n");
   EXPECT_EQ(session.Wait(), 0);
   EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
-  Snapshot after = DirectorySnapshot(db.path());
+  Snapshot after = DirectoryFiles(db.path());
   EXPECT_EQ(after.size(), 3u);
   EXPECT_EQ(after["NAME2.DAT"], kExpectedNames);
 }
@@ -228,7 +193,7 @@ TEST(EndToEndTest, DialogueTypedOnATerminal) {
 TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
   TempDir db;
   WriteDatabase(db.path());
-  Snapshot before = DirectorySnapshot(db.path());
+  Snapshot before = DirectoryFiles(db.path());
   PtySession session;
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
@@ -238,7 +203,7 @@ TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
   kill(session.pid(), SIGTERM);
   EXPECT_EQ(session.Wait(), 128 + SIGTERM);
   EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
-  EXPECT_EQ(DirectorySnapshot(db.path()), before);
+  EXPECT_EQ(DirectoryFiles(db.path()), before);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "support/binary_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+
+namespace fs = std::filesystem;
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::map<std::string, std::string> DirectoryFiles(const std::string& directory) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    all[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+  }
+  return all;
+}
+
+BinaryResult RunBinary(const std::string& binary, const std::string& input,
+                       const std::string& args) {
+  TempDir scratch;
+  std::string in = scratch.path() + "/in", out = scratch.path() + "/out";
+  WriteFileBytes(in, input);
+  std::string command = "'" + binary + "' " + args + " < '" + in + "' > '" + out + "' 2>&1";
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out)};
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,27 @@
+// Runs a built binary of the project with standard input from bytes, and
+// reads files and directories back, for end-to-end tests.
+#ifndef VORTANELLE_TESTS_SUPPORT_BINARY_RUN_H_
+#define VORTANELLE_TESTS_SUPPORT_BINARY_RUN_H_
+
+#include <map>
+#include <string>
+
+namespace vortanelle {
+
+struct BinaryResult {
+  int exit_status;     // -1 when the program did not exit normally
+  std::string output;  // standard output and standard error together
+};
+
+// Runs `binary` with the arguments (already quoted for the shell).
+BinaryResult RunBinary(const std::string& binary, const std::string& input,
+                       const std::string& args = "");
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Every file of the directory by name, with its bytes.
+std::map<std::string, std::string> DirectoryFiles(const std::string& directory);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_TESTS_SUPPORT_BINARY_RUN_H_
