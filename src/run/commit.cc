@@ -1,5 +1,7 @@
 #include "run/commit.h"
 
+#include "run/checksum.h"
+
 #include <cstdint>
 #include <sstream>
 
@@ -11,15 +13,6 @@ const char kJournalDraftName[] = "vortanelle.journal.new";
 namespace {
 
 constexpr char kJournalHeading[] = "VORTANELLE JOURNAL 1";
-
-uint64_t Checksum(const std::string& text) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 // A name from a journal must stay inside the data directory.
 bool IsPlainName(const std::string& name) {

@@ -7,9 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
+#include "run/checksum.h"
 #include "run/commit.h"
 #include "run/place_edits.h"
 
@@ -57,10 +59,17 @@ struct OldFile {
   uint64_t size = 0;
 };
 
-// A file that the run writes beside the old ones.
+// A file that the run writes beside the old ones, front to back; the
+// checksum of what was written tells whether it reads back the same.
 struct NewFile {
   std::string name;
   std::unique_ptr<File> file;
+  uint64_t checksum = kChecksumStart;
+
+  Status Append(uint64_t offset, std::string_view bytes) {
+    checksum = Checksum(bytes, checksum);
+    return file->WriteAt(offset, bytes.data(), bytes.size());
+  }
 };
 
 // INDIV2.DAT gives INDIV2.TMP and indiv2.dat gives indiv2.tmp, so that the
@@ -124,6 +133,7 @@ class Rebuild {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
     if (status.ok()) status = FinishNewFiles(report);
+    if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested();
     CommitPlan plan;
     if (status.ok()) status = MakePlan(&plan);
@@ -238,7 +248,7 @@ class Rebuild {
         VORTANELLE_RETURN_IF_ERROR(
             HandleBlock<Record>(block, source.name, start / kSize, progress));
       }
-      VORTANELLE_RETURN_IF_ERROR(target.file->WriteAt(start, block.data(), want));
+      VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
     }
     return Status::Ok();
   }
@@ -323,7 +333,7 @@ class Rebuild {
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
-      VORTANELLE_RETURN_IF_ERROR(new_names_.file->WriteAt(at, bytes.data() + at, n));
+      VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
@@ -331,6 +341,42 @@ class Rebuild {
       f->file.reset();
     }
     return CloseOldFiles();
+  }
+
+  // Reads the new files back as they are on the disk and checks them
+  // before anything is put in place.
+  Status VerifyNewFiles() {
+    std::string names;
+    VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + new_names_.name, &names));
+    if (names != tree_.bytes()) {
+      return Status::Error(kSelfCheck, new_names_.name, "it does not read back as written");
+    }
+    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(names, new_names_.name));
+    const int32_t count = tree_.record_count();
+    VORTANELLE_RETURN_IF_ERROR(VerifyRecordFile(new_individuals_, kIndividualRecordSize, count));
+    return VerifyRecordFile(new_marriages_, kMarriageRecordSize, count);
+  }
+
+  Status VerifyRecordFile(const NewFile& file, size_t record_size, int32_t name_count) {
+    std::unique_ptr<File> opened;
+    VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + file.name, OpenMode::kRead, &opened));
+    uint64_t size = 0;
+    VORTANELLE_RETURN_IF_ERROR(opened->Size(&size));
+    std::string block;
+    uint64_t checksum = kChecksumStart;
+    for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
+      block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
+      size_t got = 0;
+      VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block.data(), block.size(), &got));
+      if (got < block.size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
+      checksum = Checksum(block, checksum);
+      VORTANELLE_RETURN_IF_ERROR(
+          CheckRecordSlots(block, record_size, start / record_size, name_count, file.name));
+    }
+    if (checksum != file.checksum) {
+      return Status::Error(kSelfCheck, file.name, "it does not read back as written");
+    }
+    return opened->Close();
   }
 
   Status CloseOldFiles() {

@@ -225,6 +225,22 @@ TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
   EXPECT_EQ(f.fs.Snapshot(), before);
 }
 
+// Files that do not read back as they were written fail the check made
+// before the commit.
+TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
+  for (std::string file : {"NAME2.TMP", "INDIV2.TMP"}) {
+    SCOPED_TRACE(file);
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    FaultFileSystem faults(f.fs);
+    faults.CorruptWritesTo(file);
+    Snapshot before = f.fs.Snapshot();
+    Status s = f.Run(&faults);
+    EXPECT_EQ(s.code(), kSelfCheck);
+    EXPECT_EQ(s.file(), file);
+    EXPECT_EQ(f.fs.Snapshot(), before);
+  }
+}
+
 TEST(RebuildTest, StopSignalEndsTheRunBeforeTheCommit) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   Snapshot before = f.fs.Snapshot();

@@ -15,7 +15,10 @@ class FaultFile : public File {
   }
   Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kWrite, path_));
-    return base_->WriteAt(offset, buffer, n);
+    if (!fs_.Corrupts(path_) || n == 0) return base_->WriteAt(offset, buffer, n);
+    std::string changed(static_cast<const char*>(buffer), n);
+    changed.back() ^= 0x55;
+    return base_->WriteAt(offset, changed.data(), n);
   }
   Status Size(uint64_t* size) override {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSize, path_));

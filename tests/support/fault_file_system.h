@@ -32,6 +32,12 @@ class FaultFileSystem : public FileSystem {
     fail_path_ = std::move(path_part);
     error_ = error;
   }
+  // Writes to a path containing `path_part` succeed but store their last
+  // byte changed, as a failing disk or cable might.
+  void CorruptWritesTo(std::string path_part) { corrupt_path_ = std::move(path_part); }
+  bool Corrupts(const std::string& path) const {
+    return !corrupt_path_.empty() && path.find(corrupt_path_) != std::string::npos;
+  }
   int operations() const { return count_; }
   bool failed() const { return failed_; }
 
@@ -58,6 +64,7 @@ class FaultFileSystem : public FileSystem {
   std::string fail_path_;
   int error_ = 0;
   bool failed_ = false;
+  std::string corrupt_path_;
 };
 
 }  // namespace vortanelle

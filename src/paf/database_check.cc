@@ -1,0 +1,95 @@
+#include "paf/database_check.h"
+
+#include <cstring>
+#include <vector>
+
+#include "paf/name_field.h"
+#include "paf/name_tree.h"
+#include "paf/records.h"
+
+namespace vortanelle {
+namespace {
+
+int32_t LinkAt(std::string_view bytes, int32_t record, size_t offset) {
+  size_t at = record * kNameNodeSize + offset;
+  return static_cast<uint8_t>(bytes[at]) + 256 * static_cast<uint8_t>(bytes[at + 1]);
+}
+
+std::string KeyAt(std::string_view bytes, int32_t record) {
+  return UpperCased(bytes.substr(record * kNameNodeSize + 2, kNameFieldLength));
+}
+
+Status Fault(const std::string& file, std::string what, int64_t record = -1) {
+  return Status::Error(kSelfCheck, file, std::move(what), record);
+}
+
+// The in-order walk without recursion: a tree built from sorted names is
+// a chain as long as the file.
+Status WalkInOrder(std::string_view bytes, int32_t count, const std::string& file) {
+  std::vector<bool> seen(count, false);
+  std::vector<int32_t> path;
+  std::string previous;
+  int32_t reached = 0;
+  int32_t node = 1;
+  while (node != 0 || !path.empty()) {
+    for (; node != 0; node = LinkAt(bytes, node, 0)) {
+      if (node >= count) return Fault(file, "a link points past the end");
+      if (seen[node]) return Fault(file, "a node is reached twice", node);
+      seen[node] = true;
+      path.push_back(node);
+    }
+    node = path.back();
+    path.pop_back();
+    std::string key = KeyAt(bytes, node);
+    if (reached > 0 && !(previous < key)) return Fault(file, "names out of order", node);
+    previous = std::move(key);
+    ++reached;
+    node = LinkAt(bytes, node, 19);
+  }
+  if (reached != count - 1) return Fault(file, "a node is not reached from the root");
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckNameFile(std::string_view bytes, const std::string& file_name) {
+  if (bytes.size() % kNameNodeSize != 0 || bytes.size() < 2 * kNameNodeSize) {
+    return Fault(file_name, "not a whole number of name records");
+  }
+  const int32_t count = static_cast<int32_t>(bytes.size() / kNameNodeSize);
+  if (count - 1 > kMaxNameRecord) return Fault(file_name, "too many records");
+  if (bytes.substr(0, kNameNodeSize) != TreeHeaderBytes(count)) {
+    return Fault(file_name, "the header does not count the records", 0);
+  }
+  for (int32_t record = 1; record < count; ++record) {
+    if (bytes[record * kNameNodeSize + 18] != '\0') {
+      return Fault(file_name, "a name is longer than 16 characters", record);
+    }
+  }
+  return WalkInOrder(bytes, count, file_name);
+}
+
+Status CheckRecordSlots(std::string_view records, size_t record_size, uint64_t first,
+                        int32_t name_count, const std::string& file_name) {
+  const bool individual = record_size == kIndividualRecordSize;
+  for (size_t at = 0; at + record_size <= records.size(); at += record_size) {
+    int64_t number = static_cast<int64_t>(first + at / record_size);
+    if (number == 0) continue;
+    IndividualRecord person;
+    MarriageRecord marriage;
+    if (individual) {
+      std::memcpy(person.bytes.data(), records.data() + at, record_size);
+    } else {
+      std::memcpy(marriage.bytes.data(), records.data() + at, record_size);
+    }
+    if (individual ? IsDeleted(person) : IsDeleted(marriage)) continue;
+    int slots = individual ? kIndividualSlotCount : kMarriageSlotCount;
+    for (int k = 1; k <= slots; ++k) {
+      int32_t value = individual ? GetNameSlot(k, person).value : GetNameSlot(k, marriage).value;
+      if (value >= name_count) return Fault(file_name, "a name slot points past the names", number);
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace vortanelle
