@@ -1,9 +1,10 @@
 #include "run/commit.h"
 
-#include "run/checksum.h"
-
+#include <array>
 #include <cstdint>
 #include <sstream>
+
+#include "run/checksum.h"
 
 namespace vortanelle {
 
@@ -12,13 +13,32 @@ const char kJournalDraftName[] = "vortanelle.journal.new";
 
 namespace {
 
-constexpr char kJournalHeading[] = "VORTANELLE JOURNAL 1";
+constexpr char kJournalHeading[] = "VORTANELLE JOURNAL 2";
 
-// A name from a journal must stay inside the data directory.
-bool IsPlainName(const std::string& name) {
+struct StepWord {
+  CommitStep::Kind kind;
+  const char* word;
+  bool two_names;
+};
+constexpr std::array<StepWord, 4> kStepWords = {{
+    {CommitStep::Kind::kMakeFolder, "folder", false},
+    {CommitStep::Kind::kMove, "move", true},
+    {CommitStep::Kind::kReplace, "replace", true},
+    {CommitStep::Kind::kRemove, "remove", false},
+}};
+
+bool IsPlainComponent(const std::string& name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\:") == std::string::npos &&
-         name.find('\0') == std::string::npos;
+         name.find_first_of(std::string(1, '\0') + " \t\r\n") == std::string::npos;
+}
+
+// A name from a journal must stay inside the data directory: a plain name
+// or one folder level below it.
+bool IsInsideName(const std::string& name) {
+  size_t slash = name.find('/');
+  if (slash == std::string::npos) return IsPlainComponent(name);
+  return IsPlainComponent(name.substr(0, slash)) && IsPlainComponent(name.substr(slash + 1));
 }
 
 bool Exists(FileSystem& fs, const std::string& path, Status* status) {
@@ -33,14 +53,38 @@ Status RemoveIfPresent(FileSystem& fs, const std::string& path) {
   return fs.Remove(path);
 }
 
+Status ApplyStep(FileSystem& fs, const std::string& dir, const CommitStep& step) {
+  Status status;
+  const std::string from = dir + step.from, to = dir + step.to;
+  switch (step.kind) {
+    case CommitStep::Kind::kMakeFolder:
+      if (Exists(fs, from, &status) || !status.ok()) return status;
+      return fs.MakeDirectory(from);
+    case CommitStep::Kind::kMove:
+      if (Exists(fs, to, &status) || !status.ok()) return status;
+      if (!Exists(fs, from, &status)) return status;
+      return fs.Rename(from, to);
+    case CommitStep::Kind::kReplace:
+      if (!Exists(fs, from, &status)) return status;
+      return fs.Rename(from, to);
+    case CommitStep::Kind::kRemove:
+      return RemoveIfPresent(fs, from);
+  }
+  return status;
+}
+
 }  // namespace
 
 std::string FormatJournal(const CommitPlan& plan) {
   std::string body = std::string(kJournalHeading) + "\n";
-  for (const CommitPlan::Rename& r : plan.renames) {
-    body += "rename " + r.from + " " + r.to + "\n";
+  for (const CommitStep& step : plan.steps) {
+    for (const StepWord& w : kStepWords) {
+      if (w.kind != step.kind) continue;
+      body += std::string(w.word) + " " + step.from;
+      if (w.two_names) body += " " + step.to;
+      body += "\n";
+    }
   }
-  for (const std::string& name : plan.removals) body += "remove " + name + "\n";
   return body + "end " + std::to_string(Checksum(body)) + "\n";
 }
 
@@ -48,26 +92,23 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
   size_t end_at = text.rfind("end ");
   if (end_at == std::string::npos) return false;
   std::string body = text.substr(0, end_at);
-  if (text.substr(end_at) != "end " + std::to_string(Checksum(body)) + "\n") {
-    return false;
-  }
+  if (text.substr(end_at) != "end " + std::to_string(Checksum(body)) + "\n") return false;
   std::istringstream lines(body);
   std::string line;
   if (!std::getline(lines, line) || line != kJournalHeading) return false;
-  plan->renames.clear();
-  plan->removals.clear();
+  plan->steps.clear();
   while (std::getline(lines, line)) {
     std::istringstream words(line);
     std::string verb, first, second, extra;
     words >> verb >> first >> second >> extra;
-    if (verb == "rename" && IsPlainName(first) && IsPlainName(second) &&
-        extra.empty()) {
-      plan->renames.push_back({first, second});
-    } else if (verb == "remove" && IsPlainName(first) && second.empty()) {
-      plan->removals.push_back(first);
-    } else {
-      return false;
+    bool known = false;
+    for (const StepWord& w : kStepWords) {
+      if (verb != w.word || !extra.empty() || !IsInsideName(first)) continue;
+      if (w.two_names ? !IsInsideName(second) : !second.empty()) continue;
+      plan->steps.push_back({w.kind, first, second});
+      known = true;
     }
+    if (!known) return false;
   }
   return true;
 }
@@ -80,38 +121,32 @@ Status WriteJournal(FileSystem& fs, const CommitPlan& plan) {
   if (status.ok()) status = fs.SyncDirectory(plan.directory);
   if (!status.ok()) {
     // Undecided: without the journal in place nothing will be finished.
-    RemoveIfPresent(fs, draft).ok();
-    RemoveIfPresent(fs, plan.directory + kJournalName).ok();
+    (void)RemoveIfPresent(fs, draft);
+    (void)RemoveIfPresent(fs, plan.directory + kJournalName);
   }
   return status;
 }
 
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan) {
-  const std::string& dir = plan.directory;
-  for (const CommitPlan::Rename& r : plan.renames) {
-    Status status;
-    if (Exists(fs, dir + r.from, &status)) {
-      VORTANELLE_RETURN_IF_ERROR(fs.Rename(dir + r.from, dir + r.to));
-    }
-    VORTANELLE_RETURN_IF_ERROR(status);
+  for (const CommitStep& step : plan.steps) {
+    VORTANELLE_RETURN_IF_ERROR(ApplyStep(fs, plan.directory, step));
   }
-  for (const std::string& name : plan.removals) {
-    VORTANELLE_RETURN_IF_ERROR(RemoveIfPresent(fs, dir + name));
-  }
-  VORTANELLE_RETURN_IF_ERROR(fs.SyncDirectory(dir));
-  VORTANELLE_RETURN_IF_ERROR(fs.Remove(dir + kJournalName));
-  return fs.SyncDirectory(dir);
+  VORTANELLE_RETURN_IF_ERROR(fs.SyncDirectory(plan.directory));
+  VORTANELLE_RETURN_IF_ERROR(fs.Remove(plan.directory + kJournalName));
+  return fs.SyncDirectory(plan.directory);
 }
 
 Status RecoverDirectory(FileSystem& fs, const std::string& directory,
                         bool* finished) {
   *finished = false;
   Status status;
-  if (Exists(fs, directory + kJournalDraftName, &status)) {
-    VORTANELLE_RETURN_IF_ERROR(fs.Remove(directory + kJournalDraftName));
+  if (!Exists(fs, directory + kJournalName, &status)) {
+    // A draft was never decided; it goes. Nothing else is looked at.
+    if (status.ok() && Exists(fs, directory + kJournalDraftName, &status)) {
+      return fs.Remove(directory + kJournalDraftName);
+    }
+    return Status::Ok();
   }
-  VORTANELLE_RETURN_IF_ERROR(status);
-  if (!Exists(fs, directory + kJournalName, &status)) return status;
   std::string text;
   VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs, directory + kJournalName, &text));
   CommitPlan plan;

@@ -1,11 +1,11 @@
 // The one step in which a run changes the user's database.
 //
 // Until the commit the run writes only new files beside the old ones. The
-// commit first writes a journal that lists the renames and removals, and
-// makes it durable; from then on the change is decided. The renames each
-// replace a file in one step, so a crash leaves every file either old or
-// new, and the journal tells the next start on that directory to finish
-// the list. A directory without a journal has nothing to finish.
+// commit first writes a journal that lists the steps, and makes it
+// durable; from then on the change is decided. Each step can be repeated
+// and tells by itself whether it was done, so a crash at any point is
+// finished by running the list again at the next start on that directory.
+// A directory without a journal has nothing to finish.
 #ifndef VORTANELLE_RUN_COMMIT_H_
 #define VORTANELLE_RUN_COMMIT_H_
 
@@ -16,15 +16,23 @@
 
 namespace vortanelle {
 
-// File names are plain names inside `directory`, which ends in a separator.
-struct CommitPlan {
-  struct Rename {
-    std::string from;
-    std::string to;
+// One step. Names are relative to the plan's directory: a plain name, or
+// a folder and a name joined by '/'.
+struct CommitStep {
+  enum class Kind {
+    kMakeFolder,  // `from`: make the folder unless it exists
+    kMove,        // `from` to `to`, which must not exist: done once `to` exists
+    kReplace,     // `from` over `to`: done once `from` is gone
+    kRemove,      // `from`: done once it is gone
   };
-  std::string directory;
-  std::vector<Rename> renames;
-  std::vector<std::string> removals;
+  Kind kind;
+  std::string from;
+  std::string to;
+};
+
+struct CommitPlan {
+  std::string directory;  // ends in a separator
+  std::vector<CommitStep> steps;
 };
 
 extern const char kJournalName[];
@@ -34,14 +42,14 @@ extern const char kJournalDraftName[];
 // decided and the draft is removed.
 Status WriteJournal(FileSystem& fs, const CommitPlan& plan);
 
-// Carries out the plan: each rename whose source still exists, each
-// removal whose file still exists, then removes the journal. Safe to run
-// again after a crash at any point.
+// Carries out the steps in order, then removes the journal. Safe to run
+// again after a crash or a failure at any point.
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan);
 
 // At the start on a directory: finishes a commit that a crash interrupted
 // (*finished is then true) and removes an unfinished draft. Fails with
-// kJournal, changing nothing, on a journal it cannot understand.
+// kJournal, changing nothing, on a journal it cannot understand. A
+// directory whose journal cannot even be looked for has none to finish.
 Status RecoverDirectory(FileSystem& fs, const std::string& directory,
                         bool* finished);
 

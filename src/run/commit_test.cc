@@ -12,11 +12,20 @@ namespace {
 
 using Snapshot = std::map<std::string, std::string>;
 
+using Kind = CommitStep::Kind;
+
+// The shape of a run's commit: old files into a backup folder, then the
+// new ones into their places.
 CommitPlan SamplePlan() {
   CommitPlan plan;
   plan.directory = "/db/";
-  plan.renames = {{"NAME2.TMP", "NAME2.DAT"}, {"INDIV2.TMP", "INDIV2.DAT"}};
-  plan.removals = {"ALPHA.DAT"};
+  plan.steps = {{Kind::kMakeFolder, "backup", {}},
+                {Kind::kMove, "INDIV2.DAT", "backup/INDIV2.DAT"},
+                {Kind::kMove, "NAME2.DAT", "backup/NAME2.DAT"},
+                {Kind::kMove, "ALPHA.DAT", "backup/ALPHA.DAT"},
+                {Kind::kReplace, "INDIV2.TMP", "INDIV2.DAT"},
+                {Kind::kReplace, "NAME2.TMP", "NAME2.DAT"},
+                {Kind::kRemove, "LEFTOVER", {}}};
   return plan;
 }
 
@@ -26,32 +35,39 @@ void SetOldAndNew(MemoryFileSystem& fs) {
   fs.SetFile("/db/ALPHA.DAT", "old index");
   fs.SetFile("/db/NAME2.TMP", "new names");
   fs.SetFile("/db/INDIV2.TMP", "new people");
+  fs.SetFile("/db/LEFTOVER", "x");
 }
 
 const Snapshot kCommitted = {{"/db/NAME2.DAT", "new names"},
-                             {"/db/INDIV2.DAT", "new people"}};
+                             {"/db/INDIV2.DAT", "new people"},
+                             {"/db/backup/NAME2.DAT", "old names"},
+                             {"/db/backup/INDIV2.DAT", "old people"},
+                             {"/db/backup/ALPHA.DAT", "old index"}};
 
 TEST(CommitTest, JournalReadsBackAndRejectsDamage) {
   CommitPlan plan = SamplePlan();
   std::string text = FormatJournal(plan);
   CommitPlan read;
   ASSERT_TRUE(ParseJournal(text, &read));
-  ASSERT_EQ(read.renames.size(), 2u);
-  EXPECT_EQ(read.renames[1].from, "INDIV2.TMP");
-  EXPECT_EQ(read.renames[1].to, "INDIV2.DAT");
-  EXPECT_EQ(read.removals, plan.removals);
+  ASSERT_EQ(read.steps.size(), plan.steps.size());
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    EXPECT_EQ(read.steps[i].kind, plan.steps[i].kind);
+    EXPECT_EQ(read.steps[i].from, plan.steps[i].from);
+    EXPECT_EQ(read.steps[i].to, plan.steps[i].to);
+  }
 
   std::string flipped = text;
   flipped[text.find("INDIV2")] = 'X';
   const std::vector<std::string> damaged = {
-      "", text.substr(0, text.size() / 2), flipped, text + "rename A B\n"};
+      "", text.substr(0, text.size() / 2), flipped, text + "move A B\n"};
   for (const std::string& bad : damaged) EXPECT_FALSE(ParseJournal(bad, &read)) << bad;
 }
 
 TEST(CommitTest, JournalNamesMustStayInTheDirectory) {
-  for (std::string name : {"../NAME2.DAT", "/etc/passwd", "..", "a\\b"}) {
+  for (std::string name : {"../NAME2.DAT", "/etc/passwd", "..", "a\\b", "a/b/c",
+                           "backup/..", "C:NAME2.DAT", "two words"}) {
     CommitPlan plan = SamplePlan();
-    plan.renames[0].to = name;
+    plan.steps[1].to = name;
     CommitPlan read;
     EXPECT_FALSE(ParseJournal(FormatJournal(plan), &read)) << name;
   }

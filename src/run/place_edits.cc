@@ -77,9 +77,11 @@ SlotRules MarriageSlotRules(const RunOptions& o) {
   return rules;
 }
 
-PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names)
+PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,
+                       ChangeLog* log)
     : options_(options),
       old_names_(old_names),
+      log_(log),
       individual_(IndividualSlotRules(options)),
       marriage_(MarriageSlotRules(options)) {}
 
@@ -100,14 +102,22 @@ Status PlaceEdits::ApplyPlaceEdits(
     char verdict = 0;
     VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k + 1], kCountyMode, &verdict));
     auto v = static_cast<PlaceVerdict>(verdict);
+    const NameField before = name;
     if (v == PlaceVerdict::kUnitedStates || v == PlaceVerdict::kLouisiana) {
       if (options_.countyChoice == '1') AddCountyTerm(name, v);
       if (options_.countyChoice == '2') DeleteCountyTerm(name, v);
     }
+    log_->NoteEdit(options_.countyChoice == '1' ? EditKind::kCountyTermAdded
+                                                : EditKind::kCountyTermDeleted,
+                   before, name);
   }
   if (rules.state[k]) {
+    const NameField before = name;
     if (options_.stateChoice == '3') StateToPostalCode(name);
     if (options_.stateChoice == '4') PostalCodeToState(name);
+    log_->NoteEdit(options_.stateChoice == '3' ? EditKind::kStateToCode
+                                               : EditKind::kCodeToState,
+                   before, name);
   }
   int place = rules.usaMark[k];
   if (place == kNoPlace) return Status::Ok();
@@ -117,6 +127,7 @@ Status PlaceEdits::ApplyPlaceEdits(
     if (verdict == 'S') marks_[place] = true;
   } else if (name.find("USA") != std::string::npos) {
     marks_[place] = true;
+    marked_texts_[place] = std::string(TextBeforeNul(name));
   }
   return Status::Ok();
 }

@@ -15,6 +15,7 @@
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
+#include "run/change_log.h"
 #include "run/run_options.h"
 
 namespace vortanelle {
@@ -42,7 +43,8 @@ SlotRules MarriageSlotRules(const RunOptions& options);
 
 class PlaceEdits {
  public:
-  PlaceEdits(const RunOptions& options, const OldNameFile& old_names);
+  // Every change of a text or of a level-four pointer is noted in `log`.
+  PlaceEdits(const RunOptions& options, const OldNameFile& old_names, ChangeLog* log);
 
   const SlotRules& individual_rules() const { return individual_; }
   const SlotRules& marriage_rules() const { return marriage_; }
@@ -64,9 +66,12 @@ class PlaceEdits {
 
   const RunOptions& options_;
   const OldNameFile& old_names_;
+  ChangeLog* log_;
   SlotRules individual_;
   SlotRules marriage_;
   std::array<bool, 4> marks_{};
+  // The level-four text of each place marked for choice 6.
+  std::array<std::string, 4> marked_texts_;
 };
 
 template <class Record>
@@ -76,8 +81,10 @@ void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record) {
     NameSlot slot = GetNameSlot(rules.levelFourSlot[place], record);
     if (options_.usaChoice == '5' && slot.value == 0) {
       PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
+      log_->NoteEdit(EditKind::kUsaPut, "", "USA");
     } else if (options_.usaChoice == '6') {
       PutSlotValue(record.bytes, 0, slot.lowOffset, slot.highOffset);
+      log_->NoteEdit(EditKind::kUsaRemoved, marked_texts_[place], "");
     }
   }
   marks_.fill(false);

@@ -72,10 +72,14 @@ Status ShowReport(Console& console, const RebuildReport& report) {
   VORTANELLE_RETURN_IF_ERROR(console.Write(
       "Run FRCHK.EXE to insure they are good before deleting your old files."));
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-  if (!report.swapFailed) return Status::Ok();
-  VORTANELLE_RETURN_IF_ERROR(console.Write("Error in either erasing or killing"));
-  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-  VORTANELLE_RETURN_IF_ERROR(console.Write(kUnfinishedCommit));
+  if (report.swapFailed) {
+    VORTANELLE_RETURN_IF_ERROR(console.Write("Error in either erasing or killing"));
+    VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+    VORTANELLE_RETURN_IF_ERROR(console.Write(kUnfinishedCommit));
+    VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+  }
+  VORTANELLE_RETURN_IF_ERROR(
+      console.Write("Your old files are kept in " + report.backupFolder));
   return console.EndLine();
 }
 
@@ -105,19 +109,22 @@ Status AskForDataDirectory(Console& console, FileSystem& fs,
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
-    if (HasDataFiles(fs, *data_path)) {
-      bool finished = false;
-      Status status = RecoverDirectory(fs, *data_path, &finished);
-      *recovery_failed = !status.ok();
+    // Before the presence test: a crash may have left INDIV2.DAT in the
+    // backup folder with its successor not yet in place.
+    bool finished = false;
+    Status status = RecoverDirectory(fs, *data_path, &finished);
+    if (!status.ok()) {
+      *recovery_failed = true;
       return status;
     }
+    if (HasDataFiles(fs, *data_path)) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
   }
 }
 
 }  // namespace
 
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop) {
+int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock) {
   Status status = console.Clear();
   std::string data_path;
   bool quit = false;
@@ -137,7 +144,7 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop) {
   bool committed = false;
   if (status.ok() && !quit) {
     RebuildReport report;
-    status = RebuildDatabase(console, fs, data_path, options, stop, &report);
+    status = RebuildDatabase(console, fs, data_path, options, stop, &report, clock);
     committed = status.ok();
     if (status.ok()) status = ShowReport(console, report);
   }

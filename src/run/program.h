@@ -11,7 +11,8 @@ namespace vortanelle {
 // Runs the dialogue and the rebuild; gives the exit status: 0 after the
 // closing prompt, else the error code of the failure that ended the run,
 // which is reported on the console first.
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop);
+int RunProgram(Console& console, FileSystem& fs, StopCheck stop,
+               LocalTime clock = nullptr);
 
 }  // namespace vortanelle
 

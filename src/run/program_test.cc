@@ -29,7 +29,18 @@ struct ProgramRun {
                Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
     fs.SetFile("/db/MARR2.DAT", "");
   }
-  void Run() { exit_status = RunProgram(console, fs, nullptr); }
+  void Run() {
+    exit_status = RunProgram(console, fs, nullptr, [] {
+      std::tm t{};
+      t.tm_year = 2026 - 1900;
+      t.tm_mon = 11;
+      t.tm_mday = 22;
+      t.tm_hour = 2;
+      t.tm_min = 15;
+      t.tm_sec = 9;
+      return t;
+    });
+  }
   // The screen at the closing prompt, row by row.
   std::string LastScreenRow(int row) const {
     std::string screen = console.screens_at_input().back();
@@ -52,7 +63,9 @@ TEST(ProgramTest, PlainRunReportsAndWaitsAtTheClosingPrompt) {
             std::string(15, ' ') + "Your new files are now ready to use");
   EXPECT_EQ(run.LastScreenRow(13),
             "Run FRCHK.EXE to insure they are good before deleting your old files.");
-  EXPECT_EQ(run.LastScreenRow(15), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
+  EXPECT_EQ(run.LastScreenRow(14),
+            "Your old files are kept in vortanelle-backup-20261222-021509");
+  EXPECT_EQ(run.LastScreenRow(16), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
   EXPECT_EQ(run.console.remaining_input(), "");
 }
 
@@ -154,18 +167,27 @@ TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
   EXPECT_EQ(run.console.Text(47, 5, 2), "2 ");
 }
 
+// A crash after INDIV2.DAT went into the backup folder and before the new
+// one took its place: the directory has no INDIV2.DAT, yet the next start
+// finds the journal, finishes the commit and then the data files.
 TEST(ProgramTest, InterruptedCommitIsFinishedAtTheNextStart) {
   ProgramRun run(kToMenu + "Q\n");
-  run.fs.SetFile("/db/NAME2.TMP", "new names");
+  std::string old_people = run.fs.FileBytes("/db/INDIV2.DAT");
+  ASSERT_TRUE(run.fs.MakeDirectory("/db/backup").ok());
+  ASSERT_TRUE(run.fs.Rename("/db/INDIV2.DAT", "/db/backup/INDIV2.DAT").ok());
+  run.fs.SetFile("/db/INDIV2.TMP", "new people");
   CommitPlan plan;
   plan.directory = "/db/";
-  plan.renames = {{"NAME2.TMP", "NAME2.DAT"}};
+  plan.steps = {{CommitStep::Kind::kMakeFolder, "backup", {}},
+                {CommitStep::Kind::kMove, "INDIV2.DAT", "backup/INDIV2.DAT"},
+                {CommitStep::Kind::kReplace, "INDIV2.TMP", "INDIV2.DAT"}};
   run.fs.SetFile(std::string("/db/") + kJournalName, FormatJournal(plan));
   run.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.fs.FileBytes("/db/NAME2.DAT"), "new names");
+  EXPECT_EQ(run.fs.FileBytes("/db/INDIV2.DAT"), "new people");
+  EXPECT_EQ(run.fs.FileBytes("/db/backup/INDIV2.DAT"), old_people);
   EXPECT_FALSE(run.fs.HasFile(std::string("/db/") + kJournalName));
-  EXPECT_FALSE(run.fs.HasFile("/db/NAME2.TMP"));
+  EXPECT_FALSE(run.fs.HasFile("/db/INDIV2.TMP"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "run/checksum.h"
+#include "run/change_log.h"
 #include "run/commit.h"
 #include "run/place_edits.h"
 
@@ -42,6 +43,8 @@ template <>
 struct PassKind<IndividualRecord> {
   static constexpr int kSlots = kIndividualSlotCount;
   static constexpr int kProgressRow = 5;
+  static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::individualsRewritten;
+  static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::individualsDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.individual_rules(); }
 };
 
@@ -49,6 +52,8 @@ template <>
 struct PassKind<MarriageRecord> {
   static constexpr int kSlots = kMarriageSlotCount;
   static constexpr int kProgressRow = 9;
+  static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::marriagesRewritten;
+  static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::marriagesDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
 };
 
@@ -121,12 +126,13 @@ class ProgressCounter {
 class Rebuild {
  public:
   Rebuild(Console& console, FileSystem& fs, const std::string& directory,
-          const RunOptions& options, StopCheck stop)
+          const RunOptions& options, StopCheck stop, const std::tm& now)
       : console_(console),
         fs_(fs),
         dir_(directory),
         options_(options),
         stop_(stop),
+        now_(now),
         tree_(options.usaChoice == '5') {}
 
   Status Run(RebuildReport* report) {
@@ -136,7 +142,9 @@ class Rebuild {
     if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested();
     CommitPlan plan;
-    if (status.ok()) status = MakePlan(&plan);
+    if (status.ok()) status = ChooseBackupFolder(&report->backupFolder);
+    if (status.ok()) status = WriteChanges(report->backupFolder);
+    if (status.ok()) status = MakePlan(report->backupFolder, &plan);
     if (status.ok()) status = WriteJournal(fs_, plan);
     if (!status.ok()) {
       CloseAll();
@@ -144,7 +152,8 @@ class Rebuild {
       return status;
     }
     // Decided: from here a crash or failure is finished at the next start.
-    report->swapFailed = !ApplyJournal(fs_, plan).ok();
+    // A failure that passes is finished now by a second try.
+    report->swapFailed = !ApplyJournal(fs_, plan).ok() && !ApplyJournal(fs_, plan).ok();
     return Status::Ok();
   }
 
@@ -201,7 +210,8 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(names_.file->ReadAt(0, bytes.data(), reach, &got));
     bytes.resize(got);
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
-    edits_.emplace(options_, *old_names_);
+    used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), false);
+    edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
 
@@ -269,7 +279,11 @@ class Rebuild {
       }
       Record record;
       std::memcpy(record.bytes.data(), block.data() + at, kSize);
-      if (IsDeleted(record)) continue;
+      if (IsDeleted(record)) {
+        ++(log_.*PassKind<Record>::kDeleted);
+        continue;
+      }
+      ++(log_.*PassKind<Record>::kRewritten);
       VORTANELLE_RETURN_IF_ERROR(HandleRecord(record));
       std::memcpy(block.data() + at, record.bytes.data(), kSize);
     }
@@ -282,7 +296,10 @@ class Rebuild {
   Status HandleRecord(Record& record) {
     using Kind = PassKind<Record>;
     std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
-    for (int k = 1; k <= Kind::kSlots; ++k) old_pointers[k] = GetNameSlot(k, record).value;
+    for (int k = 1; k <= Kind::kSlots; ++k) {
+      old_pointers[k] = GetNameSlot(k, record).value;
+      if (old_pointers[k] < static_cast<int32_t>(used_.size())) used_[old_pointers[k]] = true;
+    }
     const SlotRules& rules = Kind::Rules(*edits_);
     for (int k = 1; k <= Kind::kSlots; ++k) {
       // Slot k is still as read: only lower slots have been rewritten.
@@ -389,18 +406,69 @@ class Rebuild {
     return Status::Ok();
   }
 
-  Status MakePlan(CommitPlan* plan) {
+  // The first of "vortanelle-backup-YYYYMMDD-HHMMSS", "...-2", "...-3"
+  // that does not exist yet.
+  Status ChooseBackupFolder(std::string* folder) {
+    const std::string base = BackupFolderName(now_);
+    for (int n = 1;; ++n) {
+      *folder = n == 1 ? base : base + "-" + std::to_string(n);
+      EntryKind kind = EntryKind::kMissing;
+      VORTANELLE_RETURN_IF_ERROR(fs_.Kind(dir_ + *folder, &kind));
+      if (kind == EntryKind::kMissing) return Status::Ok();
+    }
+  }
+
+  // Written beside the database before the commit and moved into the
+  // backup folder by it, so that a run that did not commit leaves none.
+  Status WriteChanges(const std::string& folder) {
+    NoteDroppedNames();
+    ChangeLogContext context;
+    context.when = now_;
+    context.directory = dir_;
+    context.backupFolder = folder;
+    context.options = options_;
+#ifdef _WIN32
+    context.lineEnd = "\r\n";
+#endif
+    std::string leftover;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, kChangesDraftName, &leftover));
+    if (!leftover.empty()) VORTANELLE_RETURN_IF_ERROR(fs_.Remove(dir_ + leftover));
+    changes_written_ = true;
+    return WriteNewFile(fs_, dir_ + kChangesDraftName, FormatChangeLog(log_, context));
+  }
+
+  void NoteDroppedNames() {
+    log_.oldNameRecords = old_names_->record_count();
+    log_.newNameRecords = tree_.record_count();
+    for (int32_t record = 2; record < static_cast<int32_t>(used_.size()); ++record) {
+      if (used_[record]) continue;
+      NameField text;
+      if (old_names_->ReadName(record, &text).ok()) {
+        log_.droppedNames.emplace_back(TextBeforeNul(text));
+      }
+    }
+  }
+
+  // The old files and the record of the changes go into the backup folder
+  // first, so that the folder is complete before any new file is in place.
+  Status MakePlan(const std::string& folder, CommitPlan* plan) {
+    using Kind = CommitStep::Kind;
     plan->directory = dir_;
-    plan->renames = {{new_names_.name, names_.name},
-                     {new_individuals_.name, individuals_.name},
-                     {new_marriages_.name, marriages_.name}};
+    plan->steps = {{Kind::kMakeFolder, folder, {}}};
+    for (const OldFile* old : {&individuals_, &marriages_, &names_}) {
+      plan->steps.push_back({Kind::kMove, old->name, folder + "/" + old->name});
+    }
     std::string alpha;
     VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha));
     std::unique_ptr<File> file;
     if (!alpha.empty() && fs_.Open(dir_ + alpha, OpenMode::kRead, &file).ok()) {
-      file->Close().ok();
-      plan->removals.push_back(alpha);
+      (void)file->Close();
+      plan->steps.push_back({Kind::kMove, alpha, folder + "/" + alpha});
     }
+    plan->steps.push_back({Kind::kMove, kChangesDraftName, folder + "/changes.txt"});
+    plan->steps.push_back({Kind::kReplace, new_individuals_.name, individuals_.name});
+    plan->steps.push_back({Kind::kReplace, new_marriages_.name, marriages_.name});
+    plan->steps.push_back({Kind::kReplace, new_names_.name, names_.name});
     return Status::Ok();
   }
 
@@ -414,8 +482,9 @@ class Rebuild {
 
   void RemoveNewFiles() {
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
-      if (!f->name.empty()) fs_.Remove(dir_ + f->name).ok();
+      if (!f->name.empty()) (void)fs_.Remove(dir_ + f->name);
     }
+    if (changes_written_) (void)fs_.Remove(dir_ + kChangesDraftName);
   }
 
   Console& console_;
@@ -423,7 +492,11 @@ class Rebuild {
   const std::string dir_;
   const RunOptions& options_;
   StopCheck stop_;
+  const std::tm now_;
   NameTree tree_;
+  ChangeLog log_;
+  std::vector<bool> used_;  // old name records that a live slot names
+  bool changes_written_ = false;
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
@@ -433,10 +506,30 @@ class Rebuild {
 
 }  // namespace
 
+const char kChangesDraftName[] = "vortanelle-changes.new";
+
+std::tm LocalTimeNow(LocalTime clock) {
+  if (clock) return clock();
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local;
+}
+
+std::string BackupFolderName(const std::tm& when) {
+  char name[64];
+  std::strftime(name, sizeof name, "vortanelle-backup-%Y%m%d-%H%M%S", &when);
+  return name;
+}
+
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report) {
-  Rebuild rebuild(console, fs, directory, options, stop);
+                       StopCheck stop, RebuildReport* report, LocalTime clock) {
+  Rebuild rebuild(console, fs, directory, options, stop, LocalTimeNow(clock));
   return rebuild.Run(report);
 }
 

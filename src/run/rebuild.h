@@ -8,6 +8,7 @@
 #define VORTANELLE_RUN_REBUILD_H_
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "console/console.h"
@@ -19,6 +20,8 @@ namespace vortanelle {
 struct RebuildReport {
   int64_t oldCount = 0;  // records of the old name file
   int64_t newCount = 0;  // records of the new one
+  // The folder inside the data directory that keeps the replaced files.
+  std::string backupFolder;
   // The commit was decided but could not be carried out to the end; the
   // next start on the directory finishes it.
   bool swapFailed = false;
@@ -26,12 +29,23 @@ struct RebuildReport {
 
 // Gives the number of a signal that asked the run to stop, or 0.
 using StopCheck = int (*)();
+// Gives the local time; null means the system's clock.
+using LocalTime = std::tm (*)();
 
-// Runs the passes (drawing the progress screen) and commits. On failure
-// before the commit every file of the directory is as it was.
+// The local time now, or as `clock` gives it.
+std::tm LocalTimeNow(LocalTime clock);
+// "vortanelle-backup-YYYYMMDD-HHMMSS".
+std::string BackupFolderName(const std::tm& when);
+
+extern const char kChangesDraftName[];
+
+// Runs the passes (drawing the progress screen) and commits: the old
+// files and a record of the changes go into a new backup folder, the new
+// files take their place. On failure before the commit every file of the
+// directory is as it was.
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report);
+                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr);
 
 }  // namespace vortanelle
 

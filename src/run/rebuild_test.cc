@@ -16,6 +16,27 @@ using namespace std::string_literals;
 using Snapshot = std::map<std::string, std::string>;
 
 constexpr char kDir[] = "/db/";
+constexpr char kBackup[] = "/db/vortanelle-backup-20261222-021509/";
+
+std::tm FixedTime() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 22;
+  t.tm_hour = 2;
+  t.tm_min = 15;
+  t.tm_sec = 9;
+  return t;
+}
+
+// The files directly in the data directory, without the backup folder.
+Snapshot TopLevel(const Snapshot& all) {
+  Snapshot top;
+  for (const auto& [path, bytes] : all) {
+    if (path.find('/', 4) == std::string::npos) top[path] = bytes;
+  }
+  return top;
+}
 
 // Names: 2 Smith, 3 John, 4 SMITH, 5 Unused, 6 Cook, 7 Illinois, 8 Ann.
 std::string SampleNames() {
@@ -47,13 +68,14 @@ struct Fixture {
   }
   Status Run(FileSystem* through = nullptr) {
     return RebuildDatabase(console, through ? *through : fs, kDir, options,
-                           nullptr, &report);
+                           nullptr, &report, &FixedTime);
   }
 };
 
 TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   f.fs.SetFile("/db/ALPHA.DAT", "index");
+  Snapshot before = f.fs.Snapshot();
   ASSERT_TRUE(f.Run().ok());
 
   // Arrival order: Smith, John, Cook, Illinois (record 1); SMITH and John
@@ -72,8 +94,16 @@ TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
   EXPECT_EQ(f.report.oldCount, 9);
   EXPECT_EQ(f.report.newCount, 7);
   EXPECT_FALSE(f.report.swapFailed);
-  // Nothing else is left: no ALPHA.DAT, no new files, no journal.
-  EXPECT_EQ(f.fs.Snapshot().size(), 3u);
+  // Nothing else is left: no ALPHA.DAT, no new files, no journal; the old
+  // files are in the backup folder as they were, with the record of the
+  // changes.
+  EXPECT_EQ(TopLevel(f.fs.Snapshot()).size(), 3u);
+  EXPECT_EQ(f.report.backupFolder, "vortanelle-backup-20261222-021509");
+  for (std::string name : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT", "ALPHA.DAT"}) {
+    EXPECT_EQ(f.fs.FileBytes(kBackup + name), before["/db/" + name]) << name;
+  }
+  EXPECT_TRUE(f.fs.HasFile(std::string(kBackup) + "changes.txt"));
+  EXPECT_EQ(f.fs.Snapshot().size(), 8u);
 }
 
 TEST(RebuildTest, ProgressScreenShowsTheLastRecordOfEachPass) {
@@ -116,7 +146,7 @@ TEST(RebuildTest, SmallFilesAreHandledAsTheirRecordCountsSay) {
     if (!c.marriage_lines) {
       EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"), c.marriages);
     }
-    EXPECT_EQ(f.fs.Snapshot().size(), 3u);
+    EXPECT_EQ(TopLevel(f.fs.Snapshot()).size(), 3u);
   }
 }
 
@@ -141,7 +171,7 @@ TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
   VirtualConsole console;
   RebuildReport report;
   ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), nullptr, &report).ok());
-  Snapshot after = fs.Snapshot();
+  Snapshot after = TopLevel(fs.Snapshot());
   ASSERT_EQ(after.size(), 3u);
   EXPECT_TRUE(after.count("/db/name2.dat"));
   EXPECT_TRUE(after.count("/db/Indiv2.Dat"));
@@ -239,6 +269,15 @@ TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
     EXPECT_EQ(s.file(), file);
     EXPECT_EQ(f.fs.Snapshot(), before);
   }
+}
+
+TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
+  Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+  ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509").ok());
+  ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509-2").ok());
+  ASSERT_TRUE(f.Run().ok());
+  EXPECT_EQ(f.report.backupFolder, "vortanelle-backup-20261222-021509-3");
+  EXPECT_TRUE(f.fs.HasFile("/db/vortanelle-backup-20261222-021509-3/NAME2.DAT"));
 }
 
 TEST(RebuildTest, StopSignalEndsTheRunBeforeTheCommit) {

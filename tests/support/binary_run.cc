@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +28,19 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 std::map<std::string, std::string> DirectoryFiles(const std::string& directory) {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.is_directory()) continue;
     all[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
   }
   return all;
+}
+
+std::vector<std::string> Subdirectories(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 BinaryResult RunBinary(const std::string& binary, const std::string& input,

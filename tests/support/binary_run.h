@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vortanelle {
 
@@ -19,8 +20,10 @@ BinaryResult RunBinary(const std::string& binary, const std::string& input,
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
-// Every file of the directory by name, with its bytes.
+// Every file of the directory by name, with its bytes; folders are left out.
 std::map<std::string, std::string> DirectoryFiles(const std::string& directory);
+// The names of the folders in the directory, sorted.
+std::vector<std::string> Subdirectories(const std::string& directory);
 
 }  // namespace vortanelle
 
