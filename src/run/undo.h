@@ -1,0 +1,29 @@
+// Puts back the files that the newest run of VORTANELLE on a directory
+// replaced, from the backup folder that run left, with the same journal
+// as a run's commit: an interrupted undo is finished at the next start.
+#ifndef VORTANELLE_RUN_UNDO_H_
+#define VORTANELLE_RUN_UNDO_H_
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/file_system.h"
+
+namespace vortanelle {
+
+// Exit status of an undo that found no backup to put back.
+constexpr int kNoBackup = 1;
+
+// The backup folder names among `names`, "vortanelle-backup-YYYYMMDD-
+// HHMMSS" with an optional "-N", and the newest of them ("" if none).
+std::string NewestBackupFolder(const std::vector<std::string>& names);
+
+// Shows what it will put back, asks y or n, and on y restores the files.
+// Gives the exit status: 0 when restored or declined, kNoBackup without a
+// backup, else the code of the failure, reported with nothing changed.
+int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_UNDO_H_

@@ -1,0 +1,133 @@
+#include "run/undo.h"
+
+#include <gtest/gtest.h>
+
+#include "console/memory_file_system.h"
+#include "console/virtual_console.h"
+#include "run/rebuild.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+std::tm FixedTime() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 22;
+  t.tm_hour = 2;
+  t.tm_min = 15;
+  t.tm_sec = 9;
+  return t;
+}
+
+Snapshot TopLevel(const Snapshot& all) {
+  Snapshot top;
+  for (const auto& [path, bytes] : all) {
+    if (path.find('/', 4) == std::string::npos) top[path] = bytes;
+  }
+  return top;
+}
+
+// A database, and the same after a run with place edits.
+struct Database {
+  MemoryFileSystem fs;
+  Snapshot before;
+
+  explicit Database(bool with_alpha = true) {
+    fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "Unused"}));
+    fs.SetFile("/db/INDIV2.DAT", Records({IndividualHeader(), Individual({{7, 2}, {8, 3}})}));
+    fs.SetFile("/db/MARR2.DAT", "");
+    if (with_alpha) fs.SetFile("/db/ALPHA.DAT", "index");
+    before = fs.Snapshot();
+  }
+  void Rebuild() {
+    RunOptions options;
+    options.countyChoice = '1';
+    options.countyLevelBirthDeath = options.countyLevelChristening =
+        options.countyLevelBurial = '2';
+    VirtualConsole console;
+    RebuildReport report;
+    ASSERT_TRUE(
+        RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime).ok());
+  }
+  int Undo(const std::string& keys, VirtualConsole* console) {
+    *console = VirtualConsole(keys);
+    return RunUndo(*console, fs, "/db");
+  }
+};
+
+TEST(UndoTest, ConfirmedUndoPutsTheDatabaseBackByteForByte) {
+  for (bool with_alpha : {true, false}) {
+    SCOPED_TRACE(with_alpha);
+    Database db(with_alpha);
+    db.Rebuild();
+    ASSERT_NE(TopLevel(db.fs.Snapshot()), db.before);
+    // PAF makes a new index of the rebuilt files before the undo.
+    db.fs.SetFile("/db/ALPHA.DAT", "newer index");
+    VirtualConsole console;
+    EXPECT_EQ(db.Undo("xy", &console), 0);
+    EXPECT_EQ(TopLevel(db.fs.Snapshot()), db.before);
+    // The backup folder stays whole.
+    EXPECT_EQ(db.fs.FileBytes("/db/vortanelle-backup-20261222-021509/NAME2.DAT"),
+              db.before["/db/NAME2.DAT"]);
+    EXPECT_TRUE(db.fs.HasFile("/db/vortanelle-backup-20261222-021509/changes.txt"));
+    std::string screen = console.ToString();
+    EXPECT_NE(screen.find("vortanelle-backup-20261222-021509,"), std::string::npos);
+    EXPECT_NE(screen.find("kept by the run of 2026-12-22 02:15:09"), std::string::npos);
+    EXPECT_NE(screen.find("  INDIV2.DAT"), std::string::npos);
+    EXPECT_NE(screen.find("Put these files back? (y/n) Y"), std::string::npos);
+  }
+}
+
+TEST(UndoTest, DeclinedOrEndedInputChangesNothing) {
+  for (std::string keys : {"n", "N", "q", ""}) {
+    SCOPED_TRACE(keys);
+    Database db;
+    db.Rebuild();
+    Snapshot after_run = db.fs.Snapshot();
+    VirtualConsole console;
+    int status = db.Undo(keys, &console);
+    EXPECT_EQ(status, keys == "n" || keys == "N" ? 0 : kInputEnded);
+    EXPECT_EQ(db.fs.Snapshot(), after_run);
+  }
+}
+
+TEST(UndoTest, WithoutABackupItSaysSoAndChangesNothing) {
+  Database db;
+  db.fs.SetFile("/db/vortanelle-backup-notes.txt", "not a backup folder");
+  Snapshot before = db.fs.Snapshot();
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("y", &console), kNoBackup);
+  EXPECT_EQ(db.fs.Snapshot(), before);
+  EXPECT_NE(console.ToString().find("No backup of a VORTANELLE run was found in /db/"),
+            std::string::npos);
+}
+
+TEST(UndoTest, NewestBackupIsChosenByTimeThenNumber) {
+  EXPECT_EQ(NewestBackupFolder({"vortanelle-backup-20261222-021509",
+                                "vortanelle-backup-20261222-021509-10",
+                                "vortanelle-backup-20261222-021509-2",
+                                "vortanelle-backup-20251231-235959-99", "NAME2.DAT"}),
+            "vortanelle-backup-20261222-021509-10");
+  EXPECT_EQ(NewestBackupFolder({"vortanelle-backup-2026", "vortanelle-backup-20261222-02150x",
+                                "vortanelle-backup-20261222-021509-", "other"}),
+            "");
+}
+
+TEST(UndoTest, SecondRunThenUndoPutsBackTheFirstRunsResult) {
+  Database db;
+  db.Rebuild();
+  Snapshot after_first = TopLevel(db.fs.Snapshot());
+  ASSERT_TRUE(db.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509-2").ok());
+  // A second run in the same second gets the suffix -3 and is the newest.
+  db.Rebuild();
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("y", &console), 0);
+  EXPECT_EQ(TopLevel(db.fs.Snapshot()), after_first);
+}
+
+}  // namespace
+}  // namespace vortanelle

@@ -1,0 +1,176 @@
+// The manual page against the program: the options and exit statuses that
+// `vortanelle --help` lists must be the ones the page documents, so that
+// neither can change without the other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/commit.h"
+#include "support/binary_run.h"
+
+namespace vortanelle {
+namespace {
+
+// The roff escapes the page uses, as they read on the screen; font
+// changes read as nothing.
+constexpr struct {
+  std::string_view escape;
+  std::string_view text;
+} kEscapes[] = {
+    {"\\fB", ""},   {"\\fI", ""},   {"\\fR", ""},   {"\\fP", ""},
+    {"\\-", "-"},   {"\\e", "\\"},  {"\\&", ""},    {"\\(aq", "'"},
+    {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(em", "-"}, {"\\(ti", "~"},
+};
+
+// One pass from left to right, so that what an escape gives is not read
+// as an escape again.
+std::string PlainText(std::string_view line) {
+  std::string text;
+  while (!line.empty()) {
+    const auto* e = std::find_if(
+        std::begin(kEscapes), std::end(kEscapes),
+        [line](const auto& e) { return line.starts_with(e.escape); });
+    if (e != std::end(kEscapes)) {
+      text += e->text;
+      line.remove_prefix(e->escape.size());
+    } else {
+      text += line.front();
+      line.remove_prefix(1);
+    }
+  }
+  return text;
+}
+
+// A request line gives its arguments (quotes dropped), text gives itself.
+std::string LineText(const std::string& line) {
+  if (line.empty() || line[0] != '.') return PlainText(line);
+  std::string::size_type space = line.find(' ');
+  if (space == std::string::npos) return "";
+  std::string args = line.substr(space + 1);
+  std::erase(args, '"');
+  return PlainText(args);
+}
+
+std::string FirstWord(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+using Sections = std::map<std::string, std::vector<std::string>>;
+
+// The page's lines by the heading of their section.
+Sections ReadSections(const std::string& page) {
+  Sections sections;
+  std::istringstream in(page);
+  std::string line, current;
+  while (std::getline(in, line)) {
+    if (line.starts_with(".SH ")) {
+      current = LineText(line);
+      sections[current];
+    } else if (!current.empty()) {
+      sections[current].push_back(line);
+    }
+  }
+  return sections;
+}
+
+std::set<std::string> OptionsIn(const std::string& text) {
+  std::set<std::string> options;
+  std::regex option(R"(--[a-z][a-z-]*)");
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end;
+       it != end; ++it) {
+    options.insert(it->str());
+  }
+  return options;
+}
+
+// The tag of each .TP entry: the code that the entry explains.
+std::set<std::string> TaggedCodes(const std::vector<std::string>& lines) {
+  std::set<std::string> codes;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].starts_with(".TP")) {
+      codes.insert(FirstWord(LineText(lines[i + 1])));
+    }
+  }
+  return codes;
+}
+
+// The first word of each indented line under "Exit status:".
+std::set<std::string> HelpExitCodes(const std::string& help) {
+  std::set<std::string> codes;
+  std::istringstream in(help);
+  std::string line;
+  while (std::getline(in, line) && !line.starts_with("Exit status")) {
+  }
+  while (std::getline(in, line) && line.starts_with("  ")) {
+    codes.insert(FirstWord(line));
+  }
+  return codes;
+}
+
+class ManPageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string page = ReadFileBytes(MAN_PAGE);
+    ASSERT_FALSE(page.empty()) << "cannot read " << MAN_PAGE;
+    sections_ = ReadSections(page);
+    BinaryResult result = RunBinary(VORTANELLE_BINARY, "", "--help");
+    ASSERT_EQ(result.exit_status, 0) << result.output;
+    help_ = result.output;
+  }
+
+  std::string SectionText(const std::string& name) {
+    std::string text;
+    for (const std::string& line : sections_[name]) {
+      text += LineText(line) + "\n";
+    }
+    return text;
+  }
+
+  Sections sections_;
+  std::string help_;
+};
+
+TEST_F(ManPageTest, HasEverySection) {
+  for (const char* name :
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DIALOGUE", "FILES",
+        "SAFETY", "UNDO", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(sections_.contains(name));
+  }
+}
+
+TEST_F(ManPageTest, DocumentsTheOptionsThatHelpLists) {
+  std::set<std::string> listed = OptionsIn(help_);
+  EXPECT_TRUE(listed.contains("--help") && listed.contains("--version"))
+      << help_;
+  EXPECT_EQ(OptionsIn(SectionText("SYNOPSIS")), listed);
+  EXPECT_EQ(OptionsIn(SectionText("OPTIONS")), listed);
+}
+
+TEST_F(ManPageTest, DocumentsTheExitStatusesThatHelpLists) {
+  std::set<std::string> listed = HelpExitCodes(help_);
+  EXPECT_TRUE(listed.contains("0") && listed.contains("2")) << help_;
+  EXPECT_EQ(TaggedCodes(sections_["EXIT STATUS"]), listed);
+}
+
+TEST_F(ManPageTest, NamesTheJournalFiles) {
+  std::string files = SectionText("FILES");
+  for (const char* name : {kJournalName, kJournalDraftName}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(files.find(name), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vortanelle
