@@ -458,13 +458,11 @@ class Rebuild {
     for (const OldFile* old : {&individuals_, &marriages_, &names_}) {
       plan->steps.push_back({Kind::kMove, old->name, folder + "/" + old->name});
     }
+    // ALPHA.DAT indexes the old names: it goes whenever it is there. A
+    // move needs no reading, so a file that cannot be opened goes too.
     std::string alpha;
     VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha));
-    std::unique_ptr<File> file;
-    if (!alpha.empty() && fs_.Open(dir_ + alpha, OpenMode::kRead, &file).ok()) {
-      (void)file->Close();
-      plan->steps.push_back({Kind::kMove, alpha, folder + "/" + alpha});
-    }
+    if (!alpha.empty()) plan->steps.push_back({Kind::kMove, alpha, folder + "/" + alpha});
     plan->steps.push_back({Kind::kMove, kChangesDraftName, folder + "/changes.txt"});
     plan->steps.push_back({Kind::kReplace, new_individuals_.name, individuals_.name});
     plan->steps.push_back({Kind::kReplace, new_marriages_.name, marriages_.name});

@@ -1,0 +1,149 @@
+// Fault injection over a whole run. A run on a small database through a
+// counting file system gives the number of file operations it makes; then
+// the run is repeated once for every k up to that number with the k-th
+// operation failing, once with an I/O error and once with a full disk.
+// After each, the directory must hold the database as it was (and the run
+// have ended with an error), or the complete new database with its backup
+// folder; never anything in between, not even before the next start. The
+// same is done for an undo.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "console/memory_file_system.h"
+#include "console/virtual_console.h"
+#include "run/commit.h"
+#include "run/program.h"
+#include "run/undo.h"
+#include "support/fault_file_system.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+// Edits of every kind, so that the change log is written in full.
+const std::string kDialogue = "\n\x10/db\n" "1222" "3333" "5" "7\n";
+
+std::tm FixedTime() {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 22;
+  return t;
+}
+
+void SetDatabase(MemoryFileSystem& fs) {
+  fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "USA", "Smith", "Unused"}));
+  fs.SetFile("/db/INDIV2.DAT",
+             Records({IndividualHeader(), Individual({{1, 5}, {7, 2}, {8, 3}, {9, 4}}),
+                      Individual({{1, 6}}, 'D'), Individual({{1, 5}, {8, 3}})}));
+  fs.SetFile("/db/MARR2.DAT",
+             Records({MarriageHeader(), Marriage({{2, 2}, {3, 3}}), Marriage({{5, 5}})}));
+  fs.SetFile("/db/ALPHA.DAT", "index");
+}
+
+int RunThrough(FileSystem& fs, const std::string& dialogue) {
+  VirtualConsole console(dialogue);
+  return RunProgram(console, fs, nullptr, &FixedTime);
+}
+
+// The database as a clean run leaves it.
+Snapshot CleanResult() {
+  MemoryFileSystem fs;
+  SetDatabase(fs);
+  EXPECT_EQ(RunThrough(fs, kDialogue), 0);
+  return fs.Snapshot();
+}
+
+int CountOperations(const std::string& dialogue, bool with_run_first) {
+  MemoryFileSystem fs;
+  SetDatabase(fs);
+  if (with_run_first) {
+    EXPECT_EQ(RunThrough(fs, kDialogue), 0);
+  }
+  FaultFileSystem counter(fs);
+  VirtualConsole console(dialogue);
+  if (with_run_first) {
+    EXPECT_EQ(RunUndo(console, counter, "/db"), 0);
+  } else {
+    EXPECT_EQ(RunProgram(console, counter, nullptr, &FixedTime), 0);
+  }
+  return counter.operations();
+}
+
+TEST(FaultInjectionTest, EveryFailingOperationOfARunLeavesOldOrNew) {
+  const Snapshot clean = CleanResult();
+  const int total = CountOperations(kDialogue, false);
+  ASSERT_GT(total, 30);
+  int old_kept = 0, new_made = 0;
+  for (int error : {EIO, ENOSPC}) {
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE("operation " + std::to_string(k) + ", error " + std::to_string(error));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      const Snapshot before = fs.Snapshot();
+      FaultFileSystem faults(fs);
+      faults.FailNth(k, error);
+      int status = RunThrough(faults, kDialogue);
+      ASSERT_TRUE(faults.failed());
+      Snapshot after = fs.Snapshot();
+      if (after == before) {
+        EXPECT_NE(status, 0);
+        ++old_kept;
+      } else {
+        EXPECT_EQ(after, clean);
+        ++new_made;
+      }
+      // The next start finds nothing left to finish.
+      bool finished = true;
+      EXPECT_TRUE(RecoverDirectory(fs, "/db/", &finished).ok());
+      EXPECT_FALSE(finished);
+      EXPECT_EQ(fs.Snapshot(), after);
+    }
+  }
+  // The faults fell both before and after the commit point.
+  EXPECT_GT(old_kept, 0);
+  EXPECT_GT(new_made, 0);
+  std::printf("%d operations; %d faults kept the old database, %d gave the new one\n",
+              total, old_kept, new_made);
+}
+
+TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) {
+  MemoryFileSystem probe;
+  SetDatabase(probe);
+  const Snapshot original = probe.Snapshot();
+  const int total = CountOperations("y", true);
+  for (int error : {EIO, ENOSPC}) {
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE("operation " + std::to_string(k) + ", error " + std::to_string(error));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      ASSERT_EQ(RunThrough(fs, kDialogue), 0);
+      const Snapshot after_run = fs.Snapshot();
+      FaultFileSystem faults(fs);
+      faults.FailNth(k, error);
+      VirtualConsole console("y");
+      int status = RunUndo(console, faults, "/db");
+      ASSERT_TRUE(faults.failed());
+      Snapshot after = fs.Snapshot();
+      if (after == after_run) {
+        EXPECT_NE(status, 0);
+        continue;
+      }
+      // Undone: the top of the directory as before the run, the backup
+      // folder still there.
+      Snapshot top;
+      for (const auto& [path, bytes] : after) {
+        if (path.find('/', 4) == std::string::npos) top[path] = bytes;
+      }
+      EXPECT_EQ(top, original);
+      EXPECT_EQ(after.size(), original.size() + 5);  // four kept files and changes.txt
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vortanelle
