@@ -10,6 +10,7 @@ namespace vortanelle {
 
 const char kJournalName[] = "vortanelle.journal";
 const char kJournalDraftName[] = "vortanelle.journal.new";
+const char kPendingName[] = "vortanelle.pending";
 
 namespace {
 
@@ -74,6 +75,31 @@ Status ApplyStep(FileSystem& fs, const std::string& dir, const CommitStep& step)
 }
 
 }  // namespace
+
+Status WritePendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += name + "\n";
+  VORTANELLE_RETURN_IF_ERROR(RemoveIfPresent(fs, directory + kPendingName));
+  return WriteNewFile(fs, directory + kPendingName, list);
+}
+
+Status RemovePendingFiles(FileSystem& fs, const std::string& directory) {
+  Status status;
+  if (!Exists(fs, directory + kPendingName, &status)) return status;
+  std::string list;
+  VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs, directory + kPendingName, &list));
+  std::istringstream names(list);
+  std::string name;
+  while (std::getline(names, name)) {
+    if (IsPlainComponent(name)) VORTANELLE_RETURN_IF_ERROR(RemoveIfPresent(fs, directory + name));
+  }
+  VORTANELLE_RETURN_IF_ERROR(RemoveIfPresent(fs, directory + kJournalDraftName));
+  VORTANELLE_RETURN_IF_ERROR(fs.Remove(directory + kPendingName));
+  return fs.SyncDirectory(directory);
+}
+
+CommitStep PendingRemovalStep() { return {CommitStep::Kind::kRemove, kPendingName, {}}; }
 
 std::string FormatJournal(const CommitPlan& plan) {
   std::string body = std::string(kJournalHeading) + "\n";
@@ -141,11 +167,9 @@ Status RecoverDirectory(FileSystem& fs, const std::string& directory,
   *finished = false;
   Status status;
   if (!Exists(fs, directory + kJournalName, &status)) {
-    // A draft was never decided; it goes. Nothing else is looked at.
-    if (status.ok() && Exists(fs, directory + kJournalDraftName, &status)) {
-      return fs.Remove(directory + kJournalDraftName);
-    }
-    return Status::Ok();
+    // Not decided: what a stopped run made beside the database goes.
+    if (!status.ok()) return Status::Ok();
+    return RemovePendingFiles(fs, directory);
   }
   std::string text;
   VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs, directory + kJournalName, &text));

@@ -37,6 +37,17 @@ struct CommitPlan {
 
 extern const char kJournalName[];
 extern const char kJournalDraftName[];
+extern const char kPendingName[];
+
+// Notes, before a run or an undo makes its new files beside the database,
+// which files those are, so that a start after a crash before the commit
+// can remove them. The list itself is removed by the commit's last step
+// (see PendingRemovalStep) or by RemovePendingFiles.
+Status WritePendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names);
+// Removes the files the list names, then the list.
+Status RemovePendingFiles(FileSystem& fs, const std::string& directory);
+CommitStep PendingRemovalStep();
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
@@ -47,7 +58,8 @@ Status WriteJournal(FileSystem& fs, const CommitPlan& plan);
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan);
 
 // At the start on a directory: finishes a commit that a crash interrupted
-// (*finished is then true) and removes an unfinished draft. Fails with
+// (*finished is then true), or removes the new files of a run that a
+// crash stopped before its commit, and an unfinished draft. Fails with
 // kJournal, changing nothing, on a journal it cannot understand. A
 // directory whose journal cannot even be looked for has none to finish.
 Status RecoverDirectory(FileSystem& fs, const std::string& directory,

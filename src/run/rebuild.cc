@@ -162,6 +162,11 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
+    pending_written_ = true;
+    VORTANELLE_RETURN_IF_ERROR(WritePendingList(
+        fs_, dir_,
+        {TempNameFor(names_.name), TempNameFor(individuals_.name),
+         TempNameFor(marriages_.name), kChangesDraftName}));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile("NAME2.TMP", TempNameFor(names_.name), &new_names_));
     VORTANELLE_RETURN_IF_ERROR(
         CreateNewFile("INDIV2.TMP", TempNameFor(individuals_.name), &new_individuals_));
@@ -467,6 +472,7 @@ class Rebuild {
     plan->steps.push_back({Kind::kReplace, new_individuals_.name, individuals_.name});
     plan->steps.push_back({Kind::kReplace, new_marriages_.name, marriages_.name});
     plan->steps.push_back({Kind::kReplace, new_names_.name, names_.name});
+    plan->steps.push_back(PendingRemovalStep());
     return Status::Ok();
   }
 
@@ -483,6 +489,7 @@ class Rebuild {
       if (!f->name.empty()) (void)fs_.Remove(dir_ + f->name);
     }
     if (changes_written_) (void)fs_.Remove(dir_ + kChangesDraftName);
+    if (pending_written_) (void)fs_.Remove(dir_ + kPendingName);
   }
 
   Console& console_;
@@ -495,6 +502,7 @@ class Rebuild {
   ChangeLog log_;
   std::vector<bool> used_;  // old name records that a live slot names
   bool changes_written_ = false;
+  bool pending_written_ = false;
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);

@@ -6,6 +6,7 @@
 
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "run/commit.h"
 #include "support/fault_file_system.h"
 #include "support/paf_fixture.h"
 
@@ -251,7 +252,8 @@ TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
   Snapshot before = f.fs.Snapshot();
   Status s = f.Run(&faults);
   EXPECT_EQ(s.code(), EACCES);
-  EXPECT_EQ(s.file(), "/db/NAME2.TMP");
+  // The first file a run makes is its list of the files it will make.
+  EXPECT_EQ(s.file(), std::string("/db/") + kPendingName);
   EXPECT_EQ(f.fs.Snapshot(), before);
 }
 

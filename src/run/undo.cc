@@ -133,9 +133,11 @@ class Undo {
     plan.directory = dir_;
     Status status = MakeCopies(&plan);
     if (status.ok()) status = PlanAlphaRemoval(&plan);
+    plan.steps.push_back(PendingRemovalStep());
     if (status.ok()) status = WriteJournal(fs_, plan);
     if (!status.ok()) {
       for (const std::string& copy : copies_) (void)fs_.Remove(dir_ + copy);
+      if (pending_written_) (void)fs_.Remove(dir_ + kPendingName);
       return status;
     }
     if (ApplyJournal(fs_, plan).ok()) return Status::Ok();
@@ -145,6 +147,10 @@ class Undo {
   }
 
   Status MakeCopies(CommitPlan* plan) {
+    std::vector<std::string> copies;
+    for (const std::string& name : files_) copies.push_back(RestoreNameFor(name));
+    pending_written_ = true;
+    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, copies));
     for (const std::string& name : files_) {
       std::string bytes;
       VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + folder_ + "/" + name, &bytes));
@@ -192,6 +198,7 @@ class Undo {
   std::vector<std::string> files_;
   std::vector<std::string> copies_;
   bool finish_later_ = false;
+  bool pending_written_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,124 @@
+// Crash test: the built program is killed with SIGKILL at random moments
+// of a run on a generated database, over the whole run, the commit
+// included, and then started again on the same directory. Each time the
+// directory must end up exactly as before the run or exactly as a clean
+// run leaves it, and the next run must work.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "support/binary_run.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kKills = 200;
+
+// The top of the directory and, for each backup folder, its files
+// (changes.txt only by presence, as it holds the time of the run).
+struct State {
+  Files top;
+  std::vector<Files> backups;
+  bool operator==(const State&) const = default;
+};
+
+State ReadState(const std::string& dir) {
+  State state{DirectoryFiles(dir), {}};
+  for (const std::string& folder : Subdirectories(dir)) {
+    Files kept = DirectoryFiles(dir + "/" + folder);
+    if (kept.count("changes.txt")) kept["changes.txt"] = "present";
+    state.backups.push_back(kept);
+  }
+  return state;
+}
+
+void CopyFiles(const std::string& from, const std::string& to) {
+  fs::remove_all(to);
+  fs::create_directory(to);
+  for (const auto& [name, bytes] : DirectoryFiles(from)) WriteFileBytes(to + "/" + name, bytes);
+}
+
+// Starts the program on `dir` with a plain run scripted on its input.
+pid_t StartRun(const std::string& input_file) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(input_file.c_str(), O_RDONLY);
+    int out = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(VORTANELLE_BINARY, VORTANELLE_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
+  TempDir scratch;
+  const std::string original = scratch.path() + "/original";
+  const std::string work = scratch.path() + "/work";
+  BinaryResult made = RunBinary(PAF_GEN_BINARY, "",
+                                "--individuals 30000 --marriages 12000 --names 30000 '" +
+                                    original + "'");
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  const std::string plain = "\n\x10" + work + "\n7\n\n";
+  const std::string input_file = scratch.path() + "/keys";
+  WriteFileBytes(input_file, plain);
+
+  // A clean run, timed, gives the new state.
+  CopyFiles(original, work);
+  const State old_state = ReadState(work);
+  auto start = Clock::now();
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
+  const auto run_time = Clock::now() - start;
+  const State new_state = ReadState(work);
+  ASSERT_NE(new_state, old_state);
+
+  std::mt19937 random(20261222);
+  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(run_time) * 6 / 5;
+  int kept_old = 0, found_new = 0;
+  for (int kill_number = 0; kill_number < kKills; ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    CopyFiles(original, work);
+    auto delay = std::chrono::microseconds(random() % (longest.count() + 1));
+    pid_t pid = StartRun(input_file);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    // The next start on the directory: quit at the menu.
+    BinaryResult restart = RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\nQ\n");
+    ASSERT_EQ(restart.exit_status, 0) << restart.output;
+    State state = ReadState(work);
+    if (state == old_state) {
+      ++kept_old;
+    } else {
+      ASSERT_EQ(state, new_state);
+      ++found_new;
+    }
+    // And a run works on what is there.
+    ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
+    EXPECT_EQ(DirectoryFiles(work), new_state.top);
+  }
+  std::printf("%d kills over %.0f ms: %d left the old database, %d the new one\n", kKills,
+              std::chrono::duration<double, std::milli>(longest).count(), kept_old, found_new);
+  EXPECT_GT(kept_old, 0);
+  EXPECT_GT(found_new, 0);
+}
+
+}  // namespace
+}  // namespace vortanelle
