@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/ansi_screen.h"
@@ -204,6 +205,57 @@ TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
   EXPECT_EQ(session.Wait(), 128 + SIGTERM);
   EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
   EXPECT_EQ(DirectoryFiles(db.path()), before);
+}
+
+// A database large enough that a pass lasts a while: the generated
+// individuals repeated until there are about 400,000.
+void WriteLargeDatabase(const std::string& dir) {
+  TempDir source;
+  BinaryResult made = RunBinary(PAF_GEN_BINARY, "",
+                                "--individuals 65535 --marriages 20000 --names 30000 '" +
+                                    source.path() + "/db'");
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  for (const auto& [name, bytes] : DirectoryFiles(source.path() + "/db")) {
+    std::string content = bytes;
+    if (name == "INDIV2.DAT") {
+      for (int i = 0; i < 5; ++i) content += bytes.substr(92);
+    }
+    WriteFileBytes(dir + "/" + name, content);
+  }
+}
+
+// Ctrl-C typed and SIGTERM sent while the individual pass runs: the run
+// stops, the terminal is as before, and no file has changed.
+TEST(EndToEndTest, StopDuringThePassChangesNothing) {
+  struct Case {
+    std::string name;
+    std::function<void(PtySession&)> stop;
+    int exit_status;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-C", [](PtySession& s) { s.Type("\x03"); }, 128 + SIGINT},
+      {"SIGTERM", [](PtySession& s) { kill(s.pid(), SIGTERM); }, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir db;
+    WriteLargeDatabase(db.path());
+    Snapshot before = DirectoryFiles(db.path());
+    PtySession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+    session.Type("\n\x10" + db.path() + "\n");
+    ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+    session.Type("7");
+    ASSERT_TRUE(session.WaitFor("Individual record  RIN #"));
+    c.stop(session);
+    EXPECT_EQ(session.Wait(), c.exit_status);
+    EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+    // Stopped in the pass: the report never came.
+    EXPECT_EQ(session.screen().ToString().find("FINISHED"), std::string::npos);
+    EXPECT_EQ(DirectoryFiles(db.path()), before);
+    EXPECT_TRUE(Subdirectories(db.path()).empty());
+  }
 }
 
 }  // namespace

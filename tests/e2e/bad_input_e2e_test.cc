@@ -1,0 +1,215 @@
+// Damaged databases and awkward input given to the built program: each
+// case names the message the user gets and the exit status, and checks
+// that the program neither crashes nor hangs nor changes a file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "support/binary_run.h"
+#include "support/paf_fixture.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+void WriteSound(const std::string& dir) {
+  WriteFileBytes(dir + "/NAME2.DAT", OldNameFile({"Smith", "Ann", "Cook", "Unused"}));
+  WriteFileBytes(dir + "/INDIV2.DAT",
+                 Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}),
+                          Individual({{1, 2}, {7, 4}})}));
+  WriteFileBytes(dir + "/MARR2.DAT",
+                 Records({MarriageHeader(), Marriage({{2, 4}}), Marriage({{5, 3}})}));
+  WriteFileBytes(dir + "/ALPHA.DAT", "index");
+}
+
+std::string RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+void Truncate(const std::string& path, size_t cut) {
+  std::string bytes = ReadFileBytes(path);
+  WriteFileBytes(path, bytes.substr(0, bytes.size() - cut));
+}
+
+// The program as `nobody` when the tests run as root, whom permissions
+// do not stop; as the user itself otherwise.
+std::string AsUnprivileged() {
+  return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
+
+struct Case {
+  std::string name;
+  std::function<void(const std::string& dir)> damage;
+  int exit_status;
+  std::string message;
+  bool unprivileged = false;
+};
+
+// Every file below the directory, folders included, by relative path.
+Files Everything(const std::string& dir) {
+  Files all;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    std::string rel = entry.path().string().substr(dir.size());
+    all[rel] = entry.is_directory() ? "<dir>" : entry.is_symlink() ? "<link>" : ReadFileBytes(entry.path().string());
+  }
+  return all;
+}
+
+TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
+  const std::vector<Case> cases = {
+      {"all files random bytes",
+       [](const std::string& d) {
+         for (std::string f : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT"}) {
+           WriteFileBytes(d + "/" + f, RandomBytes(2000, f.size()));
+         }
+       },
+       100, "Error 100 (short read) in NAME2.DAT at record"},
+      {"truncated last individual", [](const std::string& d) { Truncate(d + "/INDIV2.DAT", 5); },
+       100, "Error 100 (short read) in INDIV2.DAT at record 2."},
+      {"truncated last marriage", [](const std::string& d) { Truncate(d + "/MARR2.DAT", 1); },
+       100, "Error 100 (short read) in MARR2.DAT at record 2."},
+      {"truncated last name, which a record uses",
+       [](const std::string& d) {
+         Truncate(d + "/NAME2.DAT", 3);
+         WriteFileBytes(d + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 5}})}));
+       },
+       100, "Error 100 (short read) in NAME2.DAT at record 5."},
+      {"slot past the end of NAME2.DAT",
+       [](const std::string& d) {
+         WriteFileBytes(d + "/INDIV2.DAT",
+                        Records({IndividualHeader(), Individual({{3, 4000}})}));
+       },
+       100, "Error 100 (short read) in NAME2.DAT at record 4000."},
+      {"NAME2.DAT of 0 bytes", [](const std::string& d) { WriteFileBytes(d + "/NAME2.DAT", ""); },
+       100, "Error 100 (short read) in NAME2.DAT at record 2."},
+      {"NAME2.DAT missing", [](const std::string& d) { fs::remove(d + "/NAME2.DAT"); }, 2,
+       "Error 2 (No such file or directory) in NAME2.DAT."},
+      {"INDIV2.DAT a directory",
+       [](const std::string& d) {
+         fs::remove(d + "/INDIV2.DAT");
+         fs::create_directory(d + "/INDIV2.DAT");
+       },
+       103, "Data Files not found in "},
+      {"data directory without write permission",
+       [](const std::string& d) {
+         for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
+         chmod(d.c_str(), 0555);
+       },
+       13, "Error 13 (Permission denied)", true},
+      {"NAME2.DAT without read permission",
+       [](const std::string& d) {
+         for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
+         chmod((d + "/NAME2.DAT").c_str(), 0200);
+         chmod(d.c_str(), 0777);
+       },
+       13, "Error 13 (Permission denied) in", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string dir = scratch.path() + "/db";
+    fs::create_directory(dir);
+    WriteSound(dir);
+    c.damage(dir);
+    Files before = Everything(dir);
+    std::string prefix = c.unprivileged ? AsUnprivileged() : "";
+    BinaryResult run = RunBinary("/usr/bin/timeout", "\n\x10" + dir + "\n7\n\n",
+                                 "60 " + prefix + "'" + VORTANELLE_BINARY + "'");
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(Everything(dir), before);
+  }
+}
+
+// A NAME2.TMP that is a link to a file elsewhere: the link goes, the file
+// it points to is not touched.
+TEST(BadInputTest, LinkedTemporaryFileIsNotFollowed) {
+  TempDir scratch;
+  const std::string dir = scratch.path() + "/db", precious = scratch.path() + "/precious";
+  fs::create_directory(dir);
+  WriteSound(dir);
+  WriteFileBytes(precious, "someone's letters");
+  fs::create_symlink(precious, dir + "/NAME2.TMP");
+  BinaryResult run = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n");
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(precious), "someone's letters");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/NAME2.TMP")));
+  EXPECT_EQ(DirectoryFiles(dir).size(), 3u);
+}
+
+TEST(BadInputTest, AwkwardPathsAndLinesAreHandled) {
+  // Spaces, quotes and bytes above 127 in the path.
+  TempDir scratch;
+  const std::string dir = scratch.path() + "/my \"PAF\" d\xC3\xA9j\xE0 'files'";
+  fs::create_directory(dir);
+  WriteSound(dir);
+  BinaryResult odd = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n");
+  EXPECT_EQ(odd.exit_status, 0) << odd.output;
+  EXPECT_EQ(DirectoryFiles(dir).size(), 3u);
+
+  // Over-long lines: at the title, and as a path (cut to 255 characters,
+  // so not found) before the real one.
+  TempDir other;
+  const std::string db = other.path() + "/db";
+  fs::create_directory(db);
+  WriteSound(db);
+  Files before = DirectoryFiles(db);
+  const std::string long_line(100000, 'x');
+  BinaryResult lines = RunBinary(
+      "/usr/bin/timeout",
+      long_line + "\n\x10" + db + long_line + "\n" + "\n\x10" + db + "\nQ\n\n",
+      "60 '" + std::string(VORTANELLE_BINARY) + "'");
+  EXPECT_EQ(lines.exit_status, 0) << lines.output.substr(0, 2000);
+  EXPECT_NE(lines.output.find("Data Files not found in " + db + "xxx"), std::string::npos);
+  EXPECT_NE(lines.output.find("User Terminated"), std::string::npos);
+  EXPECT_EQ(DirectoryFiles(db), before);
+}
+
+// A data directory on a small file system of its own that holds the
+// database and the new record files but not the new name file. Needs root
+// to mount it; skipped otherwise.
+TEST(BadInputTest, FullDiskChangesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TempDir scratch;
+  const std::string dir = scratch.path() + "/small";
+  fs::create_directory(dir);
+  TempDir source;
+  BinaryResult made = RunBinary(PAF_GEN_BINARY, "",
+                                "--individuals 20000 --marriages 5000 --names 20000 '" +
+                                    source.path() + "/db'");
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  Files database = DirectoryFiles(source.path() + "/db");
+  size_t records = database["INDIV2.DAT"].size() + database["MARR2.DAT"].size();
+  size_t all = records + database["NAME2.DAT"].size() + database["ALPHA.DAT"].size();
+  // Room for the database, the new record files and a little more.
+  size_t room = all + records + 64 * 1024;
+  std::string mount = "mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs '" + dir + "'";
+  if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  for (const auto& [name, bytes] : database) WriteFileBytes(dir + "/" + name, bytes);
+  Files before = Everything(dir);
+  BinaryResult run = RunBinary("/usr/bin/timeout", "\n\x10" + dir + "\n7\n\n",
+                               "60 '" + std::string(VORTANELLE_BINARY) + "'");
+  Files after = Everything(dir);
+  std::system(("umount '" + dir + "'").c_str());
+  EXPECT_EQ(run.exit_status, 28) << run.output;
+  EXPECT_NE(run.output.find("Error 28 (No space left on device) in"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("No file was changed."), std::string::npos);
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace vortanelle
