@@ -5,6 +5,7 @@
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/commit.h"
+#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -30,16 +31,7 @@ struct ProgramRun {
     fs.SetFile("/db/MARR2.DAT", "");
   }
   void Run() {
-    exit_status = RunProgram(console, fs, nullptr, [] {
-      std::tm t{};
-      t.tm_year = 2026 - 1900;
-      t.tm_mon = 11;
-      t.tm_mday = 22;
-      t.tm_hour = 2;
-      t.tm_min = 15;
-      t.tm_sec = 9;
-      return t;
-    });
+    exit_status = RunProgram(console, fs, nullptr, &FixedTime);
   }
   // The screen at the closing prompt, row by row.
   std::string LastScreenRow(int row) const {

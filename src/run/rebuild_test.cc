@@ -8,6 +8,7 @@
 #include "console/virtual_console.h"
 #include "run/commit.h"
 #include "support/fault_file_system.h"
+#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -19,25 +20,7 @@ using Snapshot = std::map<std::string, std::string>;
 constexpr char kDir[] = "/db/";
 constexpr char kBackup[] = "/db/vortanelle-backup-20261222-021509/";
 
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = 22;
-  t.tm_hour = 2;
-  t.tm_min = 15;
-  t.tm_sec = 9;
-  return t;
-}
 
-// The files directly in the data directory, without the backup folder.
-Snapshot TopLevel(const Snapshot& all) {
-  Snapshot top;
-  for (const auto& [path, bytes] : all) {
-    if (path.find('/', 4) == std::string::npos) top[path] = bytes;
-  }
-  return top;
-}
 
 // Names: 2 Smith, 3 John, 4 SMITH, 5 Unused, 6 Cook, 7 Illinois, 8 Ann.
 std::string SampleNames() {

@@ -5,6 +5,7 @@
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
+#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -12,24 +13,7 @@ namespace {
 
 using Snapshot = std::map<std::string, std::string>;
 
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = 22;
-  t.tm_hour = 2;
-  t.tm_min = 15;
-  t.tm_sec = 9;
-  return t;
-}
 
-Snapshot TopLevel(const Snapshot& all) {
-  Snapshot top;
-  for (const auto& [path, bytes] : all) {
-    if (path.find('/', 4) == std::string::npos) top[path] = bytes;
-  }
-  return top;
-}
 
 // A database, and the same after a run with place edits.
 struct Database {

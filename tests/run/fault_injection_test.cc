@@ -17,6 +17,7 @@
 #include "run/program.h"
 #include "run/undo.h"
 #include "support/fault_file_system.h"
+#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -27,13 +28,6 @@ using Snapshot = std::map<std::string, std::string>;
 // Edits of every kind, so that the change log is written in full.
 const std::string kDialogue = "\n\x10/db\n" "1222" "3333" "5" "7\n";
 
-std::tm FixedTime() {
-  std::tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = 22;
-  return t;
-}
 
 void SetDatabase(MemoryFileSystem& fs) {
   fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "USA", "Smith", "Unused"}));
@@ -135,11 +129,7 @@ TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) 
       }
       // Undone: the top of the directory as before the run, the backup
       // folder still there.
-      Snapshot top;
-      for (const auto& [path, bytes] : after) {
-        if (path.find('/', 4) == std::string::npos) top[path] = bytes;
-      }
-      EXPECT_EQ(top, original);
+      EXPECT_EQ(TopLevel(after), original);
       EXPECT_EQ(after.size(), original.size() + 5);  // four kept files and changes.txt
     }
   }
