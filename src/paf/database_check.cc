@@ -15,8 +15,16 @@ int32_t LinkAt(std::string_view bytes, int32_t record, size_t offset) {
   return static_cast<uint8_t>(bytes[at]) + 256 * static_cast<uint8_t>(bytes[at + 1]);
 }
 
-std::string KeyAt(std::string_view bytes, int32_t record) {
-  return UpperCased(bytes.substr(record * kNameNodeSize + 2, kNameFieldLength));
+// Whether node a's text sorts below node b's, upper-cased, byte by byte.
+bool SortsBelow(std::string_view bytes, int32_t a, int32_t b) {
+  const char* x = bytes.data() + a * kNameNodeSize + 2;
+  const char* y = bytes.data() + b * kNameNodeSize + 2;
+  for (size_t i = 0; i < kNameFieldLength; ++i) {
+    auto cx = static_cast<uint8_t>(UpperCaseChar(x[i]));
+    auto cy = static_cast<uint8_t>(UpperCaseChar(y[i]));
+    if (cx != cy) return cx < cy;
+  }
+  return false;
 }
 
 Status Fault(const std::string& file, std::string what, int64_t record = -1) {
@@ -28,7 +36,7 @@ Status Fault(const std::string& file, std::string what, int64_t record = -1) {
 Status WalkInOrder(std::string_view bytes, int32_t count, const std::string& file) {
   std::vector<bool> seen(count, false);
   std::vector<int32_t> path;
-  std::string previous;
+  int32_t previous = 0;
   int32_t reached = 0;
   int32_t node = 1;
   while (node != 0 || !path.empty()) {
@@ -40,9 +48,10 @@ Status WalkInOrder(std::string_view bytes, int32_t count, const std::string& fil
     }
     node = path.back();
     path.pop_back();
-    std::string key = KeyAt(bytes, node);
-    if (reached > 0 && !(previous < key)) return Fault(file, "names out of order", node);
-    previous = std::move(key);
+    if (reached > 0 && !SortsBelow(bytes, previous, node)) {
+      return Fault(file, "names out of order", node);
+    }
+    previous = node;
     ++reached;
     node = LinkAt(bytes, node, 19);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
+#include <tuple>
 
 namespace vortanelle {
 namespace {
@@ -102,10 +102,27 @@ Status NameTree::InsertName(std::string_view text, int32_t* record) {
 void NameTree::LinkNodes() const {
   if (linked_) return;
   const int32_t count = record_count();
+  // The keys as two big-endian words and a last byte compare in the same
+  // order as byte by byte, and faster.
+  struct SortKey {
+    uint64_t high, low;
+    uint8_t last;
+    int32_t record;
+    bool operator<(const SortKey& o) const {
+      return std::tie(high, low, last) < std::tie(o.high, o.low, o.last);
+    }
+  };
+  std::vector<SortKey> keys(count - 1);
+  for (int32_t record = 1; record < count; ++record) {
+    const Key& key = keys_[record];
+    SortKey& k = keys[record - 1];
+    k = {0, 0, key[16], record};
+    for (int i = 0; i < 8; ++i) k.high = k.high << 8 | key[i];
+    for (int i = 8; i < 16; ++i) k.low = k.low << 8 | key[i];
+  }
+  std::sort(keys.begin(), keys.end());
   std::vector<int32_t> sorted(count - 1);
-  std::iota(sorted.begin(), sorted.end(), 1);
-  std::sort(sorted.begin(), sorted.end(),
-            [this](int32_t a, int32_t b) { return keys_[a] < keys_[b]; });
+  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = keys[i].record;
   std::vector<int32_t> before(count, 0), after(count, 0);
   for (size_t i = 0; i < sorted.size(); ++i) {
     if (i > 0) before[sorted[i]] = sorted[i - 1];
