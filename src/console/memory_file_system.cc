@@ -6,8 +6,22 @@
 namespace vortanelle {
 namespace {
 
+}  // namespace
+
+// Both '/' and '\\' separate, so that tests can use the paths of either
+// platform: paths are kept with '/' only.
+std::string MemoryFileSystem::Canonical(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+namespace {
+
 // "/a/b/" and "/a/b" name the same directory.
 std::string WithoutTrailingSlash(std::string path) {
+  path = MemoryFileSystem::Canonical(std::move(path));
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
@@ -61,8 +75,9 @@ bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
   return directories_.count(WithoutTrailingSlash(path)) > 0;
 }
 
-Status MemoryFileSystem::Open(const std::string& path, OpenMode mode,
+Status MemoryFileSystem::Open(const std::string& path_as_given, OpenMode mode,
                               std::unique_ptr<File>* file) {
+  const std::string path = Canonical(path_as_given);
   if (DirectoryExists(path)) return Status::Error(EISDIR, path);
   auto it = files_.find(path);
   if (it == files_.end()) return Status::Error(ENOENT, path);
@@ -72,9 +87,10 @@ Status MemoryFileSystem::Open(const std::string& path, OpenMode mode,
   return Status::Ok();
 }
 
-Status MemoryFileSystem::CreateExclusive(const std::string& path,
+Status MemoryFileSystem::CreateExclusive(const std::string& path_as_given,
                                          const std::string& /*like_path*/,
                                          std::unique_ptr<File>* file) {
+  const std::string path = Canonical(path_as_given);
   if (files_.count(path) || DirectoryExists(path)) {
     return Status::Error(EEXIST, path);
   }
@@ -85,14 +101,17 @@ Status MemoryFileSystem::CreateExclusive(const std::string& path,
   return Status::Ok();
 }
 
-Status MemoryFileSystem::Remove(const std::string& path) {
+Status MemoryFileSystem::Remove(const std::string& path_as_given) {
+  const std::string path = Canonical(path_as_given);
   if (DirectoryExists(path)) return Status::Error(EISDIR, path);
   if (files_.erase(path) == 0) return Status::Error(ENOENT, path);
   read_only_.erase(path);
   return Status::Ok();
 }
 
-Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+Status MemoryFileSystem::Rename(const std::string& from_as_given, const std::string& to_as_given) {
+  const std::string from = Canonical(from_as_given);
+  const std::string to = Canonical(to_as_given);
   auto it = files_.find(from);
   if (it == files_.end()) return Status::Error(ENOENT, from);
   if (DirectoryExists(to)) return Status::Error(EISDIR, to);
@@ -118,7 +137,8 @@ Status MemoryFileSystem::List(const std::string& directory,
   return Status::Ok();
 }
 
-Status MemoryFileSystem::Kind(const std::string& path, EntryKind* kind) {
+Status MemoryFileSystem::Kind(const std::string& path_as_given, EntryKind* kind) {
+  const std::string path = Canonical(path_as_given);
   *kind = files_.count(path)       ? EntryKind::kFile
           : DirectoryExists(path)  ? EntryKind::kDirectory
                                    : EntryKind::kMissing;
@@ -138,7 +158,8 @@ Status MemoryFileSystem::SyncDirectory(const std::string& directory) {
   return Status::Ok();
 }
 
-void MemoryFileSystem::SetFile(const std::string& path, std::string bytes) {
+void MemoryFileSystem::SetFile(const std::string& path_as_given, std::string bytes) {
+  const std::string path = Canonical(path_as_given);
   std::string dir = ParentOf(path);
   while (!DirectoryExists(dir)) {
     directories_.insert(dir);
@@ -147,11 +168,13 @@ void MemoryFileSystem::SetFile(const std::string& path, std::string bytes) {
   files_[path] = std::make_shared<std::string>(std::move(bytes));
 }
 
-bool MemoryFileSystem::HasFile(const std::string& path) const {
+bool MemoryFileSystem::HasFile(const std::string& path_as_given) const {
+  const std::string path = Canonical(path_as_given);
   return files_.count(path) > 0;
 }
 
-std::string MemoryFileSystem::FileBytes(const std::string& path) const {
+std::string MemoryFileSystem::FileBytes(const std::string& path_as_given) const {
+  const std::string path = Canonical(path_as_given);
   auto it = files_.find(path);
   return it == files_.end() ? std::string() : *it->second;
 }
@@ -162,7 +185,8 @@ std::map<std::string, std::string> MemoryFileSystem::Snapshot() const {
   return all;
 }
 
-void MemoryFileSystem::SetReadOnly(const std::string& path, bool read_only) {
+void MemoryFileSystem::SetReadOnly(const std::string& path_as_given, bool read_only) {
+  const std::string path = Canonical(path_as_given);
   if (read_only) {
     read_only_.insert(path);
   } else {

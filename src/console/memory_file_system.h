@@ -1,6 +1,6 @@
 // A file system held in memory, for fast tests and for fuzzing the run.
 // Paths are plain strings; a file's directory is the part before its last
-// '/', and directories must exist before files are made in them.
+// '/' or '\\', and directories must exist before files are made in them.
 #ifndef VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
 #define VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
 
@@ -28,6 +28,9 @@ class MemoryFileSystem : public FileSystem {
   Status Kind(const std::string& path, EntryKind* kind) override;
   Status MakeDirectory(const std::string& path) override;
   Status SyncDirectory(const std::string& directory) override;
+
+  // The path with every '\\' turned into '/', as the paths are kept.
+  static std::string Canonical(std::string path);
 
   // Test access: put or get a file's bytes directly.
   void SetFile(const std::string& path, std::string bytes);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/key_decoder.h"
+#include "console/piped_input.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
 
@@ -235,7 +236,7 @@ Status TerminalConsole::ReadMore() {
 }
 
 ScannedKey TerminalConsole::ScanFirstKey(bool input_paused) const {
-  if (!terminal_) return {static_cast<unsigned char>(input_[0]), 1};
+  if (!terminal_) return ScanPipedKey(input_);
   return ScanKey(input_, input_paused);
 }
 
@@ -260,29 +261,15 @@ Status TerminalConsole::ReadKey(int* key) {
 // itself.
 Status TerminalConsole::ReadLine(std::string* line) {
   VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
-  std::string typed;  // at most one character past the limit, see below
+  LineGatherer gatherer;
   bool echo_here = true;
-  for (;;) {
-    size_t end = input_.find('\n');
-    size_t length = std::min(end, input_.size());
-    size_t kept = std::min(length, kMaxLineLength + 1 - typed.size());
-    typed.append(input_, 0, kept);
-    if (echo_here) output_.append(input_, 0, kept);
-    if (end != std::string::npos) {
-      if (echo_here) output_ += kLineEnd;
-      input_.erase(0, end + 1);
-      break;
-    }
-    input_.clear();
+  while (!gatherer.Take(input_, echo_here ? &output_ : nullptr)) {
     echo_here = !terminal_;
     VORTANELLE_RETURN_IF_ERROR(Flush());
     VORTANELLE_RETURN_IF_ERROR(ReadMore());
   }
-  // A '\r' in the last kept place either ends the line or lies past the
-  // limit: dropped in both cases.
-  if (!typed.empty() && typed.back() == '\r') typed.pop_back();
-  if (typed.size() > kMaxLineLength) typed.resize(kMaxLineLength);
-  *line = std::move(typed);
+  if (echo_here) output_ += kLineEnd;
+  *line = gatherer.Finish();
   return Flush();
 }
 

@@ -14,8 +14,15 @@ namespace {
 using Snapshot = std::map<std::string, std::string>;
 
 // Enter at the title, Ctrl-P at the warning, the directory.
-const std::string kToMenu = "\n\x10/db\n";
+const std::string kToMenu = std::string("\n\x10") + kTypedDb + "\n";
 const std::string kPlainRun = kToMenu + "7\n";
+#ifdef _WIN32
+constexpr char kTypedNowhere[] = "C:\\nowhere";
+constexpr char kNowhere[] = "C:\\nowhere\\";
+#else
+constexpr char kTypedNowhere[] = "/nowhere";
+constexpr char kNowhere[] = "/nowhere/";
+#endif
 
 struct ProgramRun {
   MemoryFileSystem fs;
@@ -25,10 +32,10 @@ struct ProgramRun {
   explicit ProgramRun(std::string input,
                       std::vector<std::string> names = {"Smith", "Unused", "Ann"})
       : console(std::move(input)) {
-    fs.SetFile("/db/NAME2.DAT", OldNameFile(names));
-    fs.SetFile("/db/INDIV2.DAT",
+    fs.SetFile(Db("NAME2.DAT"), OldNameFile(names));
+    fs.SetFile(Db("INDIV2.DAT"),
                Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
-    fs.SetFile("/db/MARR2.DAT", "");
+    fs.SetFile(Db("MARR2.DAT"), "");
   }
   void Run() {
     exit_status = RunProgram(console, fs, nullptr, &FixedTime);
@@ -46,7 +53,7 @@ TEST(ProgramTest, PlainRunReportsAndWaitsAtTheClosingPrompt) {
   ProgramRun run(kPlainRun);
   run.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.fs.FileBytes("/db/NAME2.DAT").substr(0, 21), " 3         0         ");
+  EXPECT_EQ(run.fs.FileBytes(Db("NAME2.DAT")).substr(0, 21), " 3         0         ");
   // The individual pass leaves the cursor on row 6; no marriage pass.
   EXPECT_EQ(run.LastScreenRow(8), std::string(30, ' ') + "FINISHED");
   EXPECT_EQ(run.LastScreenRow(10),
@@ -79,7 +86,7 @@ TEST(ProgramTest, ReportLineForFewerEqualAndMoreNames) {
   for (const Case& c : cases) {
     ProgramRun run(c.input, c.names);
     // Both people's names sit at records 2 and the last one.
-    run.fs.SetFile("/db/INDIV2.DAT",
+    run.fs.SetFile(Db("INDIV2.DAT"),
                    Records({IndividualHeader(),
                             Individual({{1, 2}, {2, static_cast<int>(c.names.size()) + 1}})}));
     run.Run();
@@ -113,19 +120,20 @@ TEST(ProgramTest, QuitLeavesEveryFileUntouched) {
 }
 
 TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
-  ProgramRun run("\n\x10/nowhere\n" + kPlainRun);
+  ProgramRun run(std::string("\n\x10") + kTypedNowhere + "\n" + kPlainRun);
   run.Run();
   EXPECT_EQ(run.exit_status, 0);
   // The screens saved at input: title, warning, path prompt, then the
   // title again, drawn over the message.
   const std::string& title = run.console.screens_at_input()[3];
-  EXPECT_NE(title.find(std::string(21, ' ') + "Data Files not found in /nowhere/\n"),
+  EXPECT_NE(title.find(std::string(21, ' ') + "Data Files not found in " + kNowhere + "\n"),
             std::string::npos);
   EXPECT_NE(title.find("VORTANELLE"), std::string::npos);
 }
 
 TEST(ProgramTest, InputEndingBeforeTheRunChangesNothing) {
-  for (std::string input : {"", "\n", "\n\x10", "\n\x10/db\n", "\n\x10/db\n1"}) {
+  for (std::string input : {std::string(), std::string("\n"), std::string("\n\x10"), kToMenu,
+                            kToMenu + "1"}) {
     SCOPED_TRACE(input);
     ProgramRun run(input);
     Snapshot before = run.fs.Snapshot();
@@ -140,12 +148,12 @@ TEST(ProgramTest, InputEndingAtTheClosingPromptEndsWithZero) {
   ProgramRun run(kToMenu + "7");
   run.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.fs.FileBytes("/db/NAME2.DAT").substr(0, 21), " 3         0         ");
+  EXPECT_EQ(run.fs.FileBytes(Db("NAME2.DAT")).substr(0, 21), " 3         0         ");
 }
 
 TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
   ProgramRun run(kPlainRun);
-  run.fs.SetFile("/db/INDIV2.DAT",
+  run.fs.SetFile(Db("INDIV2.DAT"),
                  Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}));
   Snapshot before = run.fs.Snapshot();
   run.Run();
@@ -164,22 +172,22 @@ TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
 // finds the journal, finishes the commit and then the data files.
 TEST(ProgramTest, InterruptedCommitIsFinishedAtTheNextStart) {
   ProgramRun run(kToMenu + "Q\n");
-  std::string old_people = run.fs.FileBytes("/db/INDIV2.DAT");
-  ASSERT_TRUE(run.fs.MakeDirectory("/db/backup").ok());
-  ASSERT_TRUE(run.fs.Rename("/db/INDIV2.DAT", "/db/backup/INDIV2.DAT").ok());
-  run.fs.SetFile("/db/INDIV2.TMP", "new people");
+  std::string old_people = run.fs.FileBytes(Db("INDIV2.DAT"));
+  ASSERT_TRUE(run.fs.MakeDirectory(Db("backup")).ok());
+  ASSERT_TRUE(run.fs.Rename(Db("INDIV2.DAT"), Db("backup/INDIV2.DAT")).ok());
+  run.fs.SetFile(Db("INDIV2.TMP"), "new people");
   CommitPlan plan;
-  plan.directory = "/db/";
+  plan.directory = kDb;
   plan.steps = {{CommitStep::Kind::kMakeFolder, "backup", {}},
                 {CommitStep::Kind::kMove, "INDIV2.DAT", "backup/INDIV2.DAT"},
                 {CommitStep::Kind::kReplace, "INDIV2.TMP", "INDIV2.DAT"}};
-  run.fs.SetFile(std::string("/db/") + kJournalName, FormatJournal(plan));
+  run.fs.SetFile(Db(kJournalName), FormatJournal(plan));
   run.Run();
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.fs.FileBytes("/db/INDIV2.DAT"), "new people");
-  EXPECT_EQ(run.fs.FileBytes("/db/backup/INDIV2.DAT"), old_people);
-  EXPECT_FALSE(run.fs.HasFile(std::string("/db/") + kJournalName));
-  EXPECT_FALSE(run.fs.HasFile("/db/INDIV2.TMP"));
+  EXPECT_EQ(run.fs.FileBytes(Db("INDIV2.DAT")), "new people");
+  EXPECT_EQ(run.fs.FileBytes(Db("backup/INDIV2.DAT")), old_people);
+  EXPECT_FALSE(run.fs.HasFile(Db(kJournalName)));
+  EXPECT_FALSE(run.fs.HasFile(Db("INDIV2.TMP")));
 }
 
 }  // namespace

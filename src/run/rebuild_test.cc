@@ -81,7 +81,7 @@ TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
   // Nothing else is left: no ALPHA.DAT, no new files, no journal; the old
   // files are in the backup folder as they were, with the record of the
   // changes.
-  EXPECT_EQ(TopLevel(f.fs.Snapshot()).size(), 3u);
+  EXPECT_EQ(TopLevel(f.fs.Snapshot(), kDir).size(), 3u);
   EXPECT_EQ(f.report.backupFolder, "vortanelle-backup-20261222-021509");
   for (std::string name : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT", "ALPHA.DAT"}) {
     EXPECT_EQ(f.fs.FileBytes(kBackup + name), before["/db/" + name]) << name;
@@ -130,7 +130,7 @@ TEST(RebuildTest, SmallFilesAreHandledAsTheirRecordCountsSay) {
     if (!c.marriage_lines) {
       EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"), c.marriages);
     }
-    EXPECT_EQ(TopLevel(f.fs.Snapshot()).size(), 3u);
+    EXPECT_EQ(TopLevel(f.fs.Snapshot(), kDir).size(), 3u);
   }
 }
 
@@ -155,7 +155,7 @@ TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
   VirtualConsole console;
   RebuildReport report;
   ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), nullptr, &report).ok());
-  Snapshot after = TopLevel(fs.Snapshot());
+  Snapshot after = TopLevel(fs.Snapshot(), kDir);
   ASSERT_EQ(after.size(), 3u);
   EXPECT_TRUE(after.count("/db/name2.dat"));
   EXPECT_TRUE(after.count("/db/Indiv2.Dat"));

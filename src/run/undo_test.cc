@@ -21,10 +21,10 @@ struct Database {
   Snapshot before;
 
   explicit Database(bool with_alpha = true) {
-    fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "Unused"}));
-    fs.SetFile("/db/INDIV2.DAT", Records({IndividualHeader(), Individual({{7, 2}, {8, 3}})}));
-    fs.SetFile("/db/MARR2.DAT", "");
-    if (with_alpha) fs.SetFile("/db/ALPHA.DAT", "index");
+    fs.SetFile(Db("NAME2.DAT"), OldNameFile({"Cook", "Ill", "Unused"}));
+    fs.SetFile(Db("INDIV2.DAT"), Records({IndividualHeader(), Individual({{7, 2}, {8, 3}})}));
+    fs.SetFile(Db("MARR2.DAT"), "");
+    if (with_alpha) fs.SetFile(Db("ALPHA.DAT"), "index");
     before = fs.Snapshot();
   }
   void Rebuild() {
@@ -35,11 +35,11 @@ struct Database {
     VirtualConsole console;
     RebuildReport report;
     ASSERT_TRUE(
-        RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime).ok());
+        RebuildDatabase(console, fs, kDb, options, nullptr, &report, &FixedTime).ok());
   }
   int Undo(const std::string& keys, VirtualConsole* console) {
     *console = VirtualConsole(keys);
-    return RunUndo(*console, fs, "/db");
+    return RunUndo(*console, fs, kTypedDb);
   }
 };
 
@@ -50,14 +50,14 @@ TEST(UndoTest, ConfirmedUndoPutsTheDatabaseBackByteForByte) {
     db.Rebuild();
     ASSERT_NE(TopLevel(db.fs.Snapshot()), db.before);
     // PAF makes a new index of the rebuilt files before the undo.
-    db.fs.SetFile("/db/ALPHA.DAT", "newer index");
+    db.fs.SetFile(Db("ALPHA.DAT"), "newer index");
     VirtualConsole console;
     EXPECT_EQ(db.Undo("xy", &console), 0);
     EXPECT_EQ(TopLevel(db.fs.Snapshot()), db.before);
     // The backup folder stays whole.
-    EXPECT_EQ(db.fs.FileBytes("/db/vortanelle-backup-20261222-021509/NAME2.DAT"),
-              db.before["/db/NAME2.DAT"]);
-    EXPECT_TRUE(db.fs.HasFile("/db/vortanelle-backup-20261222-021509/changes.txt"));
+    EXPECT_EQ(db.fs.FileBytes(Db("vortanelle-backup-20261222-021509/NAME2.DAT")),
+              db.before[Db("NAME2.DAT")]);
+    EXPECT_TRUE(db.fs.HasFile(Db("vortanelle-backup-20261222-021509/changes.txt")));
     std::string screen = console.ToString();
     EXPECT_NE(screen.find("vortanelle-backup-20261222-021509,"), std::string::npos);
     EXPECT_NE(screen.find("kept by the run of 2026-12-22 02:15:09"), std::string::npos);
@@ -81,12 +81,12 @@ TEST(UndoTest, DeclinedOrEndedInputChangesNothing) {
 
 TEST(UndoTest, WithoutABackupItSaysSoAndChangesNothing) {
   Database db;
-  db.fs.SetFile("/db/vortanelle-backup-notes.txt", "not a backup folder");
+  db.fs.SetFile(Db("vortanelle-backup-notes.txt"), "not a backup folder");
   Snapshot before = db.fs.Snapshot();
   VirtualConsole console;
   EXPECT_EQ(db.Undo("y", &console), kNoBackup);
   EXPECT_EQ(db.fs.Snapshot(), before);
-  EXPECT_NE(console.ToString().find("No backup of a VORTANELLE run was found in /db/"),
+  EXPECT_NE(console.ToString().find(std::string("No backup of a VORTANELLE run was found in ") + kDb),
             std::string::npos);
 }
 
@@ -105,7 +105,7 @@ TEST(UndoTest, SecondRunThenUndoPutsBackTheFirstRunsResult) {
   Database db;
   db.Rebuild();
   Snapshot after_first = TopLevel(db.fs.Snapshot());
-  ASSERT_TRUE(db.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509-2").ok());
+  ASSERT_TRUE(db.fs.MakeDirectory(Db("vortanelle-backup-20261222-021509-2")).ok());
   // A second run in the same second gets the suffix -3 and is the newest.
   db.Rebuild();
   VirtualConsole console;

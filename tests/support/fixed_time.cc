@@ -1,5 +1,7 @@
 #include "support/fixed_time.h"
 
+#include "console/memory_file_system.h"
+
 namespace vortanelle {
 
 std::tm FixedTime() {
@@ -13,10 +15,19 @@ std::tm FixedTime() {
   return t;
 }
 
-std::map<std::string, std::string> TopLevel(const std::map<std::string, std::string>& all) {
+std::string Db(const std::string& name) {
+  return MemoryFileSystem::Canonical(std::string(kDb) + name);
+}
+
+std::map<std::string, std::string> TopLevel(const std::map<std::string, std::string>& all,
+                                            const std::string& directory) {
+  const std::string prefix = MemoryFileSystem::Canonical(directory);
   std::map<std::string, std::string> top;
   for (const auto& [path, bytes] : all) {
-    if (path.find('/', 4) == std::string::npos) top[path] = bytes;
+    if (path.compare(0, prefix.size(), prefix) == 0 &&
+        path.find('/', prefix.size()) == std::string::npos) {
+      top[path] = bytes;
+    }
   }
   return top;
 }

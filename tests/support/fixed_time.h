@@ -13,8 +13,22 @@ namespace vortanelle {
 std::tm FixedTime();
 constexpr char kFixedBackupFolder[] = "vortanelle-backup-20261222-021509";
 
-// The entries of `all` whose path has no '/' after "/db/".
-std::map<std::string, std::string> TopLevel(const std::map<std::string, std::string>& all);
+// The test database's directory as the user types it and as the program
+// then names it, in the form of the platform the tests run on.
+#ifdef _WIN32
+constexpr char kTypedDb[] = "C:\\db";
+constexpr char kDb[] = "C:\\db\\";
+#else
+constexpr char kTypedDb[] = "/db";
+constexpr char kDb[] = "/db/";
+#endif
+// A path in that directory, as a MemoryFileSystem keeps it: Db("NAME2.DAT").
+std::string Db(const std::string& name);
+
+// The entries of a MemoryFileSystem snapshot that lie directly in the
+// directory.
+std::map<std::string, std::string> TopLevel(const std::map<std::string, std::string>& all,
+                                            const std::string& directory = kDb);
 
 }  // namespace vortanelle
 

@@ -1,0 +1,240 @@
+// The file system of Windows: UTF-8 paths made wide for the W calls, so
+// that every name the system holds can be reached; names are compared by
+// the system without regard to case, as PAF's own DOS did.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/file_system.h"
+#include "console/windows_support.h"
+
+namespace vortanelle {
+namespace {
+
+// ReadFile and WriteFile take a 32-bit count.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+// Attributes that a new file takes from the file it stands in for. Not
+// read-only: the new file is written before it replaces the old one.
+constexpr DWORD kCopiedAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// Others may read, write, rename and remove a file while it is open, as on
+// POSIX; the run never has a file open while it renames or removes it.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OVERLAPPED AtOffset(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+bool IsMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The pattern that lists every entry of `directory`. "D:" is the current
+// directory of drive D, as "D:name" names a file in it.
+std::wstring ListPattern(const std::string& directory) {
+  std::wstring pattern = WideFromUtf8(directory);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+      pattern.back() != L':') {
+    pattern += L'\\';
+  }
+  return pattern + L'*';
+}
+
+class WindowsFile : public File {
+ public:
+  WindowsFile(HANDLE handle, std::string path)
+      : handle_(handle), path_(std::move(path)) {}
+  ~WindowsFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  // The offset goes in the OVERLAPPED; the handle is synchronous, so each
+  // call is complete when it returns.
+  Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+    *got = 0;
+    char* out = static_cast<char*>(buffer);
+    while (*got < n) {
+      OVERLAPPED at = AtOffset(offset + *got);
+      DWORD want = static_cast<DWORD>(std::min(n - *got, kMaxTransfer));
+      DWORD read = 0;
+      if (!ReadFile(handle_, out + *got, want, &read, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) break;
+        return LastWindowsError(path_);
+      }
+      if (read == 0) break;
+      *got += read;
+    }
+    return Status::Ok();
+  }
+
+  Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    const char* in = static_cast<const char*>(buffer);
+    size_t done = 0;
+    while (done < n) {
+      OVERLAPPED at = AtOffset(offset + done);
+      DWORD want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
+      DWORD written = 0;
+      if (!WriteFile(handle_, in + done, want, &written, &at)) {
+        return LastWindowsError(path_);
+      }
+      if (written == 0) return Status::Error(kShortWrite, path_);
+      done += written;
+    }
+    return Status::Ok();
+  }
+
+  Status Size(uint64_t* size) override {
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(handle_, &length)) return LastWindowsError(path_);
+    *size = static_cast<uint64_t>(length.QuadPart);
+    return Status::Ok();
+  }
+
+  Status Sync() override {
+    if (!FlushFileBuffers(handle_)) return LastWindowsError(path_);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) {
+      return LastWindowsError(path_);
+    }
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  Status Open(const std::string& path, OpenMode mode,
+              std::unique_ptr<File>* file) override {
+    const std::wstring wide = WideFromUtf8(path);
+    // A directory cannot be opened as a file at all; say why.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Status::Error(EISDIR, path);
+    }
+    DWORD access = GENERIC_READ | (mode == OpenMode::kRead ? 0 : GENERIC_WRITE);
+    HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
+    // A device (CON, NUL, COM1 in any directory) is no record file.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      return Status::Error(EINVAL, path);
+    }
+    *file = std::make_unique<WindowsFile>(handle, path);
+    return Status::Ok();
+  }
+
+  // CREATE_NEW fails on any existing name; with the reparse point flag a
+  // link of that name is not followed either.
+  Status CreateExclusive(const std::string& path, const std::string& like_path,
+                         std::unique_ptr<File>* file) override {
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (!like_path.empty()) {
+      DWORD like = GetFileAttributesW(WideFromUtf8(like_path).c_str());
+      if (like != INVALID_FILE_ATTRIBUTES && (like & kCopiedAttributes)) {
+        attributes = like & kCopiedAttributes;
+      }
+    }
+    HANDLE handle =
+        CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    kShareAll, nullptr, CREATE_NEW,
+                    attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
+    *file = std::make_unique<WindowsFile>(handle, path);
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (!DeleteFileW(WideFromUtf8(path).c_str())) return LastWindowsError(path);
+    return Status::Ok();
+  }
+
+  // Write-through: the rename is on the disk when the call returns, which
+  // is what SyncDirectory gives on POSIX.
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastWindowsError(from);
+    }
+    return Status::Ok();
+  }
+
+  Status List(const std::string& directory,
+              std::vector<std::string>* names) override {
+    names->clear();
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(ListPattern(directory).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+      // A root directory has no "." or "..": nothing matched means empty.
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return Status::Ok();
+      return LastWindowsError(directory);
+    }
+    do {
+      std::wstring_view name = entry.cFileName;
+      if (name != L"." && name != L"..") names->push_back(Utf8FromWide(name));
+    } while (FindNextFileW(search, &entry));
+    DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+      return Status::Error(ErrnoOfWindowsError(error), directory);
+    }
+    return Status::Ok();
+  }
+
+  // A link (reparse point) is reported as itself, as lstat does.
+  Status Kind(const std::string& path, EntryKind* kind) override {
+    DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      if (IsMissingError(GetLastError())) {
+        *kind = EntryKind::kMissing;
+        return Status::Ok();
+      }
+      return LastWindowsError(path);
+    }
+    *kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kOther
+            : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
+            : (attributes & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::kOther
+                                                        : EntryKind::kFile;
+    return Status::Ok();
+  }
+
+  Status MakeDirectory(const std::string& path) override {
+    if (!CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr)) {
+      return LastWindowsError(path);
+    }
+    return Status::Ok();
+  }
+
+  // Windows has no flush of a directory's entries. None is needed: new
+  // files are flushed before they are renamed, and every rename is made
+  // write-through. A removal that a crash undoes is made again from the
+  // journal at the next start.
+  Status SyncDirectory(const std::string& directory) override {
+    static_cast<void>(directory);
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+FileSystem& PlatformFileSystem() {
+  static WindowsFileSystem fs;
+  return fs;
+}
+
+}  // namespace vortanelle

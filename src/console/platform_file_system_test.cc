@@ -1,0 +1,187 @@
+// The real file system of the platform, in a fresh temporary directory:
+// the calls the run makes, their failures and the error numbers reported.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/file_system.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+class PlatformFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
+
+  std::string PathOf(const std::string& name) const {
+    return dir_.path() + kSeparator + name;
+  }
+
+  void MakeFile(const std::string& name, const std::string& bytes) {
+    ASSERT_TRUE(WriteNewFile(fs_, PathOf(name), bytes).ok()) << name;
+  }
+
+  std::string Contents(const std::string& name) {
+    std::string bytes;
+    Status status = ReadWholeFile(fs_, PathOf(name), &bytes);
+    return status.ok() ? bytes : "<" + status.Describe() + ">";
+  }
+
+  std::vector<std::string> SortedNames(const std::string& directory) {
+    std::vector<std::string> names;
+    EXPECT_TRUE(fs_.List(directory, &names).ok());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  FileSystem& fs_ = PlatformFileSystem();
+  TempDir dir_;
+};
+
+TEST_F(PlatformFileSystemTest, WritesAndReadsAtOffsets) {
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs_.CreateExclusive(PathOf("a.dat"), "", &file).ok());
+  uint64_t size = 99;
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 0u);
+  ASSERT_TRUE(file->WriteAt(0, "0123456789", 10).ok());
+  ASSERT_TRUE(file->WriteAt(4, "ab", 2).ok());
+  // A write past the end fills the gap with zero bytes.
+  ASSERT_TRUE(file->WriteAt(12, "z", 1).ok());
+  ASSERT_TRUE(file->Sync().ok());
+  ASSERT_TRUE(file->Size(&size).ok());
+  EXPECT_EQ(size, 13u);
+
+  char buffer[8] = {};
+  size_t got = 0;
+  ASSERT_TRUE(file->ReadAt(3, buffer, 4, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "3ab6");
+  ASSERT_TRUE(file->ReadAt(9, buffer, 8, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), std::string("9\0\0z", 4));
+  ASSERT_TRUE(file->ReadAt(40, buffer, 8, &got).ok());
+  EXPECT_EQ(got, 0u);
+  ASSERT_TRUE(file->Close().ok());
+
+  // Opened again, for reading only: what was written is there, and a
+  // write is refused.
+  ASSERT_TRUE(fs_.Open(PathOf("a.dat"), OpenMode::kRead, &file).ok());
+  ASSERT_TRUE(file->ReadAt(0, buffer, 6, &got).ok());
+  EXPECT_EQ(std::string(buffer, got), "0123ab");
+  EXPECT_FALSE(file->WriteAt(0, "x", 1).ok());
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_EQ(Contents("a.dat"), std::string("0123ab6789\0\0z", 13));
+}
+
+TEST_F(PlatformFileSystemTest, CreateExclusiveNeverTouchesWhatExists) {
+  MakeFile("old.dat", "kept");
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub")).ok());
+  for (const char* name : {"old.dat", "sub"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<File> file;
+    Status status = fs_.CreateExclusive(PathOf(name), "", &file);
+    EXPECT_EQ(status.code(), EEXIST);
+    EXPECT_EQ(status.file(), PathOf(name));
+  }
+  EXPECT_EQ(Contents("old.dat"), "kept");
+}
+
+TEST_F(PlatformFileSystemTest, FailuresGiveTheErrorNumberAndThePath) {
+  MakeFile("file.dat", "x");
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub")).ok());
+  const std::string missing = PathOf("missing.dat");
+  const std::string in_missing_dir = PathOf("nowhere") + kSeparator + "a.dat";
+  std::unique_ptr<File> file;
+  std::vector<std::string> names;
+  const struct {
+    const char* name;
+    Status status;
+    int code;
+    std::string file;
+  } cases[] = {
+      {"open missing", fs_.Open(missing, OpenMode::kRead, &file), ENOENT,
+       missing},
+      {"open in a missing directory",
+       fs_.Open(in_missing_dir, OpenMode::kReadWrite, &file), ENOENT,
+       in_missing_dir},
+      {"open a directory", fs_.Open(PathOf("sub"), OpenMode::kRead, &file),
+       EISDIR, PathOf("sub")},
+      {"create in a missing directory",
+       fs_.CreateExclusive(in_missing_dir, "", &file), ENOENT, in_missing_dir},
+      {"remove missing", fs_.Remove(missing), ENOENT, missing},
+      {"rename missing", fs_.Rename(missing, PathOf("b.dat")), ENOENT, missing},
+      {"list missing", fs_.List(PathOf("nowhere"), &names), ENOENT,
+       PathOf("nowhere")},
+      {"make an existing directory", fs_.MakeDirectory(PathOf("sub")), EEXIST,
+       PathOf("sub")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.status.code(), c.code) << c.status.Describe();
+    EXPECT_EQ(c.status.file(), c.file);
+  }
+  EXPECT_EQ(Contents("file.dat"), "x");
+}
+
+TEST_F(PlatformFileSystemTest, RenameReplacesInOneStep) {
+  MakeFile("NAME2.TMP", "new");
+  MakeFile("NAME2.DAT", "old, longer");
+  ASSERT_TRUE(fs_.Rename(PathOf("NAME2.TMP"), PathOf("NAME2.DAT")).ok());
+  EXPECT_EQ(Contents("NAME2.DAT"), "new");
+  EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{"NAME2.DAT"});
+  ASSERT_TRUE(fs_.SyncDirectory(dir_.path() + kSeparator).ok());
+}
+
+TEST_F(PlatformFileSystemTest, ListsNamesAsStoredAndTellsKinds) {
+  // Names in both cases, and one beyond ASCII that must come back as the
+  // same UTF-8.
+  const std::string accented =
+      "\xc3\x9c"
+      "ber.dat";
+  MakeFile("INDIV2.DAT", "");
+  MakeFile("marr2.dat", "");
+  MakeFile(accented, "u");
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("backup")).ok());
+  const std::vector<std::string> expected = {"INDIV2.DAT", "backup",
+                                             "marr2.dat", accented};
+  EXPECT_EQ(SortedNames(dir_.path()), expected);
+  // With or without the separator at the end, as the data path has it.
+  EXPECT_EQ(SortedNames(dir_.path() + kSeparator), expected);
+  EXPECT_EQ(SortedNames(PathOf("backup")), std::vector<std::string>{});
+  EXPECT_EQ(Contents(accented), "u");
+
+  const struct {
+    std::string path;
+    EntryKind kind;
+  } kinds[] = {
+      {PathOf("INDIV2.DAT"), EntryKind::kFile},
+      {PathOf("backup"), EntryKind::kDirectory},
+      {PathOf("none.dat"), EntryKind::kMissing},
+      {PathOf("nowhere") + kSeparator + "none.dat", EntryKind::kMissing},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.path);
+    EntryKind kind = EntryKind::kOther;
+    ASSERT_TRUE(fs_.Kind(k.path, &kind).ok());
+    EXPECT_EQ(kind, k.kind);
+  }
+}
+
+TEST_F(PlatformFileSystemTest, RemoveTakesOnlyTheFile) {
+  MakeFile("ALPHA.DAT", "index");
+  MakeFile("NAME2.DAT", "names");
+  ASSERT_TRUE(fs_.Remove(PathOf("ALPHA.DAT")).ok());
+  EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{"NAME2.DAT"});
+}
+
+}  // namespace
+}  // namespace vortanelle

@@ -1,0 +1,439 @@
+// The terminal console of Windows: the console's virtual-terminal
+// processing for the same ANSI sequences as on POSIX, console input modes
+// for the two kinds of input, key events for single keys.
+//
+// A key is read from the console's key events, so no escape sequence has
+// to be taken apart: a key with a character gives that character (as
+// UTF-8 bytes, one code each), Enter gives '\n' as a POSIX terminal does,
+// and a function or cursor key gives the single code 0. Each key becomes
+// bytes in hand, so that keys typed ahead of a line are echoed with it as
+// on POSIX.
+//
+// Input that is no console is read as bytes exactly as on POSIX.
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "console/key_decoder.h"
+#include "console/piped_input.h"
+#include "console/stop_signals.h"
+#include "console/terminal_console.h"
+#include "console/windows_support.h"
+
+namespace vortanelle {
+namespace {
+
+enum InputMode : int { kOriginalMode, kKeyMode, kLineMode };
+
+// Waits are cut into slices this long, so that a stop request that came
+// just before a wait began is still seen.
+constexpr DWORD kStopCheckMillis = 100;
+// A pipe cannot be waited on; it is looked at this often while empty.
+constexpr DWORD kPipePollMillis = 10;
+// How long a read that a stop request may have ended waits for its note.
+constexpr int64_t kStopNoticeMillis = 500;
+constexpr DWORD kReadBlock = 4096;
+constexpr DWORD kKeyEventBlock = 64;
+constexpr char kClearScreen[] = "\x1b[2J\x1b[H";
+constexpr char kLineEnd[] = "\r\n";
+// Plain colours and a visible cursor, whatever the screen was left with.
+constexpr char kResetScreen[] = "\x1b[0m\x1b[?25h";
+
+// Keys that only change others; they give no key of their own.
+constexpr WORD kModifierKeys[] = {
+    VK_SHIFT,  VK_CONTROL, VK_MENU,   VK_CAPITAL,  VK_NUMLOCK,
+    VK_SCROLL, VK_LSHIFT,  VK_RSHIFT, VK_LCONTROL, VK_RCONTROL,
+    VK_LMENU,  VK_RMENU,   VK_LWIN,   VK_RWIN,
+};
+
+// Input flags that would bring other events or sequences instead of keys.
+constexpr DWORD kForeignInput =
+    ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+// Ctrl-C stays a stop request in both modes.
+constexpr DWORD kKeyInput = ENABLE_PROCESSED_INPUT;
+constexpr DWORD kLineInput =
+    ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+constexpr DWORD kScreenOutput =
+    ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+
+// What RestoreTerminal needs, outside the console object so that the stop
+// handler's thread can reach it. Filled in before restore_needed is set.
+struct SavedConsole {
+  HANDLE input = INVALID_HANDLE_VALUE;  // invalid when input is no console
+  DWORD input_mode = 0;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  bool output_is_console = false;
+  DWORD output_mode = 0;
+  UINT output_code_page = 0;
+};
+SavedConsole saved;
+std::atomic<int> input_mode{kOriginalMode};
+std::atomic<int> restore_needed{0};
+
+// Gives 0 or the error number of the failure.
+int WriteAll(HANDLE handle, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1 << 30));
+    if (!WriteFile(handle, data, want, &written, nullptr)) {
+      return ErrnoOfWindowsError(GetLastError());
+    }
+    if (written == 0) return kShortWrite;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+bool IsModifierKey(WORD key) {
+  return std::find(std::begin(kModifierKeys), std::end(kModifierKeys), key) !=
+         std::end(kModifierKeys);
+}
+
+HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+Status TerminalError(int error) { return Status::Error(error, "terminal"); }
+
+Status LastTerminalError() {
+  return TerminalError(ErrnoOfWindowsError(GetLastError()));
+}
+
+Status InputEnded() { return Status::Error(kInputEnded, "standard input"); }
+
+Status StopStatus() {
+  if (int signal_number = PendingStopSignal()) {
+    return Status::Error(kInterrupted, "terminal",
+                         StopSignalName(signal_number));
+  }
+  return Status::Ok();
+}
+
+int64_t SteadyMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A read that failed or ended with nothing. A stop request ends a read
+// that blocks (see stop_signals_windows.cc), but its handler, on a thread
+// of its own, may note it a moment after the read ended: it is awaited
+// before the read is taken for a failure, or, when it was cut off
+// (ERROR_OPERATION_ABORTED), made again.
+Status EndedRead(DWORD error) {
+  const int64_t deadline = SteadyMillis() + kStopNoticeMillis;
+  while (PendingStopSignal() == 0 && SteadyMillis() < deadline) {
+    Sleep(kPipePollMillis);
+  }
+  VORTANELLE_RETURN_IF_ERROR(StopStatus());
+  if (error == ERROR_OPERATION_ABORTED) return Status::Ok();
+  return TerminalError(ErrnoOfWindowsError(error));
+}
+
+// UTF-16 from the console, made UTF-8 for the rest of the run; a pair of
+// surrogates may come in two events or two reads.
+class WideInput {
+ public:
+  void Append(std::wstring_view text, std::string* bytes) {
+    std::wstring units;
+    if (held_ != 0) units += held_;
+    units += text;
+    held_ = 0;
+    if (!units.empty() && IS_HIGH_SURROGATE(units.back())) {
+      held_ = units.back();
+      units.pop_back();
+    }
+    *bytes += Utf8FromWide(units);
+  }
+
+ private:
+  wchar_t held_ = 0;
+};
+
+LONG WINAPI RestoreOnCrash(EXCEPTION_POINTERS*) {
+  RestoreTerminal();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole(int input_fd, int output_fd);
+  ~TerminalConsole() override;
+
+  Status Clear() override { return Put(kClearScreen); }
+  Status MoveTo(int column, int row) override;
+  Status Write(std::string_view text) override { return Put(text); }
+  Status EndLine() override { return Put(kLineEnd); }
+  Status ReadLine(std::string* line) override;
+  Status ReadKey(int* key) override;
+  Status Flush() override;
+  int64_t NowMillis() override { return SteadyMillis(); }
+
+ private:
+  Status Put(std::string_view text) {
+    output_ += text;
+    return Status::Ok();
+  }
+  void SetUpOutput();
+  Status EnterMode(InputMode mode);
+  Status PrepareToRead(InputMode mode);
+  Status WaitForInput();
+  Status ReadMore();
+  Status ReadKeyEvents();
+  Status ReadConsoleLine();
+  Status ReadBytes();
+  void AppendKeyEvent(const KEY_EVENT_RECORD& key);
+
+  HANDLE input_handle_;
+  HANDLE output_handle_;
+  bool console_input_;
+  DWORD key_mode_ = 0;
+  DWORD line_mode_ = 0;
+  WideInput wide_input_;
+  std::string output_;  // written, not yet flushed
+  std::string input_;   // read, not yet taken
+};
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd)
+    : input_handle_(HandleOf(input_fd)), output_handle_(HandleOf(output_fd)) {
+  DWORD original = 0;
+  console_input_ = GetConsoleMode(input_handle_, &original) != 0;
+  saved.input = console_input_ ? input_handle_ : INVALID_HANDLE_VALUE;
+  saved.input_mode = original;
+  input_mode = kOriginalMode;
+  if (console_input_) {
+    key_mode_ = (original & ~(kForeignInput | kLineInput)) | kKeyInput;
+    line_mode_ = (original & ~kForeignInput) | kLineInput;
+  }
+  SetUpOutput();
+  // Also for a path that calls exit() with the console still alive, and
+  // for a crash.
+  static const bool at_exit_registered = std::atexit(RestoreTerminal) == 0;
+  static_cast<void>(at_exit_registered);
+  SetUnhandledExceptionFilter(RestoreOnCrash);
+}
+
+TerminalConsole::~TerminalConsole() {
+  static_cast<void>(Flush());
+  RestoreTerminal();
+}
+
+// A console shows the sequences only with virtual-terminal processing,
+// and UTF-8 text only in that code page. Output that is no console gets
+// the same bytes.
+void TerminalConsole::SetUpOutput() {
+  saved.output = output_handle_;
+  saved.output_is_console =
+      GetConsoleMode(output_handle_, &saved.output_mode) != 0;
+  if (!saved.output_is_console) return;
+  saved.output_code_page = GetConsoleOutputCP();
+  restore_needed = 1;
+  SetConsoleMode(output_handle_, saved.output_mode | kScreenOutput);
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+Status TerminalConsole::MoveTo(int column, int row) {
+  column = std::clamp(column, 1, kScreenColumns);
+  row = std::clamp(row, 1, kScreenRows);
+  return Put("\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
+             "H");
+}
+
+Status TerminalConsole::Flush() {
+  if (output_.empty()) return Status::Ok();
+  restore_needed = 1;
+  int error = WriteAll(output_handle_, output_.data(), output_.size());
+  // What could not be written is dropped: writing it again would only
+  // fail again.
+  output_.clear();
+  if (error != 0) return TerminalError(error);
+  return Status::Ok();
+}
+
+// A change of mode leaves the keys typed ahead queued.
+Status TerminalConsole::EnterMode(InputMode mode) {
+  InputMode before = static_cast<InputMode>(input_mode.load());
+  if (!console_input_ || before == mode) return Status::Ok();
+  // Marked first, so that the stop handler restores even a half-made change.
+  input_mode = mode;
+  restore_needed = 1;
+  if (!SetConsoleMode(input_handle_,
+                      mode == kKeyMode ? key_mode_ : line_mode_)) {
+    input_mode = before;
+    return LastTerminalError();
+  }
+  return Status::Ok();
+}
+
+// The mode is set before the prompt is shown, so that whatever is typed
+// on seeing it is read in that mode.
+Status TerminalConsole::PrepareToRead(InputMode mode) {
+  VORTANELLE_RETURN_IF_ERROR(EnterMode(mode));
+  VORTANELLE_RETURN_IF_ERROR(Flush());
+  return StopStatus();
+}
+
+// Waits until a read will not block for long, or a stop request came. A
+// console is waited on; a pipe is looked into; a file is always ready.
+Status TerminalConsole::WaitForInput() {
+  const bool pipe =
+      !console_input_ && GetFileType(input_handle_) == FILE_TYPE_PIPE;
+  for (;;) {
+    VORTANELLE_RETURN_IF_ERROR(StopStatus());
+    if (console_input_) {
+      DWORD waited = WaitForSingleObject(input_handle_, kStopCheckMillis);
+      if (waited == WAIT_OBJECT_0) return Status::Ok();
+      if (waited == WAIT_FAILED) return LastTerminalError();
+      continue;
+    }
+    DWORD available = 0;
+    // When the pipe cannot be looked into (ended, or of a kind that does
+    // not tell), the read itself tells.
+    if (!pipe ||
+        !PeekNamedPipe(input_handle_, nullptr, 0, nullptr, &available,
+                       nullptr) ||
+        available > 0) {
+      return Status::Ok();
+    }
+    Sleep(kPipePollMillis);
+  }
+}
+
+// Waits for input and adds what came to the bytes in hand.
+Status TerminalConsole::ReadMore() {
+  size_t before = input_.size();
+  while (input_.size() == before) {
+    VORTANELLE_RETURN_IF_ERROR(WaitForInput());
+    if (!console_input_) {
+      VORTANELLE_RETURN_IF_ERROR(ReadBytes());
+    } else if (input_mode == kKeyMode) {
+      VORTANELLE_RETURN_IF_ERROR(ReadKeyEvents());
+    } else {
+      VORTANELLE_RETURN_IF_ERROR(ReadConsoleLine());
+    }
+  }
+  return Status::Ok();
+}
+
+Status TerminalConsole::ReadBytes() {
+  char block[kReadBlock];
+  DWORD got = 0;
+  if (!ReadFile(input_handle_, block, sizeof block, &got, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+      return InputEnded();
+    }
+    return EndedRead(error);
+  }
+  if (got == 0) return InputEnded();
+  input_.append(block, got);
+  return Status::Ok();
+}
+
+// Takes the events waiting, without blocking: the wait saw them.
+Status TerminalConsole::ReadKeyEvents() {
+  INPUT_RECORD events[kKeyEventBlock];
+  DWORD count = 0;
+  if (!ReadConsoleInputW(input_handle_, events, kKeyEventBlock, &count)) {
+    return EndedRead(GetLastError());
+  }
+  for (DWORD i = 0; i < count; ++i) {
+    if (events[i].EventType == KEY_EVENT)
+      AppendKeyEvent(events[i].Event.KeyEvent);
+  }
+  return Status::Ok();
+}
+
+// A key pressed, or a character typed as Alt and digits on the keypad,
+// which arrives as Alt is let go.
+void TerminalConsole::AppendKeyEvent(const KEY_EVENT_RECORD& key) {
+  wchar_t character = key.uChar.UnicodeChar;
+  bool alt_code =
+      !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && character != 0;
+  if (!key.bKeyDown && !alt_code) return;
+  if (character == 0 && IsModifierKey(key.wVirtualKeyCode)) return;
+  WORD repeats = alt_code ? 1 : std::max<WORD>(key.wRepeatCount, 1);
+  for (WORD i = 0; i < repeats; ++i) {
+    if (character == 0) {
+      input_ += static_cast<char>(kNoCharacterKey);
+    } else if (character == L'\r') {
+      input_ += '\n';
+    } else {
+      wide_input_.Append(std::wstring_view(&character, 1), &input_);
+    }
+  }
+}
+
+// The console collects the line with its own echo and editing and gives
+// it whole, CR LF included.
+Status TerminalConsole::ReadConsoleLine() {
+  wchar_t block[kReadBlock];
+  DWORD got = 0;
+  if (!ReadConsoleW(input_handle_, block, kReadBlock, &got, nullptr)) {
+    return EndedRead(GetLastError());
+  }
+  // Windows ends the read of a line with nothing at a Ctrl-C.
+  if (got == 0) return EndedRead(ERROR_OPERATION_ABORTED);
+  wide_input_.Append(std::wstring_view(block, got), &input_);
+  return Status::Ok();
+}
+
+Status TerminalConsole::ReadKey(int* key) {
+  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
+  if (input_.empty()) VORTANELLE_RETURN_IF_ERROR(ReadMore());
+  ScannedKey scanned = ScanPipedKey(input_);
+  *key = scanned.code;
+  input_.erase(0, scanned.length);
+  return Status::Ok();
+}
+
+// The bytes in hand when the line is asked for were read as keys, and
+// input that is no console is never echoed: those are echoed here. What
+// the console reads in line mode it echoes itself.
+Status TerminalConsole::ReadLine(std::string* line) {
+  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
+  LineGatherer gatherer;
+  bool echo_here = true;
+  while (!gatherer.Take(input_, echo_here ? &output_ : nullptr)) {
+    echo_here = !console_input_;
+    VORTANELLE_RETURN_IF_ERROR(Flush());
+    VORTANELLE_RETURN_IF_ERROR(ReadMore());
+  }
+  if (echo_here) output_ += kLineEnd;
+  *line = gatherer.Finish();
+  return Flush();
+}
+
+}  // namespace
+
+std::unique_ptr<Console> MakeTerminalConsole() {
+  return MakeTerminalConsole(0, 1);
+}
+
+std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd) {
+  return std::make_unique<TerminalConsole>(input_fd, output_fd);
+}
+
+// Runs on the main thread at exit and on the stop handler's thread; the
+// exchange lets only one of them do it.
+void RestoreTerminal() {
+  if (restore_needed.exchange(0) == 0) return;
+  DWORD saved_error = GetLastError();
+  if (saved.input != INVALID_HANDLE_VALUE) {
+    SetConsoleMode(saved.input, saved.input_mode);
+  }
+  input_mode = kOriginalMode;
+  // The sequences still need the processing that is about to be undone.
+  WriteAll(saved.output, kResetScreen, sizeof kResetScreen - 1);
+  if (saved.output_is_console) {
+    SetConsoleMode(saved.output, saved.output_mode);
+    SetConsoleOutputCP(saved.output_code_page);
+  }
+  SetLastError(saved_error);
+}
+
+}  // namespace vortanelle
