@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The whole test suite once more, built with AddressSanitizer (leaks
+# included) and UndefinedBehaviorSanitizer, in build-asan. The end-to-end
+# tests start the sanitized binaries, so these are checked as well. Any
+# report fails the run: undefined behaviour is made fatal.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/ensure-packages.sh cmake g++ ninja-build libgtest-dev libgmock-dev
+
+build=build-asan
+# Debug keeps the assertions; -O1 because unoptimised code under the
+# sanitizers makes the crash test alone take five minutes instead of two.
+flags="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer"
+flags+=" -fno-sanitize-recover=all"
+generator=()
+if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
+  generator=(-G Ninja)
+fi
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS="$flags"
+cmake --build "$build" --parallel "$(nproc)"
+
+# A leak fails the test whose process leaked. LeakSanitizer stops the
+# threads with ptrace; where a container forbids that it says so and
+# fails, and detect_leaks=0 is the way out.
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
