@@ -54,11 +54,11 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path,
 }
 
 Status WriteNewFile(FileSystem& fs, const std::string& path,
-                    const std::string& bytes) {
+                    const std::string& bytes, bool sync) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(path, std::string(), &file));
   VORTANELLE_RETURN_IF_ERROR(file->WriteAt(0, bytes.data(), bytes.size()));
-  VORTANELLE_RETURN_IF_ERROR(file->Sync());
+  if (sync) VORTANELLE_RETURN_IF_ERROR(file->Sync());
   return file->Close();
 }
 

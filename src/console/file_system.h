@@ -79,9 +79,10 @@ Status FindEntry(FileSystem& fs, const std::string& directory,
 // Reads the whole file into *bytes in large blocks.
 Status ReadWholeFile(FileSystem& fs, const std::string& path,
                      std::string* bytes);
-// Creates the file exclusively, writes the bytes, syncs and closes it.
+// Creates the file exclusively, writes the bytes, syncs (unless told not
+// to) and closes it.
 Status WriteNewFile(FileSystem& fs, const std::string& path,
-                    const std::string& bytes);
+                    const std::string& bytes, bool sync = true);
 
 }  // namespace vortanelle
 

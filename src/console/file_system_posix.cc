@@ -57,7 +57,13 @@ class PosixFile : public File {
   }
 
   Status Sync() override {
+    // The data and the size are what a later read needs; fdatasync skips
+    // the times, which nothing here relies on.
+#if defined(__linux__)
+    if (::fdatasync(fd_) != 0) return ErrnoStatus(path_);
+#else
     if (::fsync(fd_) != 0) return ErrnoStatus(path_);
+#endif
     return Status::Ok();
   }
 

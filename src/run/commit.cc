@@ -81,7 +81,9 @@ Status WritePendingList(FileSystem& fs, const std::string& directory,
   std::string list;
   for (const std::string& name : names) list += name + "\n";
   VORTANELLE_RETURN_IF_ERROR(RemoveIfPresent(fs, directory + kPendingName));
-  return WriteNewFile(fs, directory + kPendingName, list);
+  // Not synced: it only helps a later start tidy up after a crash, and
+  // files that a crash made no trace of need no tidying.
+  return WriteNewFile(fs, directory + kPendingName, list, /*sync=*/false);
 }
 
 Status RemovePendingFiles(FileSystem& fs, const std::string& directory) {
@@ -157,9 +159,11 @@ Status ApplyJournal(FileSystem& fs, const CommitPlan& plan) {
   for (const CommitStep& step : plan.steps) {
     VORTANELLE_RETURN_IF_ERROR(ApplyStep(fs, plan.directory, step));
   }
+  // The steps are on the disk before the journal goes. Its removal is not
+  // waited for: should a crash bring it back, its steps are all done and
+  // running them again changes nothing.
   VORTANELLE_RETURN_IF_ERROR(fs.SyncDirectory(plan.directory));
-  VORTANELLE_RETURN_IF_ERROR(fs.Remove(plan.directory + kJournalName));
-  return fs.SyncDirectory(plan.directory);
+  return fs.Remove(plan.directory + kJournalName);
 }
 
 Status RecoverDirectory(FileSystem& fs, const std::string& directory,

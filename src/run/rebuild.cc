@@ -92,8 +92,11 @@ class ProgressCounter {
  public:
   ProgressCounter(Console& console, int row) : console_(console), row_(row) {}
 
+  // The clock is read every 64th record only: even a slow disk hands
+  // over 64 records in well under 50 ms.
   Status Show(int64_t number) {
     pending_ = number;
+    if (drawn_ && ++since_clock_ % 64 != 0) return Status::Ok();
     int64_t now = console_.NowMillis();
     if (drawn_ && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
     last_draw_ = now;
@@ -121,6 +124,7 @@ class ProgressCounter {
   int64_t pending_ = -1;
   int64_t drawn_number_ = -1;
   int64_t last_draw_ = 0;
+  int64_t since_clock_ = 0;
 };
 
 class Rebuild {
