@@ -16,6 +16,8 @@
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
 
+#include "console/screen_sequences.h"
+
 namespace vortanelle {
 namespace {
 
@@ -28,10 +30,6 @@ constexpr int kEscapeWaitMillis = 30;
 // just before a wait began is still seen.
 constexpr int kStopCheckMillis = 100;
 constexpr size_t kReadBlock = 4096;
-constexpr char kClearScreen[] = "\x1b[2J\x1b[H";
-constexpr char kLineEnd[] = "\r\n";
-// Plain colours and a visible cursor, whatever the screen was left with.
-constexpr char kResetScreen[] = "\x1b[0m\x1b[?25h";
 
 // What RestoreTerminal needs, outside the console object so that a signal
 // handler can reach it. Filled in before restore_needed is first set.
@@ -143,12 +141,7 @@ TerminalConsole::~TerminalConsole() {
   RestoreTerminal();
 }
 
-Status TerminalConsole::MoveTo(int column, int row) {
-  column = std::clamp(column, 1, kScreenColumns);
-  row = std::clamp(row, 1, kScreenRows);
-  return Put("\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
-             "H");
-}
+Status TerminalConsole::MoveTo(int column, int row) { return Put(CursorTo(column, row)); }
 
 Status TerminalConsole::Flush() {
   if (output_.empty()) return Status::Ok();

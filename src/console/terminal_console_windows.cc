@@ -23,6 +23,7 @@
 #include "console/piped_input.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
+#include "console/screen_sequences.h"
 #include "console/windows_support.h"
 
 namespace vortanelle {
@@ -39,10 +40,6 @@ constexpr DWORD kPipePollMillis = 10;
 constexpr int64_t kStopNoticeMillis = 500;
 constexpr DWORD kReadBlock = 4096;
 constexpr DWORD kKeyEventBlock = 64;
-constexpr char kClearScreen[] = "\x1b[2J\x1b[H";
-constexpr char kLineEnd[] = "\r\n";
-// Plain colours and a visible cursor, whatever the screen was left with.
-constexpr char kResetScreen[] = "\x1b[0m\x1b[?25h";
 
 // Keys that only change others; they give no key of their own.
 constexpr WORD kModifierKeys[] = {
@@ -236,12 +233,7 @@ void TerminalConsole::SetUpOutput() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
-Status TerminalConsole::MoveTo(int column, int row) {
-  column = std::clamp(column, 1, kScreenColumns);
-  row = std::clamp(row, 1, kScreenRows);
-  return Put("\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
-             "H");
-}
+Status TerminalConsole::MoveTo(int column, int row) { return Put(CursorTo(column, row)); }
 
 Status TerminalConsole::Flush() {
   if (output_.empty()) return Status::Ok();
