@@ -51,8 +51,9 @@ void CopyFiles(const std::string& from, const std::string& to) {
   for (const auto& [name, bytes] : DirectoryFiles(from)) WriteFileBytes(to + "/" + name, bytes);
 }
 
-// Starts the program on `dir` with a plain run scripted on its input.
-pid_t StartRun(const std::string& input_file) {
+// Starts the program with the input file as its standard input and the
+// arguments given.
+pid_t StartRun(const std::string& input_file, const char* undo_directory = nullptr) {
   pid_t pid = fork();
   if (pid == 0) {
     int in = open(input_file.c_str(), O_RDONLY);
@@ -60,7 +61,12 @@ pid_t StartRun(const std::string& input_file) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    execl(VORTANELLE_BINARY, VORTANELLE_BINARY, static_cast<char*>(nullptr));
+    if (undo_directory) {
+      execl(VORTANELLE_BINARY, VORTANELLE_BINARY, "--undo", undo_directory,
+            static_cast<char*>(nullptr));
+    } else {
+      execl(VORTANELLE_BINARY, VORTANELLE_BINARY, static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   return pid;
@@ -118,6 +124,65 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
               std::chrono::duration<double, std::milli>(longest).count(), kept_old, found_new);
   EXPECT_GT(kept_old, 0);
   EXPECT_GT(found_new, 0);
+}
+
+// The same for an undo: killed at random moments, the next start leaves
+// the database as the run left it or as it was before the run.
+TEST(CrashTest, KilledUndosLeaveOneStateOrTheOther) {
+  TempDir scratch;
+  const std::string original = scratch.path() + "/original";
+  const std::string work = scratch.path() + "/work";
+  BinaryResult made = RunBinary(PAF_GEN_BINARY, "",
+                                "--individuals 30000 --marriages 12000 --names 30000 '" +
+                                    original + "'");
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  const std::string input_file = scratch.path() + "/yes";
+  WriteFileBytes(input_file, "y");
+
+  CopyFiles(original, work);
+  const Files before_run = DirectoryFiles(work);
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\n7\n\n").exit_status, 0);
+  const Files after_run = DirectoryFiles(work);
+  const std::string backup = Subdirectories(work).at(0);
+  const Files kept = DirectoryFiles(work + "/" + backup);
+  auto start = Clock::now();
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "y", "--undo '" + work + "'").exit_status, 0);
+  const auto undo_time = Clock::now() - start;
+  ASSERT_EQ(DirectoryFiles(work), before_run);
+
+  std::mt19937 random(122);
+  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(undo_time) * 6 / 5;
+  int kept_run = 0, undone = 0;
+  for (int kill_number = 0; kill_number < kKills / 2; ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    // The directory as the run left it, backup folder included.
+    fs::remove_all(work);
+    fs::create_directories(work + "/" + backup);
+    for (const auto& [name, bytes] : after_run) WriteFileBytes(work + "/" + name, bytes);
+    for (const auto& [name, bytes] : kept) WriteFileBytes(work + "/" + backup + "/" + name, bytes);
+    auto delay = std::chrono::microseconds(random() % (longest.count() + 1));
+    pid_t pid = StartRun(input_file, work.c_str());
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    BinaryResult restart = RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\nQ\n");
+    ASSERT_EQ(restart.exit_status, 0) << restart.output;
+    Files now = DirectoryFiles(work);
+    if (now == after_run) {
+      ++kept_run;
+    } else {
+      ASSERT_EQ(now, before_run);
+      ++undone;
+    }
+    EXPECT_EQ(DirectoryFiles(work + "/" + backup), kept);
+  }
+  std::printf("%d kills of an undo over %.0f ms: %d left the run's result, %d undid it\n",
+              kKills / 2, std::chrono::duration<double, std::milli>(longest).count(), kept_run,
+              undone);
+  EXPECT_GT(kept_run, 0);
+  EXPECT_GT(undone, 0);
 }
 
 }  // namespace
