@@ -34,7 +34,7 @@ std::string TreeHeaderBytes(int32_t record_count) {
   return header.substr(0, kNameNodeSize);
 }
 
-NameTree::NameTree(bool with_usa) : buckets_(kBuckets, 0) {
+NameTree::NameTree(bool with_usa) : buckets_(kBuckets) {
   bytes_.reserve((kMaxNameRecord + 1) * kNameNodeSize);
   keys_.reserve(kMaxNameRecord + 1);
   // The provisional header holds the byte 2, not the digit, at offset 1.
@@ -67,10 +67,18 @@ size_t NameTree::HashOf(const Key& key) {
   return static_cast<size_t>(hash ^ (hash >> 29));
 }
 
-int32_t& NameTree::EntryFor(const Key& key) {
-  size_t at = HashOf(key) & (kBuckets - 1);
-  while (buckets_[at] != 0 && keys_[buckets_[at]] != key) at = (at + 1) & (kBuckets - 1);
-  return buckets_[at];
+NameTree::Bucket& NameTree::EntryFor(const Key& key) {
+  const size_t hash = HashOf(key);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  size_t at = hash & (kBuckets - 1);
+  for (;; at = (at + 1) & (kBuckets - 1)) {
+    Bucket& bucket = buckets_[at];
+    if (bucket.record == 0) {
+      bucket.tag = tag;
+      return bucket;
+    }
+    if (bucket.tag == tag && keys_[bucket.record] == key) return bucket;
+  }
 }
 
 void NameTree::AddNode(std::string_view text, const Key& key) {
@@ -83,7 +91,7 @@ void NameTree::AddNode(std::string_view text, const Key& key) {
 
 Status NameTree::InsertName(std::string_view text, int32_t* record) {
   Key key = KeyOf(text);
-  int32_t& entry = EntryFor(key);
+  int32_t& entry = EntryFor(key).record;
   if (entry == 0) {
     if (next_free() > kMaxNameRecord) {
       return Status::Error(kNameFileFull, "NAME2.TMP",

@@ -59,16 +59,22 @@ class NameTree {
   using Key = std::array<uint8_t, kNameFieldLength>;
   static Key KeyOf(std::string_view text);
   static size_t HashOf(const Key& key);
-  // The hash table entry that holds the key's record, or the empty entry
-  // where it belongs.
-  int32_t& EntryFor(const Key& key);
+  // A hash table entry: a record number (0 = empty) and bits of its key's
+  // hash, which rule out most other keys without reading them.
+  struct Bucket {
+    int32_t record = 0;
+    uint32_t tag = 0;
+  };
+  // The entry that holds the key's record, or the empty entry where it
+  // belongs.
+  Bucket& EntryFor(const Key& key);
   void AddNode(std::string_view text, const Key& key);
   void LinkNodes() const;
 
   mutable std::string bytes_;
   mutable bool linked_ = true;
   std::vector<Key> keys_;          // by record number; record 0 unused
-  std::vector<int32_t> buckets_;   // record numbers, 0 = empty
+  std::vector<Bucket> buckets_;
 };
 
 }  // namespace vortanelle
