@@ -1,6 +1,5 @@
 #include "paf/database_check.h"
 
-#include <cstring>
 #include <vector>
 
 #include "paf/name_field.h"
@@ -81,21 +80,18 @@ Status CheckNameFile(std::string_view bytes, const std::string& file_name) {
 Status CheckRecordSlots(std::string_view records, size_t record_size, uint64_t first,
                         int32_t name_count, const std::string& file_name) {
   const bool individual = record_size == kIndividualRecordSize;
+  const size_t flag = individual ? kIndividualFlagOffset : kMarriageFlagOffset;
+  const auto* offsets = individual ? kIndividualSlotOffsets.data() : kMarriageSlotOffsets.data();
+  const int slots = individual ? kIndividualSlotCount : kMarriageSlotCount;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(records.data());
   for (size_t at = 0; at + record_size <= records.size(); at += record_size) {
     int64_t number = static_cast<int64_t>(first + at / record_size);
-    if (number == 0) continue;
-    IndividualRecord person;
-    MarriageRecord marriage;
-    if (individual) {
-      std::memcpy(person.bytes.data(), records.data() + at, record_size);
-    } else {
-      std::memcpy(marriage.bytes.data(), records.data() + at, record_size);
-    }
-    if (individual ? IsDeleted(person) : IsDeleted(marriage)) continue;
-    int slots = individual ? kIndividualSlotCount : kMarriageSlotCount;
-    for (int k = 1; k <= slots; ++k) {
-      int32_t value = individual ? GetNameSlot(k, person).value : GetNameSlot(k, marriage).value;
-      if (value >= name_count) return Fault(file_name, "a name slot points past the names", number);
+    if (number == 0 || bytes[at + flag] == 'D') continue;
+    for (int k = 0; k < slots; ++k) {
+      const uint8_t* slot = bytes + at + offsets[k];
+      if (WordFromBytes(slot[0], slot[1]) >= name_count) {
+        return Fault(file_name, "a name slot points past the names", number);
+      }
     }
   }
   return Status::Ok();

@@ -1,12 +1,6 @@
 #include "paf/records.h"
 
 namespace vortanelle {
-namespace {
-
-constexpr int kIndividualFlagOffset = 10;
-constexpr int kMarriageFlagOffset = 27;
-
-}  // namespace
 
 bool IsDeleted(const IndividualRecord& record) {
   return record.bytes[kIndividualFlagOffset] == 'D';

@@ -13,6 +13,9 @@ namespace vortanelle {
 
 constexpr size_t kIndividualRecordSize = 92;
 constexpr size_t kMarriageRecordSize = 28;
+// Where the deleted flag is.
+constexpr size_t kIndividualFlagOffset = 10;
+constexpr size_t kMarriageFlagOffset = 27;
 constexpr int kIndividualSlotCount = 24;
 constexpr int kMarriageSlotCount = 5;
 

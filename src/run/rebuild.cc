@@ -219,7 +219,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(names_.file->ReadAt(0, bytes.data(), reach, &got));
     bytes.resize(got);
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
-    used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), false);
+    used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -307,7 +307,7 @@ class Rebuild {
     std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
     for (int k = 1; k <= Kind::kSlots; ++k) {
       old_pointers[k] = GetNameSlot(k, record).value;
-      if (old_pointers[k] < static_cast<int32_t>(used_.size())) used_[old_pointers[k]] = true;
+      if (old_pointers[k] < static_cast<int32_t>(used_.size())) used_[old_pointers[k]] = 1;
     }
     const SlotRules& rules = Kind::Rules(*edits_);
     for (int k = 1; k <= Kind::kSlots; ++k) {
@@ -504,7 +504,7 @@ class Rebuild {
   const std::tm now_;
   NameTree tree_;
   ChangeLog log_;
-  std::vector<bool> used_;  // old name records that a live slot names
+  std::vector<uint8_t> used_;  // old name records that a live slot names
   bool changes_written_ = false;
   bool pending_written_ = false;
   std::optional<OldNameFile> old_names_;
