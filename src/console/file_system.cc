@@ -35,6 +35,14 @@ Status FindEntry(FileSystem& fs, const std::string& directory,
   return Status::Ok();
 }
 
+Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory,
+                            const std::string& name) {
+  std::string found;
+  VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, name, &found));
+  if (found.empty()) return Status::Ok();
+  return fs.Remove(directory + found);
+}
+
 Status ReadWholeFile(FileSystem& fs, const std::string& path,
                      std::string* bytes) {
   std::unique_ptr<File> file;

@@ -76,6 +76,11 @@ FileSystem& PlatformFileSystem();
 Status FindEntry(FileSystem& fs, const std::string& directory,
                  const std::string& name, std::string* found);
 
+// Removes the entry of `directory` that FindEntry finds for `name`, if
+// there is one.
+Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory,
+                            const std::string& name);
+
 // Reads the whole file into *bytes in large blocks.
 Status ReadWholeFile(FileSystem& fs, const std::string& path,
                      std::string* bytes);

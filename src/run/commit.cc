@@ -76,6 +76,12 @@ Status ApplyStep(FileSystem& fs, const std::string& dir, const CommitStep& step)
 
 }  // namespace
 
+std::string NewFileNameFor(const std::string& name) {
+  std::string stem = name.substr(0, name.rfind('.'));
+  bool lower = !name.empty() && name.back() >= 'a' && name.back() <= 'z';
+  return stem + (lower ? ".tmp" : ".TMP");
+}
+
 Status WritePendingList(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names) {
   std::string list;

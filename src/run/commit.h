@@ -39,6 +39,11 @@ extern const char kJournalName[];
 extern const char kJournalDraftName[];
 extern const char kPendingName[];
 
+// The name of the file made beside `name` to replace it: INDIV2.DAT gives
+// INDIV2.TMP and indiv2.dat gives indiv2.tmp, so that the directory keeps
+// its look.
+std::string NewFileNameFor(const std::string& name);
+
 // Notes, before a run or an undo makes its new files beside the database,
 // which files those are, so that a start after a crash before the commit
 // can remove them. The list itself is removed by the commit's last step

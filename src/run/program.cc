@@ -16,9 +16,9 @@ constexpr char kUnfinishedCommit[] =
     "The files could not all be put in place; the next start on this "
     "directory finishes the change.";
 
-// The run's own failures end it with a report of the error and the exit
-// status of its code.
-int ReportFailure(Console& console, const Status& status, const char* outcome) {
+}  // namespace
+
+int ReportFailure(Console& console, const Status& status, std::string_view outcome) {
   (void)console.EndLine();
   (void)console.EndLine();
   (void)console.Write(status.Describe() + ".");
@@ -29,6 +29,8 @@ int ReportFailure(Console& console, const Status& status, const char* outcome) {
   int code = status.code();
   return (code > 0 && code < 256) ? code : 1;
 }
+
+namespace {
 
 // A directory holds the database when its INDIV2.DAT opens for reading
 // and writing.

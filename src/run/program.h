@@ -2,11 +2,17 @@
 #ifndef VORTANELLE_RUN_PROGRAM_H_
 #define VORTANELLE_RUN_PROGRAM_H_
 
+#include <string_view>
+
 #include "console/console.h"
 #include "console/file_system.h"
 #include "run/rebuild.h"
 
 namespace vortanelle {
+
+// Writes the failure's report and what became of the files, and gives the
+// exit status for its code.
+int ReportFailure(Console& console, const Status& status, std::string_view outcome);
 
 // Runs the dialogue and the rebuild; gives the exit status: 0 after the
 // closing prompt, else the error code of the failure that ended the run,

@@ -77,14 +77,6 @@ struct NewFile {
   }
 };
 
-// INDIV2.DAT gives INDIV2.TMP and indiv2.dat gives indiv2.tmp, so that the
-// renamed file keeps the look of the directory.
-std::string TempNameFor(const std::string& found) {
-  std::string stem = found.substr(0, found.rfind('.'));
-  bool lower = !found.empty() && found.back() >= 'a' && found.back() <= 'z';
-  return stem + (lower ? ".tmp" : ".TMP");
-}
-
 // Draws the number of the record in hand at most every 50 ms, and always
 // the last one when the pass ends, so the screen ends as if every number
 // had been drawn.
@@ -96,9 +88,10 @@ class ProgressCounter {
   // over 64 records in well under 50 ms.
   Status Show(int64_t number) {
     pending_ = number;
-    if (drawn_ && ++since_clock_ % 64 != 0) return Status::Ok();
+    const bool drawn = drawn_number_ >= 0;
+    if (drawn && ++since_clock_ % 64 != 0) return Status::Ok();
     int64_t now = console_.NowMillis();
-    if (drawn_ && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
+    if (drawn && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
     last_draw_ = now;
     return Draw();
   }
@@ -110,7 +103,6 @@ class ProgressCounter {
 
  private:
   Status Draw() {
-    drawn_ = true;
     drawn_number_ = pending_;
     VORTANELLE_RETURN_IF_ERROR(console_.MoveTo(kProgressColumn, row_));
     VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, pending_, 0));
@@ -120,9 +112,8 @@ class ProgressCounter {
 
   Console& console_;
   int row_;
-  bool drawn_ = false;
   int64_t pending_ = -1;
-  int64_t drawn_number_ = -1;
+  int64_t drawn_number_ = -1;  // -1 until the first number is drawn
   int64_t last_draw_ = 0;
   int64_t since_clock_ = 0;
 };
@@ -169,13 +160,11 @@ class Rebuild {
     pending_written_ = true;
     VORTANELLE_RETURN_IF_ERROR(WritePendingList(
         fs_, dir_,
-        {TempNameFor(names_.name), TempNameFor(individuals_.name),
-         TempNameFor(marriages_.name), kChangesDraftName}));
-    VORTANELLE_RETURN_IF_ERROR(CreateNewFile("NAME2.TMP", TempNameFor(names_.name), &new_names_));
-    VORTANELLE_RETURN_IF_ERROR(
-        CreateNewFile("INDIV2.TMP", TempNameFor(individuals_.name), &new_individuals_));
-    VORTANELLE_RETURN_IF_ERROR(
-        CreateNewFile("MARR2.TMP", TempNameFor(marriages_.name), &new_marriages_));
+        {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
+         NewFileNameFor(marriages_.name), kChangesDraftName}));
+    VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
+    VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
+    VORTANELLE_RETURN_IF_ERROR(CreateNewFile(marriages_, &new_marriages_));
     return LoadOldNames();
   }
 
@@ -190,25 +179,17 @@ class Rebuild {
     return status.ok() ? status : Status::Error(status.code(), old->name);
   }
 
-  // An earlier file of the name, in any case, is removed first: the new
-  // file is created exclusively, so that no link is followed and nothing
-  // that is not ours is truncated.
-  Status CreateNewFile(const std::string& usual_name, const std::string& name,
-                       NewFile* created) {
-    std::string leftover;
-    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, usual_name, &leftover));
-    if (!leftover.empty()) VORTANELLE_RETURN_IF_ERROR(fs_.Remove(dir_ + leftover));
+  // The file that will replace `old`, with its permissions. An earlier
+  // file of the name, in any case, is removed first: the new file is
+  // created exclusively, so that no link is followed and nothing that is
+  // not ours is truncated.
+  Status CreateNewFile(const OldFile& old, NewFile* created) {
+    const std::string name = NewFileNameFor(old.name);
+    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
     created->name = name;
-    Status status = fs_.CreateExclusive(dir_ + name, LikePath(usual_name), &created->file);
+    Status status = fs_.CreateExclusive(dir_ + name, dir_ + old.name, &created->file);
     if (!status.ok()) created->name.clear();
     return status;
-  }
-
-  // The old file whose permissions a new file takes.
-  std::string LikePath(const std::string& usual_new_name) const {
-    if (usual_new_name == "NAME2.TMP") return dir_ + names_.name;
-    if (usual_new_name == "INDIV2.TMP") return dir_ + individuals_.name;
-    return dir_ + marriages_.name;
   }
 
   Status LoadOldNames() {
@@ -353,8 +334,8 @@ class Rebuild {
   }
 
   Status FinishNewFiles(RebuildReport* report) {
-    report->oldCount = old_names_->record_count();
-    report->newCount = tree_.record_count();
+    report->oldCount = log_.oldNameRecords = old_names_->record_count();
+    report->newCount = log_.newNameRecords = tree_.record_count();
     tree_.WriteTreeHeader(tree_.record_count());
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
@@ -439,16 +420,12 @@ class Rebuild {
 #ifdef _WIN32
     context.lineEnd = "\r\n";
 #endif
-    std::string leftover;
-    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, kChangesDraftName, &leftover));
-    if (!leftover.empty()) VORTANELLE_RETURN_IF_ERROR(fs_.Remove(dir_ + leftover));
+    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
     changes_written_ = true;
     return WriteNewFile(fs_, dir_ + kChangesDraftName, FormatChangeLog(log_, context));
   }
 
   void NoteDroppedNames() {
-    log_.oldNameRecords = old_names_->record_count();
-    log_.newNameRecords = tree_.record_count();
     for (int32_t record = 2; record < static_cast<int32_t>(used_.size()); ++record) {
       if (used_[record]) continue;
       NameField text;

@@ -6,6 +6,7 @@
 
 #include "run/commit.h"
 #include "run/data_path.h"
+#include "run/program.h"
 
 namespace vortanelle {
 namespace {
@@ -42,11 +43,6 @@ std::string ReadableStamp(const std::string& stamp) {
 Status WriteLine(Console& console, const std::string& text = {}) {
   VORTANELLE_RETURN_IF_ERROR(console.Write(text));
   return console.EndLine();
-}
-
-// "INDIV2.DAT" gives "INDIV2.TMP": the file the restored copy is made in.
-std::string RestoreNameFor(const std::string& name) {
-  return name.substr(0, name.rfind('.')) + ".TMP";
 }
 
 class Undo {
@@ -148,16 +144,14 @@ class Undo {
 
   Status MakeCopies(CommitPlan* plan) {
     std::vector<std::string> copies;
-    for (const std::string& name : files_) copies.push_back(RestoreNameFor(name));
+    for (const std::string& name : files_) copies.push_back(NewFileNameFor(name));
     pending_written_ = true;
     VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, copies));
     for (const std::string& name : files_) {
       std::string bytes;
       VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + folder_ + "/" + name, &bytes));
-      const std::string copy = RestoreNameFor(name);
-      std::string leftover;
-      VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, copy, &leftover));
-      if (!leftover.empty()) VORTANELLE_RETURN_IF_ERROR(fs_.Remove(dir_ + leftover));
+      const std::string copy = NewFileNameFor(name);
+      VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, copy));
       copies_.push_back(copy);
       VORTANELLE_RETURN_IF_ERROR(WriteNewFile(fs_, dir_ + copy, bytes));
       std::string target;
@@ -180,15 +174,10 @@ class Undo {
   }
 
   int Fail(const Status& status) {
-    (void)console_.EndLine();
-    (void)WriteLine(console_, status.Describe() + ".");
-    (void)WriteLine(console_, finish_later_
-                                  ? "The next start on this directory finishes putting the "
-                                    "files back."
-                                  : "Nothing was changed.");
-    (void)console_.Flush();
-    int code = status.code();
-    return (code > 0 && code < 256) ? code : 1;
+    return ReportFailure(console_, status,
+                         finish_later_
+                             ? "The next start on this directory finishes putting the files back."
+                             : "Nothing was changed.");
   }
 
   Console& console_;

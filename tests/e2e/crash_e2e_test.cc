@@ -72,6 +72,24 @@ pid_t StartRun(const std::string& input_file, const char* undo_directory = nullp
   return pid;
 }
 
+// Starts the program and kills it with SIGKILL after a random delay of at
+// most `longest`.
+void StartAndKill(const std::string& input_file, const char* undo_directory,
+                  std::chrono::microseconds longest, std::mt19937& random) {
+  auto delay = std::chrono::microseconds(random() % (longest.count() + 1));
+  pid_t pid = StartRun(input_file, undo_directory);
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(delay);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+// The next start on the directory: the path given, then a quit at the menu.
+void StartAgain(const std::string& dir) {
+  BinaryResult restart = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\nQ\n");
+  ASSERT_EQ(restart.exit_status, 0) << restart.output;
+}
+
 TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   TempDir scratch;
   const std::string original = scratch.path() + "/original";
@@ -99,16 +117,8 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   for (int kill_number = 0; kill_number < kKills; ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
     CopyFiles(original, work);
-    auto delay = std::chrono::microseconds(random() % (longest.count() + 1));
-    pid_t pid = StartRun(input_file);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-
-    // The next start on the directory: quit at the menu.
-    BinaryResult restart = RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\nQ\n");
-    ASSERT_EQ(restart.exit_status, 0) << restart.output;
+    ASSERT_NO_FATAL_FAILURE(StartAndKill(input_file, nullptr, longest, random));
+    ASSERT_NO_FATAL_FAILURE(StartAgain(work));
     State state = ReadState(work);
     if (state == old_state) {
       ++kept_old;
@@ -160,15 +170,8 @@ TEST(CrashTest, KilledUndosLeaveOneStateOrTheOther) {
     fs::create_directories(work + "/" + backup);
     for (const auto& [name, bytes] : after_run) WriteFileBytes(work + "/" + name, bytes);
     for (const auto& [name, bytes] : kept) WriteFileBytes(work + "/" + backup + "/" + name, bytes);
-    auto delay = std::chrono::microseconds(random() % (longest.count() + 1));
-    pid_t pid = StartRun(input_file, work.c_str());
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-
-    BinaryResult restart = RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\nQ\n");
-    ASSERT_EQ(restart.exit_status, 0) << restart.output;
+    ASSERT_NO_FATAL_FAILURE(StartAndKill(input_file, work.c_str(), longest, random));
+    ASSERT_NO_FATAL_FAILURE(StartAgain(work));
     Files now = DirectoryFiles(work);
     if (now == after_run) {
       ++kept_run;
