@@ -85,12 +85,12 @@ PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,
       individual_(IndividualSlotRules(options)),
       marriage_(MarriageSlotRules(options)) {}
 
-Status PlaceEdits::Classify(int32_t pointer, char mode, char* verdict) const {
-  *verdict = static_cast<char>(PlaceVerdict::kNone);
+Status PlaceEdits::Classify(int32_t pointer, char mode, PlaceVerdict* verdict) const {
+  *verdict = PlaceVerdict::kNone;
   if (pointer == 0) return Status::Ok();
   NameField field;
   VORTANELLE_RETURN_IF_ERROR(old_names_.ReadName(pointer, &field));
-  *verdict = static_cast<char>(ClassifyPlaceText(field, mode));
+  *verdict = ClassifyPlaceText(field, mode);
   return Status::Ok();
 }
 
@@ -99,9 +99,8 @@ Status PlaceEdits::ApplyPlaceEdits(
     const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
     NameField& name) {
   if (rules.county[k]) {
-    char verdict = 0;
-    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k + 1], kCountyMode, &verdict));
-    auto v = static_cast<PlaceVerdict>(verdict);
+    PlaceVerdict v = PlaceVerdict::kNone;
+    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k + 1], kCountyMode, &v));
     const NameField before = name;
     if (v == PlaceVerdict::kUnitedStates || v == PlaceVerdict::kLouisiana) {
       if (options_.countyChoice == '1') AddCountyTerm(name, v);
@@ -122,9 +121,9 @@ Status PlaceEdits::ApplyPlaceEdits(
   int place = rules.usaMark[k];
   if (place == kNoPlace) return Status::Ok();
   if (options_.usaChoice == '5') {
-    char verdict = 0;
+    PlaceVerdict verdict = PlaceVerdict::kNone;
     VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k], ' ', &verdict));
-    if (verdict == 'S') marks_[place] = true;
+    if (verdict == PlaceVerdict::kUnitedStates) marks_[place] = true;
   } else if (name.find("USA") != std::string::npos) {
     marks_[place] = true;
     marked_texts_[place] = std::string(TextBeforeNul(name));

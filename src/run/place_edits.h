@@ -15,6 +15,7 @@
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
+#include "places/place_verdict.h"
 #include "run/change_log.h"
 #include "run/run_options.h"
 
@@ -62,7 +63,7 @@ class PlaceEdits {
   void ApplyUsaLevelFour(const SlotRules& rules, Record& record);
 
  private:
-  Status Classify(int32_t pointer, char mode, char* verdict) const;
+  Status Classify(int32_t pointer, char mode, PlaceVerdict* verdict) const;
 
   const RunOptions& options_;
   const OldNameFile& old_names_;
