@@ -1,6 +1,7 @@
 #include "paf/code_page.h"
 
 #include <array>
+#include <cstdio>
 
 namespace vortanelle {
 namespace {
@@ -72,6 +73,20 @@ std::string DosToUtf8(std::string_view text, CodePage page) {
   out.reserve(text.size() * 2);
   for (unsigned char byte : text) AppendUtf8(UnicodeOf(byte, page), out);
   return out;
+}
+
+std::string QuotedText(std::string_view text, CodePage page) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      out += code;
+    } else {
+      AppendUtf8(UnicodeOf(c, page), out);
+    }
+  }
+  return out + "\"";
 }
 
 bool ParseCodePage(std::string_view text, CodePage* page) {

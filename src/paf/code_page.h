@@ -20,6 +20,10 @@ char32_t UnicodeOf(unsigned char byte, CodePage page);
 // The text, byte by byte, as UTF-8.
 std::string DosToUtf8(std::string_view text, CodePage page);
 
+// The text in double quotes as UTF-8; control characters, DEL, the quote
+// and the backslash are shown as \xNN, so that every byte can be told.
+std::string QuotedText(std::string_view text, CodePage page);
+
 // "437" or "850"; false for anything else, leaving `page` as it was.
 bool ParseCodePage(std::string_view text, CodePage* page);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -46,21 +45,7 @@ std::string_view StoredPart(std::string_view text) {
   return TextBeforeNul(text).substr(0, kStoredNameLength);
 }
 
-// A text in quotes as UTF-8, with bytes that an editor would not show as
-// written made visible.
-std::string Quoted(std::string_view text, CodePage page) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      out += code;
-    } else {
-      out += DosToUtf8(std::string_view(reinterpret_cast<const char*>(&c), 1), page);
-    }
-  }
-  return out + "\"";
-}
+std::string Quoted(std::string_view text, CodePage page) { return QuotedText(text, page); }
 
 std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
