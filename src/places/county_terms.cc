@@ -87,12 +87,15 @@ constexpr int kNoNulTest = -1;
 
 // When pattern occurs at p and position p + nulOffset holds NUL (or
 // nulOffset is kNoNulTest), fill is stored at p + first through p + last.
+// With wordEnd, a letter right after the pattern means the match is the
+// start of a longer word, not the term.
 struct TermFix {
   std::string_view pattern;
   int nulOffset;
   char fill;
   int first;
   int last;
+  bool wordEnd = false;
 };
 
 bool ApplyTermFix(const TermFix& fix, NameField& text) {
@@ -102,6 +105,8 @@ bool ApplyTermFix(const TermFix& fix, NameField& text) {
       CharAt(text, p + fix.nulOffset) != '\0') {
     return false;
   }
+  const int after = p + static_cast<int>(fix.pattern.size());
+  if (fix.wordEnd && IsLetter(CharAt(text, after))) return false;
   for (int q = p + fix.first; q <= p + fix.last; ++q) {
     StoreAt(text, q, fix.fill);
   }
@@ -127,10 +132,11 @@ constexpr std::array<TermFix, 2> kCountyWordFixes = {{
 }};
 
 // A county text ending in a parish term loses it and is handled as a
-// parish; the second is tried only when the first does not apply.
+// parish; the second is tried only when the first does not apply. " Par"
+// must end its word, so that Cook Park or Forest Park stay counties.
 constexpr std::array<TermFix, 2> kParishEndings = {{
     {" Parish", 7, '\0', 0, 6},
-    {" Par", 5, '\0', 0, 4},
+    {" Par", 5, '\0', 0, 4, true},
 }};
 
 constexpr std::array<TermFix, 6> kParishStopFixes = {{

@@ -87,6 +87,24 @@ TEST(AddCountyTermTest, ParishEndingSwitchesToParishTerm) {
                {"Orleans Parishes", "Orleans Pari Co."}});
 }
 
+TEST(AddCountyTermTest, ParOnlyEndsACountyAsAWholeWord) {
+  // A letter right after " Par" makes it part of a longer word: these were
+  // taken for parish terms and cut to 'Cook Par.' and 'Forest Par.'.
+  ExpectEdits(AddCountyTerm, kS,
+              {{"Cook Park", "Cook Park Co."},
+               {"Forest Park", "Forest Park Co."}});
+  // Any other character after it still ends the word, as before.
+  ExpectEdits(AddCountyTerm, kS,
+              {{"Lake Par,", "Lake Par."},
+               {"Cook Par.", "Cook Par."},
+               {"Cook Par", "Cook Par."},
+               {"Cook Par-", "Cook Par."}});
+  // The parish branch has no such ending to find.
+  ExpectEdits(AddCountyTerm, kP,
+              {{"Cook Park", "Cook Park Par."},
+               {"Forest Park", "Forest Park Par."}});
+}
+
 TEST(AddCountyTermTest, ParishFormsBecomePar) {
   ExpectEdits(AddCountyTerm, kP,
               {{"Orleans", "Orleans Par."},
