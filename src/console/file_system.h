@@ -17,6 +17,16 @@
 
 namespace vortanelle {
 
+// What tells one state of a file from another: a file replaced, grown,
+// shrunk or written since has another identity.
+struct FileIdentity {
+  uint64_t device = 0;  // Windows: the volume's serial number
+  uint64_t inode = 0;   // Windows: the file index
+  uint64_t size = 0;
+  int64_t modifiedNanos = 0;  // the last write, in ns since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -28,6 +38,8 @@ class File {
   // took fewer, as on a full disk).
   virtual Status WriteAt(uint64_t offset, const void* buffer, size_t n) = 0;
   virtual Status Size(uint64_t* size) = 0;
+  // The identity of the open file itself, whatever its name is now.
+  virtual Status Identify(FileIdentity* identity) = 0;
   // Forces what was written onto the disk.
   virtual Status Sync() = 0;
   virtual Status Close() = 0;
@@ -38,17 +50,35 @@ enum class OpenMode {
   kReadWrite,  // an existing file, for reading and writing
 };
 
-enum class EntryKind { kMissing, kFile, kDirectory, kOther };
+// A symbolic link (or reparse point) is a kind of its own: nothing here
+// follows one at the last step of a path.
+enum class EntryKind { kMissing, kFile, kDirectory, kLink, kOther };
+
+enum class LockMode {
+  kShared,     // for reading only; many may hold it at once
+  kExclusive,  // for changing; nobody else holds any lock
+};
+
+// Held for as long as the object lives; the system drops it when the
+// process ends in any way, a crash included.
+class DirectoryLock {
+ public:
+  virtual ~DirectoryLock() = default;
+};
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Opens an existing regular file. A symbolic link is not followed
+  // (ELOOP); a directory gives EISDIR, any other kind EINVAL.
   virtual Status Open(const std::string& path, OpenMode mode,
                       std::unique_ptr<File>* file) = 0;
   // Creates a new, empty file for reading and writing. Fails when anything
   // exists at the path, a symbolic link included, so that nothing is
-  // followed or truncated. The new file takes the permission bits of
-  // `like_path` when that file exists.
+  // followed or truncated. The new file takes what the user set on
+  // `like_path` when that file exists: its owner and group where the
+  // process may give them, its extended attributes (an ACL among them)
+  // and its permission bits.
   virtual Status CreateExclusive(const std::string& path,
                                  const std::string& like_path,
                                  std::unique_ptr<File>* file) = 0;
@@ -59,8 +89,25 @@ class FileSystem {
   // The names of the entries of a directory, without "." and "..".
   virtual Status List(const std::string& directory,
                       std::vector<std::string>* names) = 0;
+  // The kind of the entry itself; a link is not followed.
   virtual Status Kind(const std::string& path, EntryKind* kind) = 0;
-  virtual Status MakeDirectory(const std::string& path) = 0;
+  // The identity of the entry at `path`, without following a link.
+  virtual Status Identify(const std::string& path, FileIdentity* identity) = 0;
+  // Makes a directory no more open than the file `like_path` (with its
+  // owner and group, and the right to search where the file may be read);
+  // with no such file, one that only its owner can enter.
+  virtual Status MakeDirectory(const std::string& path,
+                               const std::string& like_path) = 0;
+  // Removes an empty directory.
+  virtual Status RemoveDirectory(const std::string& path) = 0;
+  // Takes the lock of a directory without waiting: fails with
+  // kDirectoryBusy when another process holds a lock that conflicts.
+  virtual Status LockDirectory(const std::string& directory, LockMode mode,
+                               std::unique_ptr<DirectoryLock>* lock) = 0;
+  // Whether a file made by this process can be given the owner and group
+  // of the file at `path` (*owner names that owner for a message).
+  virtual Status CanKeepOwner(const std::string& path, bool* can,
+                              std::string* owner) = 0;
   // Forces the directory's entries (renames, new and removed files) onto
   // the disk.
   virtual Status SyncDirectory(const std::string& directory) = 0;

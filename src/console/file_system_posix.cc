@@ -1,11 +1,14 @@
 // The file system of a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "console/file_system.h"
 
@@ -14,6 +17,50 @@ namespace {
 
 Status ErrnoStatus(const std::string& path) {
   return Status::Error(errno, path);
+}
+
+// Where a file system refuses a lock on the directory itself.
+constexpr char kLockFileName[] = "vortanelle.lock";
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<uint64_t>(st.st_size);
+  identity.modifiedNanos =
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return identity;
+}
+
+std::string JoinedPath(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() != '/') return directory + "/" + name;
+  return directory + name;
+}
+
+class PosixLock : public DirectoryLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// flock on `fd` without waiting; the descriptor is closed on failure.
+Status LockDescriptor(int fd, LockMode mode, const std::string& directory,
+                      std::unique_ptr<DirectoryLock>* lock) {
+  int how = (mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int result;
+  do {
+    result = ::flock(fd, how);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    int error = errno;
+    ::close(fd);
+    return Status::Error(error == EWOULDBLOCK ? kDirectoryBusy : error, directory);
+  }
+  *lock = std::make_unique<PosixLock>(fd);
+  return Status::Ok();
 }
 
 class PosixFile : public File {
@@ -56,6 +103,13 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  Status Identify(FileIdentity* identity) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus(path_);
+    *identity = IdentityOf(st);
+    return Status::Ok();
+  }
+
   Status Sync() override {
     // The data and the size are what a later read needs; fdatasync skips
     // the times, which nothing here relies on.
@@ -86,7 +140,7 @@ class PosixFileSystem : public FileSystem {
     // O_NONBLOCK keeps a FIFO of that name from blocking the open; it
     // changes nothing for the regular files that pass the test below.
     int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC |
-                O_NONBLOCK;
+                O_NONBLOCK | O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) return ErrnoStatus(path);
     struct stat st;
@@ -158,12 +212,61 @@ class PosixFileSystem : public FileSystem {
     }
     *kind = S_ISREG(st.st_mode)   ? EntryKind::kFile
             : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+            : S_ISLNK(st.st_mode) ? EntryKind::kLink
                                   : EntryKind::kOther;
     return Status::Ok();
   }
 
-  Status MakeDirectory(const std::string& path) override {
-    if (::mkdir(path.c_str(), 0755) != 0) return ErrnoStatus(path);
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
+    *identity = IdentityOf(st);
+    return Status::Ok();
+  }
+
+  // The permission bits of `like_path` with search added where reading
+  // is allowed; its owner and group where the process may give them.
+  Status MakeDirectory(const std::string& path, const std::string& like_path) override {
+    struct stat like;
+    bool has_like = !like_path.empty() && ::lstat(like_path.c_str(), &like) == 0;
+    mode_t mode = 0700;
+    if (has_like) {
+      mode_t bits = like.st_mode & 0777;
+      mode = bits | ((bits & 0444) >> 2);
+    }
+    if (::mkdir(path.c_str(), mode) != 0) return ErrnoStatus(path);
+    if (has_like) {
+      if (::geteuid() == 0) static_cast<void>(::lchown(path.c_str(), like.st_uid, like.st_gid));
+      if (::chmod(path.c_str(), mode) != 0) return ErrnoStatus(path);
+    }
+    return Status::Ok();
+  }
+
+  Status RemoveDirectory(const std::string& path) override {
+    if (::rmdir(path.c_str()) != 0) return ErrnoStatus(path);
+    return Status::Ok();
+  }
+
+  // On the directory itself, so that nothing is left behind; a lock file
+  // only where the file system refuses that.
+  Status LockDirectory(const std::string& directory, LockMode mode,
+                       std::unique_ptr<DirectoryLock>* lock) override {
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus(directory);
+    Status status = LockDescriptor(fd, mode, directory, lock);
+    if (status.ok() || status.code() == kDirectoryBusy) return status;
+    const std::string file = JoinedPath(directory, kLockFileName);
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return ErrnoStatus(file);
+    return LockDescriptor(fd, mode, directory, lock);
+  }
+
+  Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
+    *can = ::geteuid() == 0 || ::geteuid() == st.st_uid;
+    struct passwd* entry = ::getpwuid(st.st_uid);
+    *owner = entry ? entry->pw_name : std::to_string(st.st_uid);
     return Status::Ok();
   }
 

@@ -46,6 +46,36 @@ std::wstring ListPattern(const std::string& directory) {
   return pattern + L'*';
 }
 
+// Where a lock is kept: a file that nobody else may open while the lock
+// is held, and that goes when the last holder closes it.
+constexpr wchar_t kLockFileName[] = L"vortanelle.lock";
+
+int64_t NanosOf(const FILETIME& time) {
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(ticks.QuadPart) * 100;
+}
+
+Status IdentifyHandle(HANDLE handle, const std::string& path, FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return LastWindowsError(path);
+  identity->device = info.dwVolumeSerialNumber;
+  identity->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity->size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity->modifiedNanos = NanosOf(info.ftLastWriteTime);
+  return Status::Ok();
+}
+
+class WindowsLock : public DirectoryLock {
+ public:
+  explicit WindowsLock(HANDLE handle) : handle_(handle) {}
+  ~WindowsLock() override { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
 class WindowsFile : public File {
  public:
   WindowsFile(HANDLE handle, std::string path)
@@ -96,6 +126,10 @@ class WindowsFile : public File {
     return Status::Ok();
   }
 
+  Status Identify(FileIdentity* identity) override {
+    return IdentifyHandle(handle_, path_, identity);
+  }
+
   Status Sync() override {
     if (!FlushFileBuffers(handle_)) return LastWindowsError(path_);
     return Status::Ok();
@@ -125,6 +159,11 @@ class WindowsFileSystem : public FileSystem {
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return Status::Error(EISDIR, path);
+    }
+    // A link is never followed, as on POSIX.
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return Status::Error(ELOOP, path);
     }
     DWORD access = GENERIC_READ | (mode == OpenMode::kRead ? 0 : GENERIC_WRITE);
     HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
@@ -206,17 +245,72 @@ class WindowsFileSystem : public FileSystem {
       }
       return LastWindowsError(path);
     }
-    *kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kOther
+    *kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kLink
             : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::kDirectory
             : (attributes & FILE_ATTRIBUTE_DEVICE)      ? EntryKind::kOther
                                                         : EntryKind::kFile;
     return Status::Ok();
   }
 
-  Status MakeDirectory(const std::string& path) override {
+  // The entry itself: a reparse point is opened as such, not followed.
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
+    Status status = IdentifyHandle(handle, path, identity);
+    CloseHandle(handle);
+    return status;
+  }
+
+  // The new directory inherits the rights of the data directory, as
+  // every new file there does.
+  Status MakeDirectory(const std::string& path, const std::string& like_path) override {
+    static_cast<void>(like_path);
     if (!CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr)) {
       return LastWindowsError(path);
     }
+    return Status::Ok();
+  }
+
+  Status RemoveDirectory(const std::string& path) override {
+    if (!RemoveDirectoryW(WideFromUtf8(path).c_str())) return LastWindowsError(path);
+    return Status::Ok();
+  }
+
+  // Holders of a shared lock let each other read; an exclusive holder
+  // lets nobody in. A sharing violation is another run's lock.
+  Status LockDirectory(const std::string& directory, LockMode mode,
+                       std::unique_ptr<DirectoryLock>* lock) override {
+    std::wstring file = WideFromUtf8(directory);
+    if (!file.empty() && file.back() != L'\\' && file.back() != L'/' && file.back() != L':') {
+      file += L'\\';
+    }
+    file += kLockFileName;
+    const bool exclusive = mode == LockMode::kExclusive;
+    DWORD access = GENERIC_READ | DELETE | (exclusive ? GENERIC_WRITE : 0);
+    DWORD share = exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileW(file.c_str(), access, share, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_SHARING_VIOLATION) {
+        return Status::Error(kDirectoryBusy, directory);
+      }
+      return LastWindowsError(directory);
+    }
+    *lock = std::make_unique<WindowsLock>(handle);
+    return Status::Ok();
+  }
+
+  // Files made here belong to the user who runs the program, as every
+  // Windows program's do; the rights come from the directory.
+  Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override {
+    static_cast<void>(path);
+    *can = true;
+    owner->clear();
     return Status::Ok();
   }
 

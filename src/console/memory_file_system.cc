@@ -4,9 +4,6 @@
 #include <cstring>
 
 namespace vortanelle {
-namespace {
-
-}  // namespace
 
 // Both '/' and '\\' separate, so that tests can use the paths of either
 // platform: paths are kept with '/' only.
@@ -35,50 +32,103 @@ std::string ParentOf(const std::string& path) {
 
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<std::string> bytes, bool writable, std::string path)
-      : bytes_(std::move(bytes)), writable_(writable), path_(std::move(path)) {}
+  MemoryFile(std::shared_ptr<MemoryFileSystem::FileData> data, bool writable,
+             std::string path)
+      : data_(std::move(data)), writable_(writable), path_(std::move(path)) {}
 
   Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
+    const std::string& bytes = data_->bytes;
     *got = 0;
-    if (offset < bytes_->size()) {
-      *got = static_cast<size_t>(std::min<uint64_t>(n, bytes_->size() - offset));
-      std::memcpy(buffer, bytes_->data() + offset, *got);
+    if (offset < bytes.size()) {
+      *got = static_cast<size_t>(std::min<uint64_t>(n, bytes.size() - offset));
+      std::memcpy(buffer, bytes.data() + offset, *got);
     }
     return Status::Ok();
   }
 
   Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
     if (!writable_) return Status::Error(EBADF, path_);
-    if (bytes_->size() < offset + n) bytes_->resize(offset + n, '\0');
-    std::memcpy(bytes_->data() + offset, buffer, n);
+    std::string& bytes = data_->bytes;
+    if (bytes.size() < offset + n) bytes.resize(offset + n, '\0');
+    std::memcpy(bytes.data() + offset, buffer, n);
+    ++data_->version;
     return Status::Ok();
   }
 
   Status Size(uint64_t* size) override {
-    *size = bytes_->size();
+    *size = data_->bytes.size();
+    return Status::Ok();
+  }
+  Status Identify(FileIdentity* identity) override {
+    *identity = {1, data_->inode, data_->bytes.size(), data_->version};
     return Status::Ok();
   }
   Status Sync() override { return Status::Ok(); }
   Status Close() override { return Status::Ok(); }
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<MemoryFileSystem::FileData> data_;
   bool writable_;
   std::string path_;
 };
 
 }  // namespace
 
-MemoryFileSystem::MemoryFileSystem() { directories_.insert("/"); }
+struct MemoryFileSystem::LockState {
+  int shared = 0;
+  bool exclusive = false;
+};
+
+// Shares the table with the file system, so that it may go first.
+class MemoryFileSystem::HeldLock : public DirectoryLock {
+ public:
+  HeldLock(std::shared_ptr<std::map<std::string, LockState>> locks,
+           std::string directory, LockMode mode)
+      : locks_(std::move(locks)), directory_(std::move(directory)), mode_(mode) {}
+  ~HeldLock() override {
+    LockState& state = (*locks_)[directory_];
+    if (mode_ == LockMode::kExclusive) {
+      state.exclusive = false;
+    } else {
+      --state.shared;
+    }
+  }
+
+ private:
+  std::shared_ptr<std::map<std::string, LockState>> locks_;
+  std::string directory_;
+  LockMode mode_;
+};
+
+MemoryFileSystem::MemoryFileSystem()
+    : locks_(std::make_shared<std::map<std::string, LockState>>()) {
+  directories_.insert("/");
+}
+
+MemoryFileSystem::~MemoryFileSystem() = default;
 
 bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
   return directories_.count(WithoutTrailingSlash(path)) > 0;
+}
+
+bool MemoryFileSystem::EntryExists(const std::string& path) const {
+  return files_.count(path) || DirectoryExists(path) || links_.count(path) ||
+         others_.count(path);
+}
+
+MemoryFileSystem::Data MemoryFileSystem::NewData(std::string bytes) {
+  auto data = std::make_shared<FileData>();
+  data->bytes = std::move(bytes);
+  data->inode = next_inode_++;
+  return data;
 }
 
 Status MemoryFileSystem::Open(const std::string& path_as_given, OpenMode mode,
                               std::unique_ptr<File>* file) {
   const std::string path = Canonical(path_as_given);
   if (DirectoryExists(path)) return Status::Error(EISDIR, path);
+  if (links_.count(path)) return Status::Error(ELOOP, path);
+  if (others_.count(path)) return Status::Error(EINVAL, path);
   auto it = files_.find(path);
   if (it == files_.end()) return Status::Error(ENOENT, path);
   bool writable = mode == OpenMode::kReadWrite;
@@ -91,35 +141,55 @@ Status MemoryFileSystem::CreateExclusive(const std::string& path_as_given,
                                          const std::string& /*like_path*/,
                                          std::unique_ptr<File>* file) {
   const std::string path = Canonical(path_as_given);
-  if (files_.count(path) || DirectoryExists(path)) {
-    return Status::Error(EEXIST, path);
-  }
+  if (EntryExists(path)) return Status::Error(EEXIST, path);
   if (!DirectoryExists(ParentOf(path))) return Status::Error(ENOENT, path);
-  auto bytes = std::make_shared<std::string>();
-  files_[path] = bytes;
-  *file = std::make_unique<MemoryFile>(bytes, true, path);
+  Data data = NewData({});
+  files_[path] = data;
+  *file = std::make_unique<MemoryFile>(data, true, path);
   return Status::Ok();
 }
 
 Status MemoryFileSystem::Remove(const std::string& path_as_given) {
   const std::string path = Canonical(path_as_given);
   if (DirectoryExists(path)) return Status::Error(EISDIR, path);
-  if (files_.erase(path) == 0) return Status::Error(ENOENT, path);
+  if (files_.erase(path) + links_.erase(path) + others_.erase(path) == 0) {
+    return Status::Error(ENOENT, path);
+  }
   read_only_.erase(path);
   return Status::Ok();
 }
 
+// Files, links and other entries move; directories are never renamed here.
 Status MemoryFileSystem::Rename(const std::string& from_as_given, const std::string& to_as_given) {
   const std::string from = Canonical(from_as_given);
   const std::string to = Canonical(to_as_given);
-  auto it = files_.find(from);
-  if (it == files_.end()) return Status::Error(ENOENT, from);
   if (DirectoryExists(to)) return Status::Error(EISDIR, to);
   if (!DirectoryExists(ParentOf(to))) return Status::Error(ENOENT, to);
-  Bytes bytes = it->second;
-  files_.erase(it);
-  files_[to] = bytes;
-  return Status::Ok();
+  if (auto it = files_.find(from); it != files_.end()) {
+    Data data = it->second;
+    bool read_only = read_only_.erase(from) > 0;
+    files_.erase(it);
+    links_.erase(to);
+    others_.erase(to);
+    files_[to] = data;
+    if (read_only) read_only_.insert(to);
+    return Status::Ok();
+  }
+  if (auto it = links_.find(from); it != links_.end()) {
+    std::string target = it->second;
+    links_.erase(it);
+    files_.erase(to);
+    others_.erase(to);
+    links_[to] = target;
+    return Status::Ok();
+  }
+  if (others_.erase(from)) {
+    files_.erase(to);
+    links_.erase(to);
+    others_.insert(to);
+    return Status::Ok();
+  }
+  return Status::Error(ENOENT, from);
 }
 
 Status MemoryFileSystem::List(const std::string& directory,
@@ -127,13 +197,15 @@ Status MemoryFileSystem::List(const std::string& directory,
   names->clear();
   std::string dir = WithoutTrailingSlash(directory);
   if (!DirectoryExists(dir)) return Status::Error(ENOENT, directory);
-  auto add_children = [&](const std::string& path) {
+  auto add_child = [&](const std::string& path) {
     if (path != dir && ParentOf(path) == dir) {
       names->push_back(path.substr(path.rfind('/') + 1));
     }
   };
-  for (const auto& [path, bytes] : files_) add_children(path);
-  for (const std::string& path : directories_) add_children(path);
+  for (const auto& [path, data] : files_) add_child(path);
+  for (const auto& [path, target] : links_) add_child(path);
+  for (const std::string& path : others_) add_child(path);
+  for (const std::string& path : directories_) add_child(path);
   return Status::Ok();
 }
 
@@ -141,15 +213,65 @@ Status MemoryFileSystem::Kind(const std::string& path_as_given, EntryKind* kind)
   const std::string path = Canonical(path_as_given);
   *kind = files_.count(path)       ? EntryKind::kFile
           : DirectoryExists(path)  ? EntryKind::kDirectory
+          : links_.count(path)     ? EntryKind::kLink
+          : others_.count(path)    ? EntryKind::kOther
                                    : EntryKind::kMissing;
   return Status::Ok();
 }
 
-Status MemoryFileSystem::MakeDirectory(const std::string& path) {
+Status MemoryFileSystem::Identify(const std::string& path_as_given,
+                                  FileIdentity* identity) {
+  const std::string path = Canonical(path_as_given);
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    return Status::Error(EntryExists(path) ? EINVAL : ENOENT, path);
+  }
+  const FileData& data = *it->second;
+  *identity = {1, data.inode, data.bytes.size(), data.version};
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::MakeDirectory(const std::string& path,
+                                       const std::string& /*like_path*/) {
   std::string dir = WithoutTrailingSlash(path);
-  if (files_.count(dir) || DirectoryExists(dir)) return Status::Error(EEXIST, path);
+  if (EntryExists(dir)) return Status::Error(EEXIST, path);
   if (!DirectoryExists(ParentOf(dir))) return Status::Error(ENOENT, path);
   directories_.insert(dir);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::RemoveDirectory(const std::string& path) {
+  std::string dir = WithoutTrailingSlash(path);
+  if (!DirectoryExists(dir)) return Status::Error(EntryExists(dir) ? ENOTDIR : ENOENT, path);
+  std::vector<std::string> names;
+  VORTANELLE_RETURN_IF_ERROR(List(dir, &names));
+  if (!names.empty()) return Status::Error(ENOTEMPTY, path);
+  directories_.erase(dir);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::LockDirectory(const std::string& directory, LockMode mode,
+                                       std::unique_ptr<DirectoryLock>* lock) {
+  std::string dir = WithoutTrailingSlash(directory);
+  if (!DirectoryExists(dir)) return Status::Error(ENOENT, directory);
+  LockState& state = (*locks_)[dir];
+  if (state.exclusive || (mode == LockMode::kExclusive && state.shared > 0)) {
+    return Status::Error(kDirectoryBusy, directory);
+  }
+  if (mode == LockMode::kExclusive) {
+    state.exclusive = true;
+  } else {
+    ++state.shared;
+  }
+  *lock = std::make_unique<HeldLock>(locks_, dir, mode);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::CanKeepOwner(const std::string& path_as_given, bool* can,
+                                      std::string* owner) {
+  auto it = foreign_owners_.find(Canonical(path_as_given));
+  *can = it == foreign_owners_.end();
+  *owner = *can ? std::string() : it->second;
   return Status::Ok();
 }
 
@@ -160,12 +282,40 @@ Status MemoryFileSystem::SyncDirectory(const std::string& directory) {
 
 void MemoryFileSystem::SetFile(const std::string& path_as_given, std::string bytes) {
   const std::string path = Canonical(path_as_given);
-  std::string dir = ParentOf(path);
+  SetDirectory(ParentOf(path));
+  links_.erase(path);
+  others_.erase(path);
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    files_[path] = NewData(std::move(bytes));
+  } else {
+    it->second->bytes = std::move(bytes);
+    ++it->second->version;
+  }
+}
+
+void MemoryFileSystem::SetLink(const std::string& path_as_given, const std::string& target) {
+  const std::string path = Canonical(path_as_given);
+  SetDirectory(ParentOf(path));
+  files_.erase(path);
+  others_.erase(path);
+  links_[path] = target;
+}
+
+void MemoryFileSystem::SetOther(const std::string& path_as_given) {
+  const std::string path = Canonical(path_as_given);
+  SetDirectory(ParentOf(path));
+  files_.erase(path);
+  links_.erase(path);
+  others_.insert(path);
+}
+
+void MemoryFileSystem::SetDirectory(const std::string& path) {
+  std::string dir = WithoutTrailingSlash(path);
   while (!DirectoryExists(dir)) {
     directories_.insert(dir);
     dir = ParentOf(dir);
   }
-  files_[path] = std::make_shared<std::string>(std::move(bytes));
 }
 
 bool MemoryFileSystem::HasFile(const std::string& path_as_given) const {
@@ -176,14 +326,18 @@ bool MemoryFileSystem::HasFile(const std::string& path_as_given) const {
 std::string MemoryFileSystem::FileBytes(const std::string& path_as_given) const {
   const std::string path = Canonical(path_as_given);
   auto it = files_.find(path);
-  return it == files_.end() ? std::string() : *it->second;
+  return it == files_.end() ? std::string() : it->second->bytes;
 }
 
 std::map<std::string, std::string> MemoryFileSystem::Snapshot() const {
   std::map<std::string, std::string> all;
-  for (const auto& [path, bytes] : files_) all[path] = *bytes;
+  for (const auto& [path, data] : files_) all[path] = data->bytes;
+  for (const auto& [path, target] : links_) all[path] = "-> " + target;
+  for (const std::string& path : others_) all[path] = "<other>";
   return all;
 }
+
+std::set<std::string> MemoryFileSystem::Directories() const { return directories_; }
 
 void MemoryFileSystem::SetReadOnly(const std::string& path_as_given, bool read_only) {
   const std::string path = Canonical(path_as_given);
@@ -192,6 +346,10 @@ void MemoryFileSystem::SetReadOnly(const std::string& path_as_given, bool read_o
   } else {
     read_only_.erase(path);
   }
+}
+
+void MemoryFileSystem::SetForeignOwner(const std::string& path, const std::string& owner) {
+  foreign_owners_[Canonical(path)] = owner;
 }
 
 }  // namespace vortanelle

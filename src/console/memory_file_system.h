@@ -1,6 +1,10 @@
 // A file system held in memory, for fast tests and for fuzzing the run.
 // Paths are plain strings; a file's directory is the part before its last
 // '/' or '\\', and directories must exist before files are made in them.
+//
+// Besides files and directories it can hold symbolic links and other
+// entries (as a FIFO), which nothing follows or opens, so that tests can
+// plant them where the run expects its own files.
 #ifndef VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
 #define VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
 
@@ -16,6 +20,7 @@ namespace vortanelle {
 class MemoryFileSystem : public FileSystem {
  public:
   MemoryFileSystem();
+  ~MemoryFileSystem() override;
 
   Status Open(const std::string& path, OpenMode mode,
               std::unique_ptr<File>* file) override;
@@ -26,28 +31,59 @@ class MemoryFileSystem : public FileSystem {
   Status List(const std::string& directory,
               std::vector<std::string>* names) override;
   Status Kind(const std::string& path, EntryKind* kind) override;
-  Status MakeDirectory(const std::string& path) override;
+  Status Identify(const std::string& path, FileIdentity* identity) override;
+  Status MakeDirectory(const std::string& path,
+                       const std::string& like_path) override;
+  Status RemoveDirectory(const std::string& path) override;
+  Status LockDirectory(const std::string& directory, LockMode mode,
+                       std::unique_ptr<DirectoryLock>* lock) override;
+  Status CanKeepOwner(const std::string& path, bool* can,
+                      std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
 
   // The path with every '\\' turned into '/', as the paths are kept.
   static std::string Canonical(std::string path);
 
-  // Test access: put or get a file's bytes directly.
+  // Test access: put or get a file's bytes directly. SetFile makes a new
+  // file (a new identity) unless one is there, whose bytes it changes.
   void SetFile(const std::string& path, std::string bytes);
   bool HasFile(const std::string& path) const;
   std::string FileBytes(const std::string& path) const;
-  // Every file and its bytes, for comparing whole directories.
+  // A symbolic link to `target`, or an entry of another kind (as a FIFO).
+  void SetLink(const std::string& path, const std::string& target);
+  void SetOther(const std::string& path);
+  void SetDirectory(const std::string& path);
+  // Every file and its bytes, every link as "-> target" and every other
+  // entry as "<other>", for comparing whole directories.
   std::map<std::string, std::string> Snapshot() const;
+  std::set<std::string> Directories() const;
   // Files that are read-only: opening them for writing fails with EACCES.
   void SetReadOnly(const std::string& path, bool read_only);
+  // Files whose owner a run could not keep.
+  void SetForeignOwner(const std::string& path, const std::string& owner);
+
+  struct FileData {
+    std::string bytes;
+    uint64_t inode = 0;
+    int64_t version = 0;  // counts the writes, as a modification time
+  };
 
  private:
-  using Bytes = std::shared_ptr<std::string>;
+  using Data = std::shared_ptr<FileData>;
+  struct LockState;
+  class HeldLock;
   bool DirectoryExists(const std::string& path) const;
+  bool EntryExists(const std::string& path) const;
+  Data NewData(std::string bytes);
 
-  std::map<std::string, Bytes> files_;
+  std::map<std::string, Data> files_;
   std::set<std::string> directories_;
+  std::map<std::string, std::string> links_;
+  std::set<std::string> others_;
   std::set<std::string> read_only_;
+  std::map<std::string, std::string> foreign_owners_;
+  std::shared_ptr<std::map<std::string, LockState>> locks_;
+  uint64_t next_inode_ = 1;
 };
 
 }  // namespace vortanelle

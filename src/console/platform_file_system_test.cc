@@ -10,6 +10,10 @@
 #include "console/file_system.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace vortanelle {
 namespace {
 
@@ -84,7 +88,7 @@ TEST_F(PlatformFileSystemTest, WritesAndReadsAtOffsets) {
 
 TEST_F(PlatformFileSystemTest, CreateExclusiveNeverTouchesWhatExists) {
   MakeFile("old.dat", "kept");
-  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub")).ok());
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub"), "").ok());
   for (const char* name : {"old.dat", "sub"}) {
     SCOPED_TRACE(name);
     std::unique_ptr<File> file;
@@ -97,7 +101,7 @@ TEST_F(PlatformFileSystemTest, CreateExclusiveNeverTouchesWhatExists) {
 
 TEST_F(PlatformFileSystemTest, FailuresGiveTheErrorNumberAndThePath) {
   MakeFile("file.dat", "x");
-  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub")).ok());
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub"), "").ok());
   const std::string missing = PathOf("missing.dat");
   const std::string in_missing_dir = PathOf("nowhere") + kSeparator + "a.dat";
   std::unique_ptr<File> file;
@@ -121,7 +125,7 @@ TEST_F(PlatformFileSystemTest, FailuresGiveTheErrorNumberAndThePath) {
       {"rename missing", fs_.Rename(missing, PathOf("b.dat")), ENOENT, missing},
       {"list missing", fs_.List(PathOf("nowhere"), &names), ENOENT,
        PathOf("nowhere")},
-      {"make an existing directory", fs_.MakeDirectory(PathOf("sub")), EEXIST,
+      {"make an existing directory", fs_.MakeDirectory(PathOf("sub"), ""), EEXIST,
        PathOf("sub")},
   };
   for (const auto& c : cases) {
@@ -150,7 +154,7 @@ TEST_F(PlatformFileSystemTest, ListsNamesAsStoredAndTellsKinds) {
   MakeFile("INDIV2.DAT", "");
   MakeFile("marr2.dat", "");
   MakeFile(accented, "u");
-  ASSERT_TRUE(fs_.MakeDirectory(PathOf("backup")).ok());
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("backup"), "").ok());
   const std::vector<std::string> expected = {"INDIV2.DAT", "backup",
                                              "marr2.dat", accented};
   EXPECT_EQ(SortedNames(dir_.path()), expected);
@@ -182,6 +186,79 @@ TEST_F(PlatformFileSystemTest, RemoveTakesOnlyTheFile) {
   ASSERT_TRUE(fs_.Remove(PathOf("ALPHA.DAT")).ok());
   EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{"NAME2.DAT"});
 }
+
+TEST_F(PlatformFileSystemTest, LocksConflictAsTheirModesSay) {
+  // Each lock is taken through an open of its own, as two processes do.
+  const struct {
+    LockMode first, second;
+    bool conflict;
+  } cases[] = {
+      {LockMode::kExclusive, LockMode::kExclusive, true},
+      {LockMode::kExclusive, LockMode::kShared, true},
+      {LockMode::kShared, LockMode::kExclusive, true},
+      {LockMode::kShared, LockMode::kShared, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.first) * 2 + static_cast<int>(c.second));
+    std::unique_ptr<DirectoryLock> first, second;
+    ASSERT_TRUE(fs_.LockDirectory(dir_.path(), c.first, &first).ok());
+    Status status = fs_.LockDirectory(dir_.path(), c.second, &second);
+    EXPECT_EQ(status.code(), c.conflict ? kDirectoryBusy : 0) << status.Describe();
+    first.reset();
+    second.reset();
+    // Released with the object: the next one gets it.
+    ASSERT_TRUE(fs_.LockDirectory(dir_.path(), LockMode::kExclusive, &first).ok());
+  }
+}
+
+TEST_F(PlatformFileSystemTest, IdentityTellsAWrittenOrReplacedFile) {
+  MakeFile("INDIV2.DAT", "0123456789");
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs_.Open(PathOf("INDIV2.DAT"), OpenMode::kReadWrite, &file).ok());
+  FileIdentity opened, named;
+  ASSERT_TRUE(file->Identify(&opened).ok());
+  ASSERT_TRUE(fs_.Identify(PathOf("INDIV2.DAT"), &named).ok());
+  EXPECT_EQ(opened, named);
+  EXPECT_EQ(opened.size, 10u);
+
+  ASSERT_TRUE(file->WriteAt(10, "x", 1).ok());
+  FileIdentity grown;
+  ASSERT_TRUE(file->Identify(&grown).ok());
+  EXPECT_NE(grown, opened);
+  ASSERT_TRUE(file->Close().ok());
+
+  // Another file under the name: the name tells, the old handle would not.
+  MakeFile("INDIV2.TMP", "0123456789x");
+  ASSERT_TRUE(fs_.Rename(PathOf("INDIV2.TMP"), PathOf("INDIV2.DAT")).ok());
+  FileIdentity replaced;
+  ASSERT_TRUE(fs_.Identify(PathOf("INDIV2.DAT"), &replaced).ok());
+  EXPECT_NE(replaced.inode, grown.inode);
+}
+
+TEST_F(PlatformFileSystemTest, EmptyDirectoriesAloneAreRemoved) {
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub"), "").ok());
+  MakeFile(std::string("sub") + kSeparator + "a.dat", "x");
+  EXPECT_FALSE(fs_.RemoveDirectory(PathOf("sub")).ok());
+  ASSERT_TRUE(fs_.Remove(PathOf(std::string("sub") + kSeparator + "a.dat")).ok());
+  ASSERT_TRUE(fs_.RemoveDirectory(PathOf("sub")).ok());
+  EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{});
+}
+
+#ifndef _WIN32
+TEST_F(PlatformFileSystemTest, LinksAreSeenAndNeverFollowed) {
+  MakeFile("real.dat", "data");
+  ASSERT_EQ(::symlink("real.dat", PathOf("INDIV2.DAT").c_str()), 0);
+  EntryKind kind = EntryKind::kMissing;
+  ASSERT_TRUE(fs_.Kind(PathOf("INDIV2.DAT"), &kind).ok());
+  EXPECT_EQ(kind, EntryKind::kLink);
+  std::unique_ptr<File> file;
+  EXPECT_EQ(fs_.Open(PathOf("INDIV2.DAT"), OpenMode::kRead, &file).code(), ELOOP);
+  FileIdentity link, target;
+  ASSERT_TRUE(fs_.Identify(PathOf("INDIV2.DAT"), &link).ok());
+  ASSERT_TRUE(fs_.Identify(PathOf("real.dat"), &target).ok());
+  EXPECT_NE(link.inode, target.inode);
+}
+#endif
 
 }  // namespace
 }  // namespace vortanelle

@@ -13,7 +13,9 @@ std::string ErrorCodeText(int code) {
     case kNameFileFull: return "more than 65535 name records needed";
     case kInputEnded: return "input ended";
     case kSelfCheck: return "the new files failed their check";
-    case kJournal: return "damaged commit journal";
+    case kJournal: return "untrusted work file";
+    case kDirectoryBusy: return "directory in use";
+    case kChangedUnderneath: return "file changed during the run";
     default:
       if (IsStopCode(code)) return "stopped by " + StopSignalName(code - kStoppedBySignal);
       return std::strerror(code);

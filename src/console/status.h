@@ -21,7 +21,9 @@ enum ErrorCode : int {
   kNameFileFull = 102,  // the new name file would pass 65,535 records
   kInputEnded = 103,    // standard input ended while a key or line was awaited
   kSelfCheck = 104,     // the built files failed their check before commit
-  kJournal = 105,       // a commit journal that cannot be understood
+  kJournal = 105,       // a work file of VORTANELLE that cannot be trusted
+  kDirectoryBusy = 106, // another run holds the data directory
+  kChangedUnderneath = 107,  // a database file changed during the run
   // A stop by signal N gives 128 + N, as a shell reports a process that
   // the signal ended.
   kStoppedBySignal = 128,

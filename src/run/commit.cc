@@ -60,7 +60,7 @@ Status ApplyStep(FileSystem& fs, const std::string& dir, const CommitStep& step)
   switch (step.kind) {
     case CommitStep::Kind::kMakeFolder:
       if (Exists(fs, from, &status) || !status.ok()) return status;
-      return fs.MakeDirectory(from);
+      return fs.MakeDirectory(from, std::string());
     case CommitStep::Kind::kMove:
       if (Exists(fs, to, &status) || !status.ok()) return status;
       if (!Exists(fs, from, &status)) return status;

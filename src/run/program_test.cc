@@ -173,7 +173,7 @@ TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
 TEST(ProgramTest, InterruptedCommitIsFinishedAtTheNextStart) {
   ProgramRun run(kToMenu + "Q\n");
   std::string old_people = run.fs.FileBytes(Db("INDIV2.DAT"));
-  ASSERT_TRUE(run.fs.MakeDirectory(Db("backup")).ok());
+  ASSERT_TRUE(run.fs.MakeDirectory(Db("backup"), "").ok());
   ASSERT_TRUE(run.fs.Rename(Db("INDIV2.DAT"), Db("backup/INDIV2.DAT")).ok());
   run.fs.SetFile(Db("INDIV2.TMP"), "new people");
   CommitPlan plan;

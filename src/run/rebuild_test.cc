@@ -258,8 +258,8 @@ TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
 
 TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
-  ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509").ok());
-  ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509-2").ok());
+  ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509", "").ok());
+  ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509-2", "").ok());
   ASSERT_TRUE(f.Run().ok());
   EXPECT_EQ(f.report.backupFolder, "vortanelle-backup-20261222-021509-3");
   EXPECT_TRUE(f.fs.HasFile("/db/vortanelle-backup-20261222-021509-3/NAME2.DAT"));

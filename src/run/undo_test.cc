@@ -112,7 +112,7 @@ TEST(UndoTest, SecondRunThenUndoPutsBackTheFirstRunsResult) {
   Database db;
   db.Rebuild();
   Snapshot after_first = TopLevel(db.fs.Snapshot());
-  ASSERT_TRUE(db.fs.MakeDirectory(Db("vortanelle-backup-20261222-021509-2")).ok());
+  ASSERT_TRUE(db.fs.MakeDirectory(Db("vortanelle-backup-20261222-021509-2"), "").ok());
   // A second run in the same second gets the suffix -3 and is the newest.
   db.Rebuild();
   VirtualConsole console;

@@ -24,6 +24,10 @@ class FaultFile : public File {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSize, path_));
     return base_->Size(size);
   }
+  Status Identify(FileIdentity* identity) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kIdentify, path_));
+    return base_->Identify(identity);
+  }
   Status Sync() override {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSync, path_));
     return base_->Sync();
@@ -44,6 +48,7 @@ class FaultFile : public File {
 
 Status FaultFileSystem::Check(FileOperation operation, const std::string& path) {
   ++count_;
+  if (hook_) hook_(count_);
   bool by_count = fail_at_ > 0 && count_ == fail_at_;
   bool by_kind = !fail_path_.empty() &&
                  (fail_operation_ == FileOperation::kAny || fail_operation_ == operation) &&
@@ -93,9 +98,32 @@ Status FaultFileSystem::Kind(const std::string& path, EntryKind* kind) {
   return base_.Kind(path, kind);
 }
 
-Status FaultFileSystem::MakeDirectory(const std::string& path) {
+Status FaultFileSystem::Identify(const std::string& path, FileIdentity* identity) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kIdentify, path));
+  return base_.Identify(path, identity);
+}
+
+Status FaultFileSystem::MakeDirectory(const std::string& path,
+                                      const std::string& like_path) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kMakeDirectory, path));
-  return base_.MakeDirectory(path);
+  return base_.MakeDirectory(path, like_path);
+}
+
+Status FaultFileSystem::RemoveDirectory(const std::string& path) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kRemoveDirectory, path));
+  return base_.RemoveDirectory(path);
+}
+
+Status FaultFileSystem::LockDirectory(const std::string& directory, LockMode mode,
+                                      std::unique_ptr<DirectoryLock>* lock) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kLock, directory));
+  return base_.LockDirectory(directory, mode, lock);
+}
+
+Status FaultFileSystem::CanKeepOwner(const std::string& path, bool* can,
+                                     std::string* owner) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kOwner, path));
+  return base_.CanKeepOwner(path, can, owner);
 }
 
 Status FaultFileSystem::SyncDirectory(const std::string& directory) {

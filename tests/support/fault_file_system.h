@@ -5,6 +5,7 @@
 #ifndef VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
 #define VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace vortanelle {
 
 enum class FileOperation {
   kOpen, kCreate, kRead, kWrite, kSize, kSync, kClose, kRemove, kRename,
-  kList, kKind, kMakeDirectory, kSyncDirectory, kAny,
+  kList, kKind, kMakeDirectory, kSyncDirectory, kIdentify, kRemoveDirectory,
+  kLock, kOwner, kAny,
 };
 
 class FaultFileSystem : public FileSystem {
@@ -38,6 +40,10 @@ class FaultFileSystem : public FileSystem {
   bool Corrupts(const std::string& path) const {
     return !corrupt_path_.empty() && path.find(corrupt_path_) != std::string::npos;
   }
+  // Calls `hook` with the operation's number before each operation is
+  // passed on: a test can change the directory, or run another run, at
+  // any chosen point of this one.
+  void BeforeEach(std::function<void(int)> hook) { hook_ = std::move(hook); }
   int operations() const { return count_; }
   bool failed() const { return failed_; }
 
@@ -53,7 +59,14 @@ class FaultFileSystem : public FileSystem {
   Status List(const std::string& directory,
               std::vector<std::string>* names) override;
   Status Kind(const std::string& path, EntryKind* kind) override;
-  Status MakeDirectory(const std::string& path) override;
+  Status Identify(const std::string& path, FileIdentity* identity) override;
+  Status MakeDirectory(const std::string& path,
+                       const std::string& like_path) override;
+  Status RemoveDirectory(const std::string& path) override;
+  Status LockDirectory(const std::string& directory, LockMode mode,
+                       std::unique_ptr<DirectoryLock>* lock) override;
+  Status CanKeepOwner(const std::string& path, bool* can,
+                      std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
 
  private:
@@ -65,6 +78,7 @@ class FaultFileSystem : public FileSystem {
   int error_ = 0;
   bool failed_ = false;
   std::string corrupt_path_;
+  std::function<void(int)> hook_;
 };
 
 }  // namespace vortanelle
