@@ -393,7 +393,7 @@ class Rebuild {
   Status StopRequested() const {
     int signal = stop_ ? stop_() : 0;
     if (signal == 0) return Status::Ok();
-    return Status::Error(128 + signal, {});
+    return Status::StoppedBy(signal);
   }
 
   Status FinishNewFiles(RebuildReport* report) {
