@@ -253,6 +253,9 @@ class Rebuild {
             HandleBlock<Record>(block, source.name, start / kSize, progress));
       }
       VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
+      // The disk takes the blocks while the rest is worked out, so the
+      // sync at the end has little left to wait for.
+      target.file->StartSync();
     }
     return Status::Ok();
   }
@@ -405,6 +408,7 @@ class Rebuild {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
+    new_names_.file->StartSync();
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
