@@ -127,7 +127,8 @@ Status AskForDataDirectory(Console& console, FileSystem& fs,
 
 }  // namespace
 
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock) {
+int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock,
+               const RunSettings& settings) {
   Status status = console.Clear();
   std::string data_path;
   bool quit = false;
@@ -147,7 +148,7 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock
   bool committed = false;
   if (status.ok() && !quit) {
     RebuildReport report;
-    status = RebuildDatabase(console, fs, data_path, options, stop, &report, clock);
+    status = RebuildDatabase(console, fs, data_path, options, stop, &report, clock, settings);
     committed = status.ok();
     if (status.ok()) status = ShowReport(console, report);
   }

@@ -123,11 +123,13 @@ class ProgressCounter {
 class Rebuild {
  public:
   Rebuild(Console& console, FileSystem& fs, const std::string& directory,
-          const RunOptions& options, StopCheck stop, const std::tm& now)
+          const RunOptions& options, const RunSettings& settings, StopCheck stop,
+          const std::tm& now)
       : console_(console),
         fs_(fs),
         dir_(directory),
         options_(options),
+        settings_(settings),
         stop_(stop),
         now_(now),
         tree_(options.usaChoice == '5') {}
@@ -435,6 +437,7 @@ class Rebuild {
     context.directory = dir_;
     context.backupFolder = folder;
     context.options = options_;
+    context.codePage = settings_.codePage;
 #ifdef _WIN32
     context.lineEnd = "\r\n";
 #endif
@@ -485,6 +488,7 @@ class Rebuild {
   FileSystem& fs_;
   const std::string dir_;
   const RunOptions& options_;
+  const RunSettings settings_;
   StopCheck stop_;
   const std::tm now_;
   NameTree tree_;
@@ -523,8 +527,9 @@ std::string BackupFolderName(const std::tm& when) {
 
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock) {
-  Rebuild rebuild(console, fs, directory, options, stop, LocalTimeNow(clock));
+                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       const RunSettings& settings) {
+  Rebuild rebuild(console, fs, directory, options, settings, stop, LocalTimeNow(clock));
   return rebuild.Run(report);
 }
 
