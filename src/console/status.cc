@@ -24,6 +24,7 @@ std::string ErrorCodeText(int code) {
 }
 
 std::string Status::Describe() const {
+  if (said_) return detail_;
   std::string text = "Error " + std::to_string(code_) + " (" +
                      ErrorCodeText(code_) + ")";
   if (!file_.empty()) text += " in " + file_;
