@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# Times a plain rebuild of two large generated databases against a copy of
-# their three files, the floor for anything that rewrites them, and against
-# baseline-rebuild, the same job done with one seek and one small read or
-# write per record access and the name tree walked on disk. The run forces
-# its new files onto the disk before it puts them in place, so the copy is
-# timed twice: as cp leaves it (in the page cache), and with the copied
-# files and their directory synced as the run syncs its own.
+# Times a full rebuild of large generated databases against a durable copy
+# of their three files, the floor for anything that replaces them safely,
+# and against baseline-rebuild, the same plain job done with one seek and
+# one small read or write per record access and the name tree walked on
+# disk.
 #
 # Usage: tools/bench.sh [BUILD_DIR]     (default: build)
 #
-# Builds nothing: BUILD_DIR must hold paf-gen and vortanelle, and
-# baseline-rebuild for the baseline columns. Each database (65,000
+# Builds nothing: BUILD_DIR must hold paf-gen, vortanelle and durable-copy,
+# and baseline-rebuild for the baseline columns. Each database (65,000
 # individuals, 30,000 marriages, 65,000 names) comes in two orders: random,
 # and sorted, where the names reach the rebuild in ascending order, the
-# worst case for an unbalanced tree. Wall times of the copies and the
-# program are the best of REPEAT tries (default 3), each on a fresh copy,
-# read from a nanosecond clock (the copy takes milliseconds, below the
-# 10 ms steps of /usr/bin/time); the peak memory is /usr/bin/time's %M.
+# worst case for an unbalanced tree. Four cases are timed: the plain run
+# on the databases of synthetic places, and the run with all three kinds
+# of edit (county term added in level 2, state names to codes in level 3,
+# "USA" put into level four) on databases of United States places.
+#
+# The first table is the goal: the program and durable-copy (each file
+# copied, fdatasync'ed and renamed over itself, then the directory
+# fsync'ed) run alternately ROUNDS times (default 7), each on a fresh copy,
+# and the median of the rounds' ratios is shown with the median times and
+# the program's highest peak memory (/usr/bin/time's %M). Wall times are
+# read from a nanosecond clock: the copy takes milliseconds, below the
+# 10 ms steps of /usr/bin/time.
+#
+# The second table keeps the older yardsticks of the plain cases: the copy
+# as cp leaves it (in the page cache) and synced with sync, the best of
+# REPEAT tries (default 3), and the baseline.
 #
 # The baseline runs once, on a fresh copy, and is stopped after
 # BASELINE_LIMIT seconds (default 600). A stopped baseline is shown as
@@ -31,11 +41,13 @@ set -euo pipefail
 
 build=${1:-build}
 repeat=${REPEAT:-3}
+rounds=${ROUNDS:-7}
 limit=${BASELINE_LIMIT:-600}
 sizes_list=${SIZES-2000 4000 8000}
 gen=$build/paf-gen
 prog=$build/vortanelle
 base=$build/baseline-rebuild
+floor=$build/durable-copy
 timer=/usr/bin/time
 files=(INDIV2.DAT MARR2.DAT NAME2.DAT)
 
@@ -47,7 +59,9 @@ fail() {
 [[ -x $timer ]] || fail "$timer is missing; install it with: apt-get install time"
 [[ -x $gen ]] || fail "$gen is missing; build the paf-gen target first"
 command -v timeout >/dev/null || fail "timeout (coreutils) is missing"
+[[ -x $floor ]] || fail "$floor is missing; build the durable-copy target first"
 [[ $limit =~ ^[1-9][0-9]*$ ]] || fail "BASELINE_LIMIT must be a whole number of seconds"
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS must be a whole number above 0"
 have_prog=1
 if [[ ! -x $prog ]]; then
   echo "bench: $prog is missing; timing the copies only" >&2
@@ -96,25 +110,73 @@ time_copy() {
   awk -v ns="$best" 'BEGIN { printf "%.4f", ns / 1e9 }'
 }
 
-# Prints "seconds peak-KB" of the best plain run on copies of database $1:
-# Enter at the title, Ctrl-P at the warning, the path, 7 at the menu and
-# Enter at the closing prompt. The last run's files stay in $work/run.
+# The menu keys of each case, before the 7 that starts the run: 1 with
+# counties in level 2 of every place, 3 with states in level 3, and 5.
+plain_keys=""
+edit_keys="12223333""5"
+
+# Prints "nanoseconds peak-KB" of one run on a fresh copy of database $1
+# with the menu keys $2: Enter at the title, Ctrl-P at the warning, the
+# path, the keys and 7 at the menu, and Enter at the closing prompt. Its
+# files stay in $work/run.
+run_once() {
+  local start elapsed dir=$work/run
+  fresh_copy "$1" "$dir"
+  printf '\n\x10%s\n%s7\n\n' "$dir/" "$2" >"$work/keys"
+  start=$(now_ns)
+  if ! "$timer" -o "$work/time.out" -f '%e %M' "$prog" \
+      <"$work/keys" >"$work/run.log" 2>&1; then
+    echo "bench: the run on $1 failed; its last output:" >&2
+    tail -c 2000 "$work/run.log" >&2
+    cat "$work/time.out" >&2
+    exit 1
+  fi
+  elapsed=$(($(now_ns) - start))
+  echo "$elapsed $(tail -1 "$work/time.out" | awk '{ print $2 }')"
+}
+
+# Prints the nanoseconds of one durable copy of a fresh copy of database $1.
+durable_once() {
+  local start elapsed dir=$work/copy
+  fresh_copy "$1" "$dir"
+  start=$(now_ns)
+  "$floor" "$dir" "${files[@]}" || fail "durable-copy failed on $1"
+  elapsed=$(($(now_ns) - start))
+  echo "$elapsed"
+}
+
+# Prints "median-ratio median-program-s median-copy-s peak-KB" of ROUNDS
+# rounds on database $1 with the menu keys $2, each a durable copy and then
+# a run, so that both meet the machine in the same state.
+time_case() {
+  local i copy run peak=0 kb result
+  local -a lines=()
+  for ((i = 0; i < rounds; i++)); do
+    copy=$(durable_once "$1") || exit 1
+    result=$(run_once "$1" "$2") || exit 1
+    read -r run kb <<<"$result"
+    ((kb > peak)) && peak=$kb
+    lines+=("$run $copy")
+  done
+  printf '%s\n' "${lines[@]}" | awk -v kb="$peak" '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++)
+        for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    { n++; ratio[n] = $1 / $2; prog[n] = $1; copy[n] = $2 }
+    END { printf "%.2f %.4f %.4f %d", median(ratio, n), median(prog, n) / 1e9,
+          median(copy, n) / 1e9, kb }'
+}
+
+# Prints "seconds peak-KB" of the best plain run on copies of database $1.
+# The last run's files stay in $work/run.
 time_run() {
-  local best=0 peak=0 start elapsed i dir=$work/run
+  local best=0 peak=0 elapsed i result
   for ((i = 0; i < repeat; i++)); do
-    fresh_copy "$1" "$dir"
-    printf '\n\x10%s\n7\n\n' "$dir/" >"$work/keys"
-    start=$(now_ns)
-    if ! "$timer" -o "$work/time.out" -f '%e %M' "$prog" \
-        <"$work/keys" >"$work/run.log" 2>&1; then
-      echo "bench: the run on $1 failed; its last output:" >&2
-      tail -c 2000 "$work/run.log" >&2
-      cat "$work/time.out" >&2
-      exit 1
-    fi
-    elapsed=$(($(now_ns) - start))
+    result=$(run_once "$1" "$plain_keys") || exit 1
+    read -r elapsed peak <<<"$result"
     ((best == 0 || elapsed < best)) && best=$elapsed
-    peak=$(tail -1 "$work/time.out" | awk '{ print $2 }')
   done
   awk -v ns="$best" -v kb="$peak" 'BEGIN { printf "%.4f %d", ns / 1e9, kb }'
 }
@@ -172,6 +234,31 @@ generate() {
   "$gen" $3 --order "$1" --no-alpha "$2" >/dev/null ||
     fail "paf-gen failed for the $1 order"
 }
+
+if ((have_prog)); then
+  goal=()
+  for order in random sorted; do
+    for kind in plain edits; do
+      db=$work/$order-$kind
+      if [[ $kind == plain ]]; then
+        generate "$order" "$db" "$(sizes_for 65000)"
+        keys=$plain_keys
+      else
+        generate "$order" "$db" "$(sizes_for 65000) --places us"
+        keys=$edit_keys
+      fi
+      result=$(time_case "$db" "$keys") || exit 1
+      read -r ratio run copy peak <<<"$result"
+      goal+=("$(printf '%-8s %-6s %10.4f %15.4f %22.2f %12.1f' "$order" "$kind" \
+        "$run" "$copy" "$ratio" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')")")
+      rm -rf "$db"
+    done
+  done
+  printf '%-8s %-6s %10s %15s %22s %12s\n' database run program_s durable_copy_s \
+    median_program/copy peak_RSS_MB
+  printf '%s\n' "${goal[@]}"
+  echo
+fi
 
 notes=()
 rows=()

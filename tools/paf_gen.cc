@@ -100,12 +100,13 @@ struct Options {
   int marriages = 400;
   int names = 2000;
   bool sorted = false;
+  bool usPlaces = false;
   bool lowerCase = false;
   bool alpha = true;
   bool sample = false;
   bool force = false;
   bool help = false;
-  bool sizeGiven = false;  // --individuals, --marriages, --names or --order
+  bool sizeGiven = false;  // a size, --order or --places
   std::string directory;
 };
 
@@ -122,6 +123,10 @@ constexpr std::string_view kUsage =
     "  --order random|sorted\n"
     "                      sorted: the names arrive in a rebuild in ascending\n"
     "                      upper-case order, the worst case for its tree\n"
+    "  --places synthetic|us\n"
+    "                      us: the states are real United States states as\n"
+    "                      users write them and the countries \"USA\", so\n"
+    "                      that every place edit has work to do\n"
     "  --case upper|lower  letter case of the file names\n"
     "  --no-alpha          write no ALPHA.DAT\n"
     "  --sample            the bundled sample database: real names and\n"
@@ -175,6 +180,9 @@ bool ParseValuedOption(std::string_view name, std::string_view value,
   } else if (name == "--order") {
     ok = value == "random" || value == "sorted";
     options->sorted = value == "sorted";
+  } else if (name == "--places") {
+    ok = value == "synthetic" || value == "us";
+    options->usPlaces = value == "us";
   } else if (name == "--case") {
     ok = value == "upper" || value == "lower";
     options->lowerCase = value == "lower";
@@ -186,8 +194,9 @@ bool ParseValuedOption(std::string_view name, std::string_view value,
 }
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  constexpr std::array<std::string_view, 6> kValued = {
-      "--seed", "--individuals", "--marriages", "--names", "--order", "--case"};
+  constexpr std::array<std::string_view, 7> kValued = {
+      "--seed",  "--individuals", "--marriages", "--names",
+      "--order", "--places",      "--case"};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (std::find(kValued.begin(), kValued.end(), arg) != kValued.end()) {
@@ -218,8 +227,8 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   }
   if (options->sample && options->sizeGiven) {
     *error =
-        "--sample fixes the sizes and the order; drop --individuals, "
-        "--marriages, --names and --order";
+        "--sample fixes the sizes, the order and the places; drop "
+        "--individuals, --marriages, --names, --order and --places";
     return false;
   }
   return true;
@@ -412,29 +421,33 @@ constexpr int kMarriageOtherPercent = 5;
 // How often each level of a present place holds a name.
 constexpr std::array<int, 4> kLevelPercents = {90, 70, 85, 60};
 
-// Fills the kinds of the four levels of a place.
-void PlanPlace(Random& random, Kind* levels) {
+// Fills the kinds of the four levels of a place. A United States county
+// is always followed by its state.
+void PlanPlace(Random& random, bool usPlaces, Kind* levels) {
   for (int level = 0; level < 4; ++level) {
     if (random.Percent(kLevelPercents[level]))
       levels[level] = kPlaceKinds[level];
   }
+  if (usPlaces && levels[1] == kCounty) levels[2] = kState;
 }
 
-std::array<Kind, kIndividualSlots> PlanIndividual(Random& random) {
+std::array<Kind, kIndividualSlots> PlanIndividual(Random& random,
+                                                  bool usPlaces) {
   std::array<Kind, kIndividualSlots> kinds{};
   for (const SlotChance& chance : kIndividualNameChances) {
     if (random.Percent(chance.percent)) kinds[chance.slot - 1] = chance.kind;
   }
   for (const PlaceChance& place : kIndividualPlaceChances) {
     if (random.Percent(place.percent))
-      PlanPlace(random, &kinds[place.firstSlot - 1]);
+      PlanPlace(random, usPlaces, &kinds[place.firstSlot - 1]);
   }
   return kinds;
 }
 
-std::array<Kind, kMarriageSlots> PlanMarriage(Random& random) {
+std::array<Kind, kMarriageSlots> PlanMarriage(Random& random, bool usPlaces) {
   std::array<Kind, kMarriageSlots> kinds{};
-  if (random.Percent(kMarriagePlacePercent)) PlanPlace(random, &kinds[0]);
+  if (random.Percent(kMarriagePlacePercent))
+    PlanPlace(random, usPlaces, &kinds[0]);
   if (random.Percent(kMarriageOtherPercent)) kinds[4] = kOther;
   return kinds;
 }
@@ -476,6 +489,49 @@ constexpr std::array<std::array<std::string_view, 4>, kKindCount> kEndings = {{
 constexpr std::array<uint64_t, kKindCount> kNoveltyWeights = {
     0, 150, 50, 20, 150, 50, 1, 1, 150};
 
+// With --places us: states as users write them, in full, abbreviated and
+// as codes, so that turning names into codes has work; a county before
+// any of them is in a state that takes the county term (or, before
+// Louisiana, the parish term). A county always lies in the same state,
+// written the same way, so that its edit gives it one new text and the
+// name file does not grow. Countries are all "USA".
+constexpr std::array<std::string_view, 84> kUsStateForms = {
+    "Illinois",     "Ill.",          "IL",         "ILLINOIS",
+    "California",   "Calif.",        "CA",         "Cal",
+    "New York",     "N.Y.",          "NY",         "Pennsylvania",
+    "Penna",        "Pa.",           "Ohio",       "OHIO",
+    "Texas",        "Tex.",          "Virginia",   "Va.",
+    "West Virginia", "W. Va.",       "Kentucky",   "Ky.",
+    "Tennessee",    "Tenn.",         "Missouri",   "Mo.",
+    "Indiana",      "Ind.",          "Iowa",       "IOWA",
+    "Michigan",     "Mich.",         "Wisconsin",  "Wis.",
+    "Massachusetts", "Mass.",        "Connecticut", "Conn.",
+    "New Jersey",   "N.J.",          "Maryland",   "Md.",
+    "North Carolina", "N.C.",        "South Carolina", "S.C.",
+    "Georgia",      "Ga.",           "Alabama",    "Ala.",
+    "Mississippi",  "Miss.",         "Louisiana",  "La.",
+    "Arkansas",     "Ark.",          "Kansas",     "Kans.",
+    "Nebraska",     "Nebr.",         "Minnesota",  "Minn.",
+    "Oregon",       "Oreg.",         "Washington", "Wash.",
+    "Utah",         "Idaho",         "Colorado",   "Colo.",
+    "Oklahoma",     "Okla.",         "Vermont",    "Vt.",
+    "Maine",        "New Hampshire", "N.H.",       "Florida",
+    "Fla.",         "Delaware",      "Del.",       "Montana",
+};
+constexpr std::string_view kUsCountry = "USA";
+
+// Kinds whose texts come from a fixed list, not from the stems.
+bool IsFixedKind(Kind kind, bool usPlaces) {
+  return usPlaces && (kind == kState || kind == kCountry);
+}
+
+// `before` is the text of the level before, or kNoText.
+std::string_view FixedText(Random& random, Kind kind, TextId before) {
+  if (kind == kCountry) return kUsCountry;
+  if (before != kNoText) return kUsStateForms[before % kUsStateForms.size()];
+  return kUsStateForms[random.Below(kUsStateForms.size())];
+}
+
 std::string StemText(uint64_t stem, Kind kind) {
   std::string text;
   for (uint64_t scale = kSyllables * kSyllables; scale > 0;
@@ -511,13 +567,16 @@ std::vector<uint64_t> ChooseStems(Random& random, int count, bool sorted) {
 class SyntheticNamer {
  public:
   SyntheticNamer(std::vector<uint64_t> stems, uint64_t liveSlots,
-                 uint64_t liveWeight, TextTable* texts)
+                 uint64_t liveWeight, bool usPlaces, TextTable* texts)
       : stems_(std::move(stems)),
         slotsLeft_(liveSlots),
         weightLeft_(liveWeight),
+        usPlaces_(usPlaces),
         texts_(texts) {}
 
-  TextId LiveText(Random& random, Kind kind) {
+  // `before` is the text of the slot before, or kNoText.
+  TextId LiveText(Random& random, Kind kind, TextId before) {
+    if (IsFixedKind(kind, usPlaces_)) return Fixed(random, kind, before);
     uint64_t weight = kNoveltyWeights[kind];
     uint64_t left = stems_.size() - next_;
     bool bringIn = left > 0 && (left >= slotsLeft_ || pools_[kind].empty() ||
@@ -528,7 +587,8 @@ class SyntheticNamer {
   }
 
   // A deleted record only repeats texts that live records brought in.
-  TextId DeletedText(Random& random, Kind kind) {
+  TextId DeletedText(Random& random, Kind kind, TextId before) {
+    if (IsFixedKind(kind, usPlaces_)) return Fixed(random, kind, before);
     return pools_[kind].empty() ? kNoText : Repeat(random, kind);
   }
 
@@ -540,6 +600,10 @@ class SyntheticNamer {
   }
 
  private:
+  TextId Fixed(Random& random, Kind kind, TextId before) {
+    return texts_->Intern(FixedText(random, kind, before), Padding::kBlanksTo17);
+  }
+
   TextId BringIn(Kind kind) {
     TextId id =
         texts_->Intern(StemText(stems_[next_++], kind), Padding::kBlanksTo17);
@@ -558,16 +622,18 @@ class SyntheticNamer {
   size_t next_ = 0;
   uint64_t slotsLeft_;
   uint64_t weightLeft_;
+  bool usPlaces_;
   TextTable* texts_;
   std::array<std::vector<TextId>, kKindCount> pools_;
   std::vector<TextId> all_;
 };
 
+// The live slots that take a stem, and their novelty weights.
 template <size_t N>
-void CountLiveSlots(const std::array<Kind, N>& kinds, uint64_t* slots,
-                    uint64_t* weight) {
+void CountLiveSlots(const std::array<Kind, N>& kinds, bool usPlaces,
+                    uint64_t* slots, uint64_t* weight) {
   for (Kind kind : kinds) {
-    if (kind == kNone) continue;
+    if (kind == kNone || IsFixedKind(kind, usPlaces)) continue;
     ++*slots;
     *weight += kNoveltyWeights[kind];
   }
@@ -578,8 +644,9 @@ void NameSlots(Random& random, const std::array<Kind, N>& kinds, bool live,
                SyntheticNamer& namer, std::array<TextId, N>& ids) {
   for (size_t slot = 0; slot < N; ++slot) {
     if (kinds[slot] == kNone) continue;
-    ids[slot] = live ? namer.LiveText(random, kinds[slot])
-                     : namer.DeletedText(random, kinds[slot]);
+    TextId before = slot > 0 ? ids[slot - 1] : kNoText;
+    ids[slot] = live ? namer.LiveText(random, kinds[slot], before)
+                     : namer.DeletedText(random, kinds[slot], before);
   }
 }
 
@@ -593,22 +660,24 @@ void DraftSynthetic(const Options& options, Random& random, Draft* draft) {
     draft->individuals.push_back(
         MakeIndividualData(random, options.individuals, options.marriages));
     draft->individuals.back()[kIndividualFlag] = RandomFlag(random);
-    individualKinds.push_back(PlanIndividual(random));
+    individualKinds.push_back(PlanIndividual(random, options.usPlaces));
     if (draft->individuals.back()[kIndividualFlag] != 'D') {
-      CountLiveSlots(individualKinds.back(), &slots, &weight);
+      CountLiveSlots(individualKinds.back(), options.usPlaces, &slots,
+                     &weight);
     }
   }
   for (int mrin = 1; mrin <= options.marriages; ++mrin) {
     draft->marriages.push_back(
         MakeMarriageData(random, options.individuals, options.marriages));
     draft->marriages.back()[kMarriageFlag] = RandomFlag(random);
-    marriageKinds.push_back(PlanMarriage(random));
+    marriageKinds.push_back(PlanMarriage(random, options.usPlaces));
     if (draft->marriages.back()[kMarriageFlag] != 'D') {
-      CountLiveSlots(marriageKinds.back(), &slots, &weight);
+      CountLiveSlots(marriageKinds.back(), options.usPlaces, &slots,
+                     &weight);
     }
   }
   SyntheticNamer namer(ChooseStems(random, options.names, options.sorted),
-                       slots, weight, &draft->texts);
+                       slots, weight, options.usPlaces, &draft->texts);
   for (int rin = 1; rin <= options.individuals; ++rin) {
     NameSlots(random, individualKinds[rin],
               draft->individuals[rin][kIndividualFlag] != 'D', namer,

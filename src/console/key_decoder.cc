@@ -45,7 +45,29 @@ ScannedKey ScanShiftedSequence(std::string_view bytes, bool input_paused) {
   return IsPrintable(bytes[2]) ? EndedAt(3) : EndedAt(2);
 }
 
+// The sequences of xterm, the Linux console, VT220 and rxvt, in both the
+// normal and the application cursor mode.
+constexpr struct {
+  std::string_view sequence;
+  EditKey key;
+} kEditSequences[] = {
+    {"\x1b[D", EditKey::kLeft},   {"\x1bOD", EditKey::kLeft},
+    {"\x1b[C", EditKey::kRight},  {"\x1bOC", EditKey::kRight},
+    {"\x1b[H", EditKey::kHome},   {"\x1bOH", EditKey::kHome},
+    {"\x1b[1~", EditKey::kHome},  {"\x1b[7~", EditKey::kHome},
+    {"\x1b[F", EditKey::kEnd},    {"\x1bOF", EditKey::kEnd},
+    {"\x1b[4~", EditKey::kEnd},   {"\x1b[8~", EditKey::kEnd},
+    {"\x1b[3~", EditKey::kDelete},
+};
+
 }  // namespace
+
+EditKey EditKeyOf(std::string_view sequence) {
+  for (const auto& entry : kEditSequences) {
+    if (entry.sequence == sequence) return entry.key;
+  }
+  return EditKey::kNone;
+}
 
 ScannedKey ScanKey(std::string_view bytes, bool input_paused) {
   if (bytes.empty()) return {kNoCharacterKey, 0};

@@ -27,6 +27,13 @@ struct ScannedKey {
   size_t length = 0;
 };
 
+// The keys that edit a line, told apart by their sequences.
+enum class EditKey { kNone, kLeft, kRight, kHome, kEnd, kDelete };
+
+// The editing key that a whole sequence (as ScanKey cut it) stands for;
+// kNone for every other sequence.
+EditKey EditKeyOf(std::string_view sequence);
+
 // Decodes the first key of `bytes`. `input_paused` tells that no further
 // byte came within the wait for the rest of a sequence: a lone ESC is
 // then the Escape key, and a sequence cut short counts as one key without

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "console/stop_signals.h"
+
 namespace vortanelle {
 
 std::string ErrorCodeText(int code) {
@@ -14,17 +16,19 @@ std::string ErrorCodeText(int code) {
     case kJournal: return "untrusted work file";
     case kDirectoryBusy: return "directory in use";
     case kChangedUnderneath: return "file changed during the run";
-    case kInterrupted: return "interrupted";
     default:
-      if (code > 128 && code < 128 + 65) {
-        return "stopped by signal " + std::to_string(code - 128);
-      }
+      if (IsStopCode(code)) return "stopped by " + StopSignalName(code - kStoppedBySignal);
       return std::strerror(code);
   }
 }
 
 std::string Status::Describe() const {
   if (said_) return detail_;
+  if (code_ == kUserQuit) return "Quit";
+  if (IsStopCode(code_)) {
+    return "Stopped by " + StopSignalName(code_ - kStoppedBySignal) +
+           " (exit status " + std::to_string(code_) + ")";
+  }
   std::string text = "Error " + std::to_string(code_) + " (" +
                      ErrorCodeText(code_) + ")";
   if (!file_.empty()) text += " in " + file_;

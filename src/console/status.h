@@ -12,6 +12,9 @@
 namespace vortanelle {
 
 enum ErrorCode : int {
+  // The user quit at a question outside the dialogue (the request for a
+  // larger terminal): no failure, the program ends with 0.
+  kUserQuit = -1,
   kOk = 0,
   kShortRead = 100,     // fewer bytes than a whole record
   kShortWrite = 101,    // fewer bytes written than asked
@@ -21,8 +24,13 @@ enum ErrorCode : int {
   kJournal = 105,       // a work file of VORTANELLE that cannot be trusted
   kDirectoryBusy = 106, // another run holds the data directory
   kChangedUnderneath = 107,  // a database file changed during the run
-  kInterrupted = 130,   // a signal asked the run to stop
+  // A stop by signal N gives 128 + N, as a shell reports a process that
+  // the signal ended.
+  kStoppedBySignal = 128,
 };
+
+// True for the codes of a stop by signal.
+constexpr bool IsStopCode(int code) { return code > kStoppedBySignal && code < kStoppedBySignal + 65; }
 
 class [[nodiscard]] Status {
  public:
@@ -58,7 +66,13 @@ class [[nodiscard]] Status {
     return s;
   }
 
-  // "Error 100 (short read) in INDIV2.DAT at record 7"
+  // A stop by signal N, with the code that the process exits with.
+  static Status StoppedBy(int signal_number) {
+    return Error(kStoppedBySignal + signal_number, {});
+  }
+
+  // "Error 100 (short read) in INDIV2.DAT at record 7"; for a stop
+  // "Stopped by SIGTERM (exit status 143)"; for kUserQuit "Quit".
   std::string Describe() const;
 
  private:

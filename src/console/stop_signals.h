@@ -1,7 +1,8 @@
 // The signals that ask a run to stop: SIGINT (Ctrl-C), SIGTERM, SIGHUP.
 //
 // The handler only notes the signal; the run looks at PendingStopSignal()
-// between records, and a console waiting for input returns kInterrupted.
+// between records, and a console waiting for input returns the code
+// 128 + N of the signal.
 // The run then cleans up on its normal path, which restores the terminal.
 //
 // A second stop signal while the first is still pending means the clean-up

@@ -12,8 +12,8 @@
 // a '\r' before it) and is echoed to the output, so that a dialogue can
 // be scripted. The output is the same in both cases.
 //
-// A stop signal (see stop_signals.h) ends a wait for input with
-// kInterrupted. Input or output failures give the errno with the file
+// A stop signal N (see stop_signals.h) ends a wait for input with the
+// code 128 + N. Input or output failures give the errno with the file
 // "terminal"; the end of input gives kInputEnded.
 #ifndef VORTANELLE_CONSOLE_TERMINAL_CONSOLE_H_
 #define VORTANELLE_CONSOLE_TERMINAL_CONSOLE_H_
@@ -24,10 +24,18 @@
 
 namespace vortanelle {
 
-// On standard input and output. One terminal console exists at a time;
-// destroying it writes what is left and restores the terminal.
+// How the screens reach the output.
+enum class ScreenKind {
+  kTerminal,    // placed with sequences on a terminal of 80x25 or more
+  kPlainLines,  // written as plain lines (see plain_console.h)
+};
+
+// On standard input and output: plain lines when standard output is no
+// terminal or TERM is dumb or unset. One terminal console exists at a
+// time; destroying it writes what is left and restores the terminal.
 std::unique_ptr<Console> MakeTerminalConsole();
-std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd);
+std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd,
+                                             ScreenKind kind = ScreenKind::kTerminal);
 
 // Puts the terminal back as it was when the console was made and resets
 // the colours and shows the cursor. Does nothing when nothing was changed

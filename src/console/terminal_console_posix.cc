@@ -1,6 +1,8 @@
 // The terminal console of a POSIX system: termios for the two input modes,
 // poll for the waits, ANSI sequences for the screen.
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,11 +14,14 @@
 #include <string>
 
 #include "console/key_decoder.h"
+#include "console/line_editor.h"
 #include "console/piped_input.h"
+#include "console/plain_console.h"
+#include "console/screen_model.h"
+#include "console/screen_sequences.h"
+#include "console/screen_rules.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
-
-#include "console/screen_sequences.h"
 
 namespace vortanelle {
 namespace {
@@ -37,10 +42,17 @@ struct SavedTerminal {
   struct termios original = {};
   int input_fd = -1;  // -1 when the input is no terminal
   int output_fd = -1;
+  bool plain = false;  // no sequence may be written
 };
 SavedTerminal saved;
 volatile std::sig_atomic_t terminal_mode = kOriginalMode;
 volatile std::sig_atomic_t restore_needed = 0;
+volatile std::sig_atomic_t resized = 0;
+
+void OnResize(int) { resized = 1; }
+
+// A private code: the terminal's size changed during a wait.
+constexpr int kResized = -100;
 
 // Gives 0 or the errno of the failure. Async-signal-safe.
 int WriteAll(int fd, const char* data, size_t size) {
@@ -87,46 +99,84 @@ Status TerminalError(int error) { return Status::Error(error, "terminal"); }
 
 Status InputEnded() { return Status::Error(kInputEnded, "standard input"); }
 
+bool SameFile(int a, int b) {
+  struct stat first = {}, second = {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Columns and rows of the terminal; 0 when it does not say.
+TerminalSize SizeOf(int fd) {
+  struct winsize size = {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  return {static_cast<int>(size.ws_col), static_cast<int>(size.ws_row)};
+}
+
 class TerminalConsole : public Console {
  public:
-  TerminalConsole(int input_fd, int output_fd);
+  // `plain`: no sequence is written and a line ends in '\n' alone; the
+  // PlainConsole around it lays out the screens.
+  TerminalConsole(int input_fd, int output_fd, bool plain);
   ~TerminalConsole() override;
 
-  Status Clear() override { return Put(kClearScreen); }
+  Status Clear() override;
   Status MoveTo(int column, int row) override;
-  Status Write(std::string_view text) override { return Put(text); }
-  Status EndLine() override { return Put(kLineEnd); }
+  Status Write(std::string_view text) override;
+  Status EndLine() override;
   Status ReadLine(std::string* line) override;
   Status ReadKey(int* key) override;
   Status Flush() override;
   int64_t NowMillis() override;
+  Status ReportError(std::string_view text) override;
 
  private:
   Status Put(std::string_view text) {
     output_ += text;
     return Status::Ok();
   }
+  bool edits_lines() const { return terminal_ && !plain_; }
   Status EnterMode(TerminalMode mode);
   Status PrepareToRead(TerminalMode mode);
   Status WaitForInput(int timeout_ms, bool* ready);
   Status ReadMore();
   ScannedKey ScanFirstKey(bool input_paused) const;
+  // The next key and the bytes it took.
+  Status NextKey(ScannedKey* key, std::string* bytes);
+  Status EditLine(std::string* line);
+  Status GatherLine(std::string* line);
+  // Below the least size, asks for a larger terminal until it is one
+  // (then draws the screen again: *redrawn) or the user quits.
+  Status GuardSize(bool* redrawn);
+  Status AwaitLargerTerminal(TerminalSize size);
+  void DrawScreenAgain();
 
   int input_fd_;
   int output_fd_;
   bool terminal_;
+  bool plain_;
+  bool sized_;  // the output is a terminal whose size is known
   struct termios key_mode_ = {};
   struct termios line_mode_ = {};
   std::string output_;  // written, not yet flushed
   std::string input_;   // read, not yet taken
+  ScreenModel screen_;  // what the dialogue drew, to draw it again
 };
 
-TerminalConsole::TerminalConsole(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd) {
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, bool plain)
+    : input_fd_(input_fd), output_fd_(output_fd), plain_(plain) {
   terminal_ = ::isatty(input_fd) && ::tcgetattr(input_fd, &saved.original) == 0;
   saved.input_fd = terminal_ ? input_fd : -1;
   saved.output_fd = output_fd;
+  saved.plain = plain;
   terminal_mode = kOriginalMode;
+  // The size is asked for only where a person can answer at the keyboard.
+  sized_ = !plain && terminal_ && ::isatty(output_fd) && SizeOf(output_fd).columns > 0;
+  if (sized_) {
+    struct sigaction action = {};
+    action.sa_handler = OnResize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+  }
   if (terminal_) {
     key_mode_ = KeyModeOf(saved.original);
     line_mode_ = LineModeOf(saved.original);
@@ -141,7 +191,32 @@ TerminalConsole::~TerminalConsole() {
   RestoreTerminal();
 }
 
-Status TerminalConsole::MoveTo(int column, int row) { return Put(CursorTo(column, row)); }
+Status TerminalConsole::Clear() {
+  screen_.Clear();
+  return Put(plain_ ? "" : kClearScreen);
+}
+
+Status TerminalConsole::MoveTo(int column, int row) {
+  screen_.MoveTo(column, row);
+  return Put(plain_ ? "" : CursorTo(column, row));
+}
+
+Status TerminalConsole::Write(std::string_view text) {
+  screen_.Write(text);
+  return Put(text);
+}
+
+Status TerminalConsole::EndLine() {
+  screen_.EndLine();
+  return Put(plain_ ? "\n" : kLineEnd);
+}
+
+Status TerminalConsole::ReportError(std::string_view text) {
+  if (SameFile(STDERR_FILENO, output_fd_)) return Status::Ok();
+  std::string line = "vortanelle: " + std::string(text) + "\n";
+  int error = WriteAll(STDERR_FILENO, line.data(), line.size());
+  return error == 0 ? Status::Ok() : Status::Error(error, "standard error");
+}
 
 Status TerminalConsole::Flush() {
   if (output_.empty()) return Status::Ok();
@@ -179,12 +254,54 @@ Status TerminalConsole::EnterMode(TerminalMode mode) {
 // on seeing it is read in that mode.
 Status TerminalConsole::PrepareToRead(TerminalMode mode) {
   VORTANELLE_RETURN_IF_ERROR(EnterMode(mode));
+  bool redrawn = false;
+  VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
   VORTANELLE_RETURN_IF_ERROR(Flush());
   if (int signal_number = PendingStopSignal()) {
-    return Status::Error(kInterrupted, "terminal",
-                         StopSignalName(signal_number));
+    return Status::StoppedBy(signal_number);
   }
   return Status::Ok();
+}
+
+Status TerminalConsole::GuardSize(bool* redrawn) {
+  *redrawn = false;
+  if (!sized_) return Status::Ok();
+  resized = 0;
+  bool asked = false;
+  for (TerminalSize size = SizeOf(output_fd_); !LargeEnough(size); size = SizeOf(output_fd_)) {
+    asked = true;
+    VORTANELLE_RETURN_IF_ERROR(AwaitLargerTerminal(size));
+  }
+  if (asked) DrawScreenAgain();
+  *redrawn = asked;
+  return Status::Ok();
+}
+
+// Enter looks at the size again, and so does a change of size; Q quits.
+Status TerminalConsole::AwaitLargerTerminal(TerminalSize size) {
+  resized = 0;
+  output_ += kClearScreen;
+  for (const std::string& line : SizeRequestLines(size)) output_ += line + kLineEnd;
+  VORTANELLE_RETURN_IF_ERROR(EnterMode(kKeyMode));
+  VORTANELLE_RETURN_IF_ERROR(Flush());
+  for (;;) {
+    ScannedKey key;
+    std::string bytes;
+    Status status = NextKey(&key, &bytes);
+    if (status.code() == kResized) return Status::Ok();
+    VORTANELLE_RETURN_IF_ERROR(status);
+    if (key.length == 1 && (key.code == '\r' || key.code == '\n')) return Status::Ok();
+    if (key.length == 1 && UpperCaseKey(key.code) == 'Q') return Status::Error(kUserQuit, {});
+  }
+}
+
+void TerminalConsole::DrawScreenAgain() {
+  output_ += kClearScreen;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::string text = screen_.Text(row);
+    if (!text.empty()) output_ += CursorTo(1, row) + text;
+  }
+  output_ += CursorTo(screen_.column(), screen_.row());
 }
 
 // Waits up to `timeout_ms` (-1: without limit) for input to read.
@@ -193,9 +310,9 @@ Status TerminalConsole::WaitForInput(int timeout_ms, bool* ready) {
   const int64_t deadline = timeout_ms < 0 ? -1 : NowMillis() + timeout_ms;
   for (;;) {
     if (int signal_number = PendingStopSignal()) {
-      return Status::Error(kInterrupted, "terminal",
-                           StopSignalName(signal_number));
+      return Status::StoppedBy(signal_number);
     }
+    if (sized_ && resized) return Status::Error(kResized, "terminal");
     int64_t slice = kStopCheckMillis;
     if (deadline >= 0) {
       int64_t left = deadline - NowMillis();
@@ -233,8 +350,7 @@ ScannedKey TerminalConsole::ScanFirstKey(bool input_paused) const {
   return ScanKey(input_, input_paused);
 }
 
-Status TerminalConsole::ReadKey(int* key) {
-  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
+Status TerminalConsole::NextKey(ScannedKey* key, std::string* bytes) {
   if (input_.empty()) VORTANELLE_RETURN_IF_ERROR(ReadMore());
   ScannedKey scanned = ScanFirstKey(false);
   while (scanned.length == 0) {
@@ -243,25 +359,82 @@ Status TerminalConsole::ReadKey(int* key) {
     if (more) VORTANELLE_RETURN_IF_ERROR(ReadMore());
     scanned = ScanFirstKey(!more);
   }
-  *key = scanned.code;
+  *key = scanned;
+  bytes->assign(input_, 0, scanned.length);
   input_.erase(0, scanned.length);
   return Status::Ok();
 }
 
-// The bytes in hand when the line is asked for were read while the
-// terminal did not echo, and input that is no terminal is never echoed:
-// those are echoed here. What the terminal reads in line mode it echoes
-// itself.
+// A change of size during the wait is answered, then the wait goes on.
+Status TerminalConsole::ReadKey(int* key) {
+  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
+  for (;;) {
+    ScannedKey scanned;
+    std::string bytes;
+    Status status = NextKey(&scanned, &bytes);
+    if (status.code() == kResized) {
+      VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
+      continue;
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
+    *key = scanned.code;
+    return Status::Ok();
+  }
+}
+
 Status TerminalConsole::ReadLine(std::string* line) {
+  Status status = edits_lines() ? EditLine(line) : GatherLine(line);
+  if (status.ok()) {
+    screen_.Write(*line);
+    screen_.EndLine();
+  }
+  return status;
+}
+
+// On a terminal that takes sequences the line is edited here, key by key.
+Status TerminalConsole::EditLine(std::string* line) {
+  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
+  const int width = sized_ ? SizeOf(output_fd_).columns : kScreenColumns;
+  LineEditor editor(screen_.column(), width > 0 ? width : kScreenColumns);
+  for (;;) {
+    ScannedKey key;
+    std::string bytes;
+    Status status = NextKey(&key, &bytes);
+    if (status.code() == kResized) {
+      bool redrawn = false;
+      VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
+      if (redrawn) editor.Redraw(screen_.column(), SizeOf(output_fd_).columns, &output_);
+      VORTANELLE_RETURN_IF_ERROR(Flush());
+      continue;
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
+    LineEditor::Outcome outcome = editor.Take(key, bytes, &output_);
+    if (outcome == LineEditor::Outcome::kInputEnded) return InputEnded();
+    if (outcome == LineEditor::Outcome::kEntered) {
+      output_ += kLineEnd;
+      *line = editor.Finish();
+      return Flush();
+    }
+    VORTANELLE_RETURN_IF_ERROR(Flush());
+  }
+}
+
+// Bytes up to '\n', as they come from a pipe or a file, or from a
+// terminal in its own line mode (TERM=dumb). The bytes in hand when the
+// line is asked for were read while the terminal did not echo, and input
+// that is no terminal is never echoed: those are echoed here, and so is
+// the whole line when the screen goes elsewhere than the terminal.
+Status TerminalConsole::GatherLine(std::string* line) {
   VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
+  const bool echo_all = !terminal_ || !SameFile(input_fd_, output_fd_);
   LineGatherer gatherer;
   bool echo_here = true;
   while (!gatherer.Take(input_, echo_here ? &output_ : nullptr)) {
-    echo_here = !terminal_;
+    echo_here = echo_all;
     VORTANELLE_RETURN_IF_ERROR(Flush());
     VORTANELLE_RETURN_IF_ERROR(ReadMore());
   }
-  if (echo_here) output_ += kLineEnd;
+  if (echo_here) output_ += plain_ ? "\n" : kLineEnd;
   *line = gatherer.Finish();
   return Flush();
 }
@@ -269,11 +442,17 @@ Status TerminalConsole::ReadLine(std::string* line) {
 }  // namespace
 
 std::unique_ptr<Console> MakeTerminalConsole() {
-  return MakeTerminalConsole(STDIN_FILENO, STDOUT_FILENO);
+  const bool plain = !::isatty(STDOUT_FILENO) || !TermTakesSequences(std::getenv("TERM"));
+  return MakeTerminalConsole(STDIN_FILENO, STDOUT_FILENO,
+                             plain ? ScreenKind::kPlainLines : ScreenKind::kTerminal);
 }
 
-std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd) {
-  return std::make_unique<TerminalConsole>(input_fd, output_fd);
+std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd, ScreenKind kind) {
+  if (kind == ScreenKind::kPlainLines) {
+    return std::make_unique<PlainConsole>(
+        std::make_unique<TerminalConsole>(input_fd, output_fd, true));
+  }
+  return std::make_unique<TerminalConsole>(input_fd, output_fd, false);
 }
 
 void RestoreTerminal() {
@@ -282,7 +461,7 @@ void RestoreTerminal() {
   restore_needed = 0;
   if (saved.input_fd >= 0) SetTerminal(saved.input_fd, saved.original);
   terminal_mode = kOriginalMode;
-  WriteAll(saved.output_fd, kResetScreen, sizeof kResetScreen - 1);
+  if (!saved.plain) WriteAll(saved.output_fd, kResetScreen, sizeof kResetScreen - 1);
   errno = saved_errno;
 }
 

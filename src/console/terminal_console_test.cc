@@ -163,6 +163,7 @@ class PseudoTerminal {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::setenv("TERM", "xterm", 1);
   InstallStopSignals();
   std::unique_ptr<Console> console = MakeTerminalConsole();
   bool failed = false;
@@ -263,8 +264,8 @@ struct TypeAheadCase {
 
 // Whenever the keys come, before the console exists, all at once at the
 // first prompt, or each at its own prompt, the same keys and line are read.
-// Keys are never echoed; the line is echoed once, by the terminal when it
-// was typed in line mode, by the console when it was typed before.
+// Keys are never echoed; the line is echoed once, by the console's line
+// editor (the terminal's own echo is off), also when it was typed before.
 TEST(TerminalConsoleTest, KeepsKeysTypedAheadAndEchoesOnlyLines) {
   const TypeAheadCase cases[] = {
       {"typed before the console was made",
@@ -279,9 +280,9 @@ TEST(TerminalConsoleTest, KeepsKeysTypedAheadAndEchoesOnlyLines) {
       {"typed at each prompt",
        "",
        {{"<K>", "q", 0, Mode::kKeys},
-        {"<L>", "hello\n", 0, Mode::kLines},
+        {"<L>", "hello\n", 0, Mode::kKeys},
         {"<K>", "x", 0, Mode::kKeys}},
-       std::string("<K><L>hello\r\n<K>") + kReset},
+       std::string("<K><L>hello\r\r\n<K>") + kReset},
   };
   for (const TypeAheadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,7 +304,7 @@ TEST(TerminalConsoleTest, FunctionKeysGiveOneCodeAndEscapeAloneGives27) {
 TEST(TerminalConsoleTest, LineKeepsItsFirst255Characters) {
   const std::string longer(300, 'a');
   Outcome outcome = RunOnTerminal(
-      "LK", {{"<L>", longer + "\n", 0, Mode::kLines}, {"<K>", "z"}});
+      "LK", {{"<L>", longer + "\n", 0, Mode::kKeys}, {"<K>", "z"}});
   EXPECT_EQ(outcome.results, "L " + std::string(255, 'a') + "\nK 122\n");
 }
 
@@ -320,14 +321,14 @@ struct StopCase {
   std::string results;
 };
 
-// A stop signal ends the wait for input with kInterrupted; the child then
+// A stop signal N ends the wait for input with the code 128 + N; the child then
 // ends on its normal path, which restores the terminal.
 TEST(TerminalConsoleTest, StopSignalEndsTheWaitAndTheTerminalIsRestored) {
   const StopCase cases[] = {
-      {"SIGTERM at a key", "K", {"<K>", "", SIGTERM}, "E 130 SIGTERM\n"},
-      {"Ctrl-C at a key", "K", {"<K>", "\x03"}, "E 130 SIGINT\n"},
-      {"SIGHUP at a line", "L", {"<L>", "", SIGHUP}, "E 130 SIGHUP\n"},
-      {"Ctrl-C in a line", "L", {"<L>", "ab\x03"}, "E 130 SIGINT\n"},
+      {"SIGTERM at a key", "K", {"<K>", "", SIGTERM}, "E 143 \n"},
+      {"Ctrl-C at a key", "K", {"<K>", "\x03"}, "E 130 \n"},
+      {"SIGHUP at a line", "L", {"<L>", "", SIGHUP}, "E 129 \n"},
+      {"Ctrl-C in a line", "L", {"<L>", "ab\x03"}, "E 130 \n"},
   };
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,7 +346,7 @@ TEST(TerminalConsoleTest, SecondStopSignalRestoresTheTerminalAndEnds) {
   Outcome outcome = RunOnTerminal(
       "K", {{"<K>", "", SIGTERM, Mode::kKeys}, {"<H>", "", SIGTERM}}, "",
       /*hang_after_error=*/true);
-  EXPECT_EQ(outcome.results, "E 130 SIGTERM\n");
+  EXPECT_EQ(outcome.results, "E 143 \n");
   EXPECT_TRUE(WIFSIGNALED(outcome.wait_status) &&
               WTERMSIG(outcome.wait_status) == SIGTERM);
   EXPECT_TRUE(outcome.screen.ends_with(std::string("<H>") + kReset))

@@ -21,6 +21,7 @@
 
 #include "console/key_decoder.h"
 #include "console/piped_input.h"
+#include "console/plain_console.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
 #include "console/screen_sequences.h"
@@ -104,8 +105,7 @@ Status InputEnded() { return Status::Error(kInputEnded, "standard input"); }
 
 Status StopStatus() {
   if (int signal_number = PendingStopSignal()) {
-    return Status::Error(kInterrupted, "terminal",
-                         StopSignalName(signal_number));
+    return Status::StoppedBy(signal_number);
   }
   return Status::Ok();
 }
@@ -169,6 +169,7 @@ class TerminalConsole : public Console {
   Status ReadKey(int* key) override;
   Status Flush() override;
   int64_t NowMillis() override { return SteadyMillis(); }
+  Status ReportError(std::string_view text) override;
 
  private:
   Status Put(std::string_view text) {
@@ -234,6 +235,32 @@ void TerminalConsole::SetUpOutput() {
 }
 
 Status TerminalConsole::MoveTo(int column, int row) { return Put(CursorTo(column, row)); }
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// The same file, pipe or console, told by the file's identity.
+bool SameTarget(HANDLE a, HANDLE b) {
+  if (a == b || (IsConsole(a) && IsConsole(b))) return true;
+  BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+  return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+Status TerminalConsole::ReportError(std::string_view text) {
+  HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (error_handle == INVALID_HANDLE_VALUE || error_handle == nullptr ||
+      SameTarget(error_handle, output_handle_)) {
+    return Status::Ok();
+  }
+  std::string line = "vortanelle: " + std::string(text) + "\r\n";
+  int error = WriteAll(error_handle, line.data(), line.size());
+  return error == 0 ? Status::Ok() : Status::Error(error, "standard error");
+}
 
 Status TerminalConsole::Flush() {
   if (output_.empty()) return Status::Ok();
@@ -402,11 +429,17 @@ Status TerminalConsole::ReadLine(std::string* line) {
 
 }  // namespace
 
+// Output that is no console (a pipe, a file) gets plain lines.
 std::unique_ptr<Console> MakeTerminalConsole() {
-  return MakeTerminalConsole(0, 1);
+  return MakeTerminalConsole(
+      0, 1, IsConsole(HandleOf(1)) ? ScreenKind::kTerminal : ScreenKind::kPlainLines);
 }
 
-std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd) {
+std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd, ScreenKind kind) {
+  if (kind == ScreenKind::kPlainLines) {
+    return std::make_unique<PlainConsole>(
+        std::make_unique<TerminalConsole>(input_fd, output_fd));
+  }
   return std::make_unique<TerminalConsole>(input_fd, output_fd);
 }
 
@@ -419,9 +452,10 @@ void RestoreTerminal() {
     SetConsoleMode(saved.input, saved.input_mode);
   }
   input_mode = kOriginalMode;
-  // The sequences still need the processing that is about to be undone.
-  WriteAll(saved.output, kResetScreen, sizeof kResetScreen - 1);
+  // The sequences still need the processing that is about to be undone;
+  // output that is no console gets none.
   if (saved.output_is_console) {
+    WriteAll(saved.output, kResetScreen, sizeof kResetScreen - 1);
     SetConsoleMode(saved.output, saved.output_mode);
     SetConsoleOutputCP(saved.output_code_page);
   }

@@ -1,26 +1,106 @@
-// Checks of a rebuilt database, made before it is put in place: a fault in
-// the program must end the run with nothing changed rather than hand the
-// user a name file that PAF cannot walk.
+// Checks of a PAF database: of the files a rebuild made, before they are
+// put in place (a fault in the program must end the run with nothing
+// changed rather than hand the user a name file that PAF cannot walk), and
+// of the files found in a data directory, for --check.
+//
+// A check finds problems, which make the database unsound, and notes of
+// what a rebuild would change, which do not.
 #ifndef VORTANELLE_PAF_DATABASE_CHECK_H_
 #define VORTANELLE_PAF_DATABASE_CHECK_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/status.h"
+#include "paf/code_page.h"
 
 namespace vortanelle {
 
-// A name file image: a header that counts its records, every node reached
-// from the root exactly once by links that stay inside the file, the
-// texts in ascending order (upper-cased, byte order) along the in-order
-// walk, and position 17 of every text NUL. Fails with kSelfCheck.
-Status CheckNameFile(std::string_view bytes, const std::string& file_name);
+enum class FindingKind {
+  // Problems.
+  kPartialRecord,   // bytes after the last whole record
+  kHeaderCount,     // the header does not count the records
+  kLinkPastEnd,     // a tree link names a record past the end
+  kOutOfOrder,      // the in-order walk goes down
+  kReachedAgain,    // a link leads to a node already reached: a loop or a shared child
+  kUnreached,       // a node no walk from the root reaches
+  kLongText,        // a rebuilt node uses position 17
+  kSlotPastEnd,     // a live slot names no name record
+  // Notes.
+  kUnusedName,      // no live slot names it
+  kCaseTwin,        // equal to another used name but for letter case
+  kLeftoverBytes,   // bytes after the text's end, or in position 17
+};
+constexpr int kFindingKinds = 11;
+constexpr bool IsProblem(FindingKind kind) { return kind < FindingKind::kUnusedName; }
+
+struct Finding {
+  FindingKind kind = FindingKind::kPartialRecord;
+  std::string file;
+  int64_t record = -1;  // -1: the file as a whole
+  std::string what;
+};
+
+// The first 20 findings of each kind, and how many there were of each.
+class Findings {
+ public:
+  static constexpr int64_t kShownPerKind = 20;
+
+  // Whether a finding of this kind would still be kept (so that its text
+  // is worth making).
+  bool Keeps(FindingKind kind) const { return count(kind) < kShownPerKind; }
+  void Add(FindingKind kind, const std::string& file, int64_t record, std::string what);
+
+  int64_t count(FindingKind kind) const { return counts_[static_cast<int>(kind)]; }
+  int64_t problems() const;
+  // In the order found.
+  const std::vector<Finding>& kept() const { return kept_; }
+
+ private:
+  std::array<int64_t, kFindingKinds> counts_{};
+  std::vector<Finding> kept_;
+};
+
+// How strictly a name file is judged.
+enum class NameFileOrigin {
+  // Written by a rebuild: the exact header, no two nodes equal, texts of
+  // at most 16 characters compared as stored.
+  kRebuilt,
+  // Found in a data directory: the header's count, texts compared as a
+  // rebuild reads them (trailing blanks cut), equal ones side by side.
+  kFound,
+};
+
+// The name file: whole records, the header, every link inside the file,
+// every node reached from the root exactly once, and the in-order walk
+// never going down (upper-cased, byte order).
+void CheckNameTree(std::string_view bytes, const std::string& file_name, NameFileOrigin origin,
+                   Findings* findings);
 
 // Records of INDIV2.DAT (92 bytes) or MARR2.DAT (28 bytes) from record
 // number `first` on: every slot of a live record from record 1 on names a
-// record of a name file of `name_count` records. Fails with kSelfCheck.
+// record of a name file of `name_count` records. Marks in `used` (when
+// given, one entry for each name record) the records the slots name.
+void CheckSlots(std::string_view records, size_t record_size, uint64_t first,
+                int32_t name_count, const std::string& file_name, Findings* findings,
+                std::vector<uint8_t>* used = nullptr);
+
+// The notes on a found name file, given the records that live slots name:
+// names no record uses, names a rebuild would make one, and texts with
+// bytes after their end.
+// Texts are shown converted from `page`.
+void NoteNames(std::string_view bytes, const std::string& file_name,
+               const std::vector<uint8_t>& used, CodePage page, Findings* findings);
+
+// The rebuild's own check of its name file image; fails with kSelfCheck
+// at the first problem.
+Status CheckNameFile(std::string_view bytes, const std::string& file_name);
+
+// The rebuild's own check of a block of its record files; fails with
+// kSelfCheck at the first slot that names no record.
 Status CheckRecordSlots(std::string_view records, size_t record_size, uint64_t first,
                         int32_t name_count, const std::string& file_name);
 

@@ -153,6 +153,11 @@ void NameTree::LinkNodes() const {
   linked_ = true;
 }
 
+std::string_view NameTree::StoredText(int32_t record) const {
+  return TextBeforeNul(
+      std::string_view(bytes_).substr(record * kNameNodeSize + kTextOffset, kStoredNameLength));
+}
+
 void NameTree::WriteTreeHeader(int32_t record_count) {
   bytes_.replace(0, kNameNodeSize, TreeHeaderBytes(record_count));
 }

@@ -50,6 +50,10 @@ class NameTree {
   // Replaces record 0 by the header for a file of `record_count` records.
   void WriteTreeHeader(int32_t record_count);
 
+  // The text node `record` holds, before its first NUL: the letter case
+  // of the first text that found the node.
+  std::string_view StoredText(int32_t record) const;
+
   int32_t next_free() const { return record_count(); }
   int32_t record_count() const { return static_cast<int32_t>(keys_.size()); }
   // The whole file, record 0 first, links included.

@@ -234,4 +234,19 @@ void DeleteCountyTerm(NameField& text, PlaceVerdict verdict) {
   }
 }
 
+namespace {
+
+// The text without any county or parish term.
+size_t NameLengthWithoutTerm(NameField text) {
+  DeleteCountyTerm(text, PlaceVerdict::kUnitedStates);
+  DeleteCountyTerm(text, PlaceVerdict::kLouisiana);
+  return TextBeforeNul(text).size();
+}
+
+}  // namespace
+
+bool CountyTermCutName(const NameField& before, const NameField& after) {
+  return NameLengthWithoutTerm(after) < NameLengthWithoutTerm(before);
+}
+
 }  // namespace vortanelle

@@ -18,6 +18,11 @@ void AddCountyTerm(NameField& text, PlaceVerdict verdict);
 // A verdict other than 'S' or 'P' changes nothing.
 void DeleteCountyTerm(NameField& text, PlaceVerdict verdict);
 
+// Whether adding the term to `before` gave `after` by cutting letters of
+// the name itself to fit within 16 characters: what is left of `after`
+// without its term is shorter than `before` without one.
+bool CountyTermCutName(const NameField& before, const NameField& after);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_PLACES_COUNTY_TERMS_H_

@@ -255,3 +255,39 @@ TEST(CountyTermsTest, OtherVerdictsChangeNothing) {
 
 }  // namespace
 }  // namespace vortanelle
+
+namespace vortanelle {
+namespace {
+
+// Whether the addition cut letters of the name, judged from the texts
+// before and after it as the editor gives them.
+TEST(CountyTermCutNameTest, OnlyCutsOfTheNameItselfCount) {
+  struct Case {
+    const char* before;
+    PlaceVerdict verdict;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"Cook", PlaceVerdict::kUnitedStates, false},
+      {"Cook County", PlaceVerdict::kUnitedStates, false},
+      {"Cook CO", PlaceVerdict::kUnitedStates, false},
+      {"Cook Co.", PlaceVerdict::kUnitedStates, false},
+      {"Santa Cruz County", PlaceVerdict::kUnitedStates, false},  // 17 characters
+      {"Jefferson Parish", PlaceVerdict::kUnitedStates, false},
+      {"Jefferson", PlaceVerdict::kLouisiana, false},
+      {"San Bernardino", PlaceVerdict::kUnitedStates, true},
+      {"Saint Francois", PlaceVerdict::kUnitedStates, true},
+      {"Philadelphias Co.", PlaceVerdict::kUnitedStates, true},
+      {"East Baton Rouge", PlaceVerdict::kLouisiana, true},
+      {"Washington", PlaceVerdict::kUnitedStates, false},
+  };
+  for (const Case& c : cases) {
+    NameField before = MakeNameField(c.before);
+    NameField after = before;
+    AddCountyTerm(after, c.verdict);
+    EXPECT_EQ(CountyTermCutName(before, after), c.cut) << c.before << " -> " << after;
+  }
+}
+
+}  // namespace
+}  // namespace vortanelle

@@ -1,7 +1,9 @@
 #include "places/postal_codes.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "places/field_positions.h"
 
@@ -9,18 +11,6 @@ namespace vortanelle {
 namespace {
 
 constexpr bool kShortTextOnly = true;
-
-struct PostalPattern {
-  std::string_view text;
-  // Counts only when the text is at most three characters long ("CAL",
-  // "CO."), since the pattern also begins county and town names.
-  bool shortTextOnly = false;
-};
-
-struct PostalRule {
-  std::string_view code;
-  std::array<PostalPattern, 4> patterns;  // unused ones are empty
-};
 
 // Tried in order, and within a row pattern by pattern; the first pattern
 // found anywhere in the text decides, so the order matters where one text
@@ -104,42 +94,68 @@ bool IsCodeWithStop(std::string_view pattern) {
          IsUpperLetter(pattern[1]) && pattern[2] == '.';
 }
 
-// A code with its full stop also ends many abbreviations ("OKLA.",
-// "MONT.", "KANS."), so it counts only as a word of its own: some
-// occurrence, not necessarily the first, begins the text or follows a
-// blank. A NUL before it does not count as a word break.
-bool OccursAsWord(std::string_view upper, std::string_view pattern) {
-  for (size_t at = upper.find(pattern); at != std::string_view::npos;
-       at = upper.find(pattern, at + 1)) {
-    if (at == 0 || upper[at - 1] == ' ') return true;
-  }
-  return false;
-}
+// One pattern of a row, found by the position where it starts.
+struct Candidate {
+  std::string_view text;
+  uint8_t row;
+  bool shortTextOnly;
+  // A code with its full stop also ends many abbreviations ("OKLA.",
+  // "MONT.", "KANS."), so it counts only as a word of its own: at the
+  // start of the text or after a blank. A NUL before it is no word break.
+  bool wordOnly;
+};
 
-bool PatternMatches(const PostalPattern& pattern, std::string_view upper) {
-  if (pattern.shortTextOnly && CharAt(upper, 4) != '\0') return false;
-  if (IsCodeWithStop(pattern.text)) return OccursAsWord(upper, pattern.text);
-  return FindPattern(upper, pattern.text) != 0;
-}
-
-bool RuleMatches(const PostalRule& rule, std::string_view upper) {
-  for (const PostalPattern& pattern : rule.patterns) {
-    if (pattern.text.empty()) break;
-    if (PatternMatches(pattern, upper)) return true;
+// The patterns by their first character, each list in row order, so
+// that a text is matched by looking at each of its positions once rather
+// than by searching it for every pattern of every row.
+class PatternIndex {
+ public:
+  PatternIndex() {
+    for (size_t row = 0; row < kPostalRules.size(); ++row) {
+      for (const PostalPattern& pattern : kPostalRules[row].patterns) {
+        if (pattern.text.empty()) break;
+        by_first_[static_cast<uint8_t>(pattern.text[0])].push_back(
+            {pattern.text, static_cast<uint8_t>(row), pattern.shortTextOnly,
+             IsCodeWithStop(pattern.text)});
+      }
+    }
   }
-  return false;
-}
+
+  // The first row that has a pattern in `upper`, or kNoRow.
+  size_t FirstMatchingRow(std::string_view upper) const {
+    const bool short_text = CharAt(upper, 4) == '\0';
+    size_t best = kNoRow;
+    for (size_t at = 0; at < upper.size(); ++at) {
+      for (const Candidate& c : by_first_[static_cast<uint8_t>(upper[at])]) {
+        if (c.row >= best) break;
+        if (Matches(c, upper, at, short_text)) best = c.row;
+      }
+    }
+    return best;
+  }
+
+  static constexpr size_t kNoRow = SIZE_MAX;
+
+ private:
+  static bool Matches(const Candidate& c, std::string_view upper, size_t at,
+                      bool short_text) {
+    if (c.shortTextOnly && !short_text) return false;
+    if (c.wordOnly && at != 0 && upper[at - 1] != ' ') return false;
+    return upper.substr(at, c.text.size()) == c.text;
+  }
+
+  std::array<std::vector<Candidate>, 256> by_first_;
+};
 
 }  // namespace
 
+const std::array<PostalRule, 67>& PostalRules() { return kPostalRules; }
+
 void StateToPostalCode(NameField& text) {
+  static const PatternIndex index;
   const NameField upper = UpperCased(FieldPositions(text));
-  for (const PostalRule& rule : kPostalRules) {
-    if (RuleMatches(rule, upper)) {
-      text = MakeNameField(rule.code);
-      return;
-    }
-  }
+  const size_t row = index.FirstMatchingRow(upper);
+  if (row != PatternIndex::kNoRow) text = MakeNameField(kPostalRules[row].code);
 }
 
 }  // namespace vortanelle

@@ -1,8 +1,10 @@
 #include "places/postal_codes.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,87 @@ TEST(StateToPostalCodeTest, UnchangedTextKeepsItsLeftovers) {
   NameField text = Field("Cook\0xyz"s);
   StateToPostalCode(text);
   EXPECT_EQ(text, "Cook\0xyz\0\0\0\0\0\0\0\0\0"s);
+}
+
+}  // namespace
+}  // namespace vortanelle
+
+namespace vortanelle {
+namespace {
+
+// The rule read plainly: every row in order, every pattern of it searched
+// over the whole text. The editor must give what this gives.
+std::string_view CodeByRowScan(const NameField& text) {
+  const std::string upper = UpperCased(std::string_view(text).substr(0, kNameFieldLength));
+  for (const PostalRule& rule : PostalRules()) {
+    for (const PostalPattern& pattern : rule.patterns) {
+      if (pattern.text.empty()) break;
+      if (pattern.shortTextOnly && upper.size() > 3 && upper[3] != '\0') continue;
+      const bool with_stop = pattern.text.size() == 3 && pattern.text[2] == '.' &&
+                             pattern.text[0] >= 'A' && pattern.text[1] >= 'A';
+      for (size_t at = upper.find(pattern.text); at != std::string::npos;
+           at = upper.find(pattern.text, at + 1)) {
+        if (!with_stop || at == 0 || upper[at - 1] == ' ') return rule.code;
+      }
+    }
+  }
+  return {};
+}
+
+// Texts made of the patterns themselves, alone, in lower case, after a
+// word, run into letters, cut short, after a NUL, and two of different
+// rows together; then texts of random pieces of patterns, blanks, stops
+// and NUL, where many near misses and overlaps arise.
+std::vector<NameField> PatternTexts() {
+  std::vector<std::string> patterns;
+  for (const PostalRule& rule : PostalRules()) {
+    for (const PostalPattern& pattern : rule.patterns) {
+      if (!pattern.text.empty()) patterns.emplace_back(pattern.text);
+    }
+  }
+  std::vector<std::string> texts;
+  for (const std::string& p : patterns) {
+    for (const std::string& text :
+         {p, std::string(p).insert(0, "x"), "Ft " + p, "A" + p + "B", p.substr(0, p.size() - 1),
+          std::string("X\0", 2) + p, p + " " + patterns[(p.size() * 7) % patterns.size()]}) {
+      texts.push_back(text);
+      std::string lower = text;
+      for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+      texts.push_back(lower);
+    }
+  }
+  uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    while (text.size() < 17 && next() % 6 != 0) {
+      const std::string& p = patterns[next() % patterns.size()];
+      const size_t from = next() % p.size();
+      text += p.substr(from, 1 + next() % (p.size() - from));
+      const char kSeparators[] = {' ', '.', '\0', 'S'};
+      if (next() % 3 == 0) text += kSeparators[next() % 4];
+    }
+    texts.push_back(text);
+  }
+  std::vector<NameField> fields;
+  for (const std::string& text : texts) fields.push_back(MakeNameField(text.substr(0, 17)));
+  return fields;
+}
+
+TEST(StateToPostalCodeTest, GivesWhatTheRowByRowSearchGives) {
+  int changed = 0;
+  for (const NameField& input : PatternTexts()) {
+    NameField text = input;
+    StateToPostalCode(text);
+    const std::string_view code = CodeByRowScan(input);
+    EXPECT_EQ(text, code.empty() ? input : MakeNameField(code))
+        << "input '" << std::string(TextBeforeNul(input)) << "'";
+    changed += !code.empty();
+  }
+  EXPECT_GT(changed, 1000);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
-#include "paf/name_field.h"
+#include "paf/name_tree.h"
+#include "paf/old_name_file.h"
 
 namespace vortanelle {
 namespace {
@@ -36,20 +36,37 @@ constexpr std::array<ChoiceText, 6> kChoiceTexts = {{
     {&RunOptions::usaChoice, '6', "6 remove \"USA\" from level four"},
 }};
 
-// A text in quotes, with bytes that an editor would not show as written
-// made visible.
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      out += code;
+bool RefBelow(const RecordRef& a, const RecordRef& b) {
+  return a.pass != b.pass ? a.pass < b.pass : a.number < b.number;
+}
+
+// The text a node gets: before the first NUL, at most 16 characters.
+std::string_view StoredPart(std::string_view text) {
+  return TextBeforeNul(text).substr(0, kStoredNameLength);
+}
+
+std::string Quoted(std::string_view text, CodePage page) { return QuotedText(text, page); }
+
+std::string Plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// " (RIN 4, 9; MRIN 2)", or nothing without examples.
+std::string ExampleList(const Examples& examples) {
+  std::string out;
+  char pass = 0;
+  for (int i = 0; i < examples.count; ++i) {
+    const RecordRef& ref = examples.refs[i];
+    if (ref.pass != pass) {
+      out += pass == 0 ? " (" : "; ";
+      out += ref.pass == 'M' ? "MRIN " : "RIN ";
+      pass = ref.pass;
     } else {
-      out += static_cast<char>(c);
+      out += ", ";
     }
+    out += std::to_string(ref.number);
   }
-  return out + "\"";
+  return out.empty() ? out : out + ")";
 }
 
 std::string Levels(char birth_death, char christening, char burial) {
@@ -87,49 +104,92 @@ void WriteChoices(const ChangeLogContext& c, Writer& w) {
   if (!any) w.Line("  none: names only, no place edits");
 }
 
-void WriteCounts(const ChangeLog& log, Writer& w) {
+void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
+  const NameCounts& n = log.names;
+  auto count = [&w](const std::string& what, int64_t value) {
+    w.Line(what + ": " + std::to_string(value));
+  };
   w.Line("Counts");
-  w.Line("  Name records before: " + std::to_string(log.oldNameRecords));
-  w.Line("  Name records after: " + std::to_string(log.newNameRecords));
-  w.Line("  Individual records rewritten: " + std::to_string(log.individualsRewritten));
-  w.Line("  Marriage records rewritten: " + std::to_string(log.marriagesRewritten));
+  w.Line("  Name records before: " + std::to_string(log.oldNameRecords) +
+         " (the header and " + Plural(n.before, "name)", "names)"));
+  w.Line("  Name records after: " + std::to_string(log.newNameRecords) + " (the header and " +
+         Plural(n.after, "name)", "names)"));
+  count("  Names before", n.before);
+  count("    dropped, as no live record uses them", n.dropped);
+  count("    merged with a name equal but for letter case", n.merged);
+  count("    replaced, as the place edits changed every place that used them", n.replaced);
+  count("    carried over into the new name file", n.carried);
+  count("  Names after", n.after);
+  count("    carried over from the old name file", n.carried);
+  count("    new texts made by the place edits", n.madeByEdits);
+  if (with_usa) count("    \"USA\", added for level four", n.addedForUsa);
+  count("  Individual records rewritten", log.individualsRewritten);
+  count("  Marriage records rewritten", log.marriagesRewritten);
   w.Line("  Deleted records skipped: " + std::to_string(log.individualsDeleted) +
          " individual, " + std::to_string(log.marriagesDeleted) + " marriage");
 }
 
-// Each kind's edits, most frequent first, then in text order.
-void WriteEdits(const ChangeLog& log, Writer& w) {
-  w.Line("Place edits");
-  bool any = false;
-  for (const KindTitle& kind : kKindTitles) {
-    std::vector<std::pair<int64_t, std::pair<std::string, std::string>>> rows;
-    int64_t slots = 0;
-    for (const auto& [key, count] : log.edits) {
-      if (std::get<0>(key) != kind.kind) continue;
-      rows.push_back({count, {std::get<1>(key), std::get<2>(key)}});
-      slots += count;
-    }
-    if (rows.empty()) continue;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    w.Line("  " + std::string(kind.title) + ": " + std::to_string(slots) + " slots");
-    for (const auto& [count, texts] : rows) {
-      w.Line("    " + Quoted(texts.first) + " -> " + Quoted(texts.second) + "  " +
-             std::to_string(count));
-    }
-    any = true;
+struct EditRow {
+  const std::string* before;
+  const std::string* after;
+  const EditTally* tally;
+};
+
+// Shortened ones first, then the most frequent, then in text order.
+std::vector<EditRow> RowsOfKind(const ChangeLog& log, EditKind kind) {
+  std::vector<EditRow> rows;
+  for (const auto& [key, tally] : log.edits) {
+    if (std::get<0>(key) == kind) rows.push_back({&std::get<1>(key), &std::get<2>(key), &tally});
   }
-  if (!any) w.Line("  none");
+  std::stable_sort(rows.begin(), rows.end(), [](const EditRow& a, const EditRow& b) {
+    if (a.tally->shortened != b.tally->shortened) return a.tally->shortened;
+    return a.tally->places > b.tally->places;
+  });
+  return rows;
 }
 
-void WriteDropped(const ChangeLog& log, Writer& w) {
-  std::vector<std::string> names = log.droppedNames;
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    std::string ua = UpperCased(a), ub = UpperCased(b);
-    return ua != ub ? ua < ub : a < b;
-  });
-  w.Line("Names dropped because no live record uses them: " + std::to_string(names.size()));
-  for (const std::string& name : names) w.Line("  " + Quoted(name));
+void WriteEdits(const ChangeLog& log, CodePage page, Writer& w) {
+  int64_t places = 0;
+  for (const auto& entry : log.edits) places += entry.second.places;
+  w.Line("Place edits: " + Plural(places, "place", "places") + " changed by " +
+         Plural(static_cast<int64_t>(log.edits.size()), "distinct edit", "distinct edits"));
+  for (const KindTitle& kind : kKindTitles) {
+    std::vector<EditRow> rows = RowsOfKind(log, kind.kind);
+    if (rows.empty()) continue;
+    int64_t kind_places = 0;
+    for (const EditRow& row : rows) kind_places += row.tally->places;
+    w.Line("  " + std::string(kind.title) + ": " + Plural(kind_places, "place", "places"));
+    for (const EditRow& row : rows) {
+      w.Line(std::string("    ") + (row.tally->shortened ? "shortened: " : "") +
+             Quoted(*row.before, page) + " -> " + Quoted(*row.after, page) + ": " +
+             Plural(row.tally->places, "place", "places") + ExampleList(row.tally->examples));
+    }
+  }
+}
+
+void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
+  w.Line("Names equal but for letter case, now one name: " +
+         Plural(log.names.merged, "name", "names") + " merged into others");
+  for (const MergeNote& merge : log.merges) {
+    std::string line = "  ";
+    for (size_t i = 0; i < merge.variants.size(); ++i) {
+      if (i > 0) line += i + 1 == merge.variants.size() ? " and " : ", ";
+      line += Quoted(merge.variants[i].text, page) + " (" +
+              Plural(merge.variants[i].places, "place", "places") + ")";
+    }
+    w.Line(line + " became " + Quoted(merge.stored, page) + ExampleList(merge.examples));
+  }
+}
+
+void WriteDropped(const ChangeLog& log, CodePage page, Writer& w) {
+  w.Line("Names dropped because no live record uses them: " +
+         std::to_string(log.names.dropped));
+  for (const std::string& name : log.droppedNames) w.Line("  " + Quoted(name, page));
+  const int64_t unlisted = log.names.dropped - static_cast<int64_t>(log.droppedNames.size());
+  if (unlisted > 0) {
+    w.Line("  and " + Plural(unlisted, "record", "records") +
+           " past record 65535, which no record can point to");
+  }
 }
 
 std::string Stamp(const std::tm& t) {
@@ -138,13 +198,127 @@ std::string Stamp(const std::tm& t) {
   return text;
 }
 
+std::string OldText(const OldNameFile& old_names, int32_t record) {
+  NameField text;
+  if (!old_names.ReadName(record, &text).ok()) return {};
+  return std::string(TextBeforeNul(text));
+}
+
+// The places to look a merge up by: those whose text changed its case;
+// when every variant is the stored text (one name stored twice), those
+// of all but the first record.
+Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
+                       const std::string& stored, const std::vector<KeptName>& kept) {
+  std::vector<RecordRef> refs;
+  auto take = [&](bool differing_only) {
+    for (size_t i = 0; i < members.size(); ++i) {
+      bool differs = StoredPart(members[i].first) != stored;
+      if (differing_only ? !differs : i == 0) continue;
+      const Examples& e = kept[members[i].second].examples;
+      refs.insert(refs.end(), e.refs.begin(), e.refs.begin() + e.count);
+    }
+  };
+  take(true);
+  if (refs.empty()) take(false);
+  std::sort(refs.begin(), refs.end(), RefBelow);
+  Examples examples;
+  for (const RecordRef& ref : refs) examples.Add(ref);
+  return examples;
+}
+
 }  // namespace
 
-// The new text as the name file keeps it: at most 16 characters.
-void ChangeLog::NoteEdit(EditKind kind, std::string_view before, std::string_view after) {
-  std::string old_text(TextBeforeNul(before));
-  std::string new_text(TextBeforeNul(after).substr(0, kStoredNameLength));
-  if (old_text != new_text) ++edits[{kind, old_text, new_text}];
+void SlotEdits::Add(EditKind kind, const NameField& before, const NameField& after,
+                    bool shortened) {
+  if (StoredPart(before) == StoredPart(after) || count == static_cast<int>(steps.size())) {
+    return;
+  }
+  steps[count++] = {kind, before, after, shortened};
+}
+
+// The last step's text is the node's; an earlier step's text is what the
+// next step took. A node that holds less than the edit gave is a cut too.
+void ChangeLog::NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where) {
+  for (int i = 0; i < slot.count; ++i) {
+    const EditStep& step = slot.steps[i];
+    const bool last = i + 1 == slot.count;
+    std::string_view after = last ? stored : StoredPart(step.after);
+    bool cut = step.shortened || after.size() < TextBeforeNul(step.after).size();
+    EditTally& tally =
+        edits[{step.kind, std::string(TextBeforeNul(step.before)), std::string(after)}];
+    ++tally.places;
+    tally.shortened = tally.shortened || cut;
+    tally.examples.Add(where);
+  }
+}
+
+void ChangeLog::NoteEdit(EditKind kind, std::string_view before, std::string_view after,
+                         RecordRef where) {
+  EditTally& tally = edits[{kind, std::string(TextBeforeNul(before)),
+                            std::string(StoredPart(after))}];
+  ++tally.places;
+  tally.examples.Add(where);
+}
+
+void ChangeLog::NoteKept(int32_t old_record, int32_t node, RecordRef where) {
+  if (old_record >= static_cast<int32_t>(kept.size())) kept.resize(old_record + 1);
+  KeptName& name = kept[old_record];
+  name.node = node;
+  ++name.places;
+  name.examples.Add(where);
+}
+
+// Every old name is counted once: dropped when no live slot names it,
+// replaced when a slot names it but none kept it, and otherwise carried
+// over into its node, the first of a node's old names counting as carried
+// and the others as merged. Old record 1 is the root and goes to the new
+// root unless a place took it elsewhere.
+void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,
+                            const NameTree& tree, bool with_usa) {
+  names = NameCounts{};
+  merges.clear();
+  droppedNames.clear();
+  const int64_t old_count = old_names.record_count();
+  names.before = std::max<int64_t>(old_count - 1, 0);
+  const auto reach = static_cast<int32_t>(std::min<int64_t>(old_count, kMaxNameRecord + 1));
+  if (static_cast<int32_t>(kept.size()) < reach) kept.resize(reach);
+  if (reach > 1 && kept[1].node == 0) kept[1].node = 1;
+  const int32_t nodes = tree.record_count();
+  std::vector<std::vector<std::pair<std::string, int32_t>>> members(nodes);
+  for (int32_t record = 1; record < reach; ++record) {
+    const bool is_used = record < static_cast<int32_t>(used.size()) && used[record];
+    if (kept[record].node != 0) {
+      members[kept[record].node].push_back({OldText(old_names, record), record});
+    } else if (record >= 2 && !is_used) {
+      ++names.dropped;
+      droppedNames.push_back(OldText(old_names, record));
+    } else {
+      ++names.replaced;
+    }
+  }
+  names.dropped += std::max<int64_t>(old_count - std::max(reach, 1), 0);
+  for (int32_t node = 1; node < nodes; ++node) {
+    auto& group = members[node];
+    if (group.empty()) {
+      ++(with_usa && node == kUsaRecord ? names.addedForUsa : names.madeByEdits);
+      continue;
+    }
+    ++names.carried;
+    names.merged += static_cast<int64_t>(group.size()) - 1;
+    if (group.size() < 2) continue;
+    MergeNote merge;
+    merge.stored = std::string(tree.StoredText(node));
+    merge.examples = MergeExamples(group, merge.stored, kept);
+    std::sort(group.begin(), group.end());
+    for (const auto& [text, record] : group) merge.variants.push_back({text, kept[record].places});
+    merges.push_back(std::move(merge));
+  }
+  names.after = nodes - 1;
+  std::sort(droppedNames.begin(), droppedNames.end(),
+            [](const std::string& a, const std::string& b) {
+              std::string ua = UpperCased(a), ub = UpperCased(b);
+              return ua != ub ? ua < ub : a < b;
+            });
 }
 
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
@@ -155,12 +329,18 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   w.Line("Data directory: " + c.directory);
   w.Line("Choices:");
   WriteChoices(c, w);
+  w.Line(std::string("Texts are shown converted from DOS code page ") +
+         (c.codePage == CodePage::k850 ? "850" : "437") + ", as the name file stores them.");
+  w.Line("Each change names up to five records to find it by in PAF: RIN for");
+  w.Line("individuals, MRIN for marriages.");
   w.Line();
-  WriteCounts(log, w);
+  WriteCounts(log, c.options.usaChoice == '5', w);
   w.Line();
-  WriteEdits(log, w);
+  WriteEdits(log, c.codePage, w);
   w.Line();
-  WriteDropped(log, w);
+  WriteMerges(log, c.codePage, w);
+  w.Line();
+  WriteDropped(log, c.codePage, w);
   w.Line();
   w.Line("The files as they were before this run are kept in this folder,");
   w.Line(c.backupFolder + ". To put them back, run:");

@@ -1,9 +1,13 @@
 // What a run changed, gathered while it runs and written as changes.txt
 // into the backup folder, so that a user can read in any editor what was
-// done to the database and how to take it back.
+// done to the database, look the changes up in PAF, and take them back.
+//
+// Every text is shown as the new name file stores it, so that what the
+// user reads is what PAF will show.
 #ifndef VORTANELLE_RUN_CHANGE_LOG_H_
 #define VORTANELLE_RUN_CHANGE_LOG_H_
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -12,9 +16,14 @@
 #include <tuple>
 #include <vector>
 
+#include "paf/code_page.h"
+#include "paf/name_field.h"
 #include "run/run_options.h"
 
 namespace vortanelle {
+
+class NameTree;
+class OldNameFile;
 
 enum class EditKind {
   kCountyTermAdded,
@@ -25,22 +34,109 @@ enum class EditKind {
   kUsaRemoved,
 };
 
+// A record to look a change up by in PAF: its pass letter ('I' for a
+// RIN, 'M' for an MRIN) and number.
+struct RecordRef {
+  char pass = 'I';
+  uint32_t number = 0;
+  bool operator==(const RecordRef&) const = default;
+};
+
+// The first few records a change was made in.
+struct Examples {
+  static constexpr int kMost = 5;
+  std::array<RecordRef, kMost> refs{};
+  int count = 0;
+
+  // Records come in ascending order; the same record twice counts once.
+  void Add(RecordRef ref) {
+    if (count == kMost || (count > 0 && refs[count - 1] == ref)) return;
+    refs[count++] = ref;
+  }
+};
+
+// What the place edits did to the text of one slot, step by step: the
+// county step, then the state step. Only steps that changed it are kept.
+struct EditStep {
+  EditKind kind = EditKind::kCountyTermAdded;
+  NameField before;
+  NameField after;
+  bool shortened = false;  // letters of the name were cut to fit the term
+};
+struct SlotEdits {
+  std::array<EditStep, 2> steps;
+  int count = 0;
+  void Add(EditKind kind, const NameField& before, const NameField& after, bool shortened);
+};
+
+struct EditTally {
+  int64_t places = 0;
+  bool shortened = false;
+  Examples examples;
+};
+
+// A name of the old file that some place kept unchanged, and the node of
+// the new file it went to.
+struct KeptName {
+  int32_t node = 0;  // 0: no place kept it
+  int64_t places = 0;
+  Examples examples;
+};
+
+// Old names that became one node because they are equal but for letter
+// case (or differ only beyond the 16 characters a node holds).
+struct MergeNote {
+  struct Variant {
+    std::string text;
+    int64_t places = 0;
+  };
+  std::vector<Variant> variants;  // in byte order of their texts
+  std::string stored;
+  Examples examples;  // places whose text changed its case
+};
+
+// How the names of the old file became those of the new one; the two
+// sums hold: before = dropped + merged + replaced + carried, and
+// after = carried + madeByEdits + addedForUsa.
+struct NameCounts {
+  int64_t before = 0;
+  int64_t dropped = 0;   // no live record uses them
+  int64_t merged = 0;    // went into another name's node
+  int64_t replaced = 0;  // every place that used them was edited
+  int64_t carried = 0;   // old names that are nodes of the new file
+  int64_t madeByEdits = 0;
+  int64_t addedForUsa = 0;
+  int64_t after = 0;
+};
+
 struct ChangeLog {
-  // (kind, old text, new text) -> number of slots so changed.
-  std::map<std::tuple<EditKind, std::string, std::string>, int64_t> edits;
+  // (kind, old text, new text as stored) -> the places so changed.
+  std::map<std::tuple<EditKind, std::string, std::string>, EditTally> edits;
   int64_t oldNameRecords = 0;
   int64_t newNameRecords = 0;
   int64_t individualsRewritten = 0;
   int64_t marriagesRewritten = 0;
   int64_t individualsDeleted = 0;
   int64_t marriagesDeleted = 0;
-  // Texts of old name records that no live record pointed to.
-  std::vector<std::string> droppedNames;
+  // By old record number; grown as names are kept.
+  std::vector<KeptName> kept;
+  // Worked out by SettleNames at the end of the passes.
+  NameCounts names;
+  std::vector<MergeNote> merges;
+  std::vector<std::string> droppedNames;  // sorted, case first ignored
 
-  // Notes one slot whose text went from `before` to `after` (the text
-  // before the first NUL of each, the new one as the name file keeps it;
-  // an unchanged text is not noted).
-  void NoteEdit(EditKind kind, std::string_view before, std::string_view after);
+  // Notes the edits of one slot whose text went into the node that
+  // `stored` is the text of.
+  void NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where);
+  // Notes a change of a level-four pointer ("USA" put in or taken out).
+  void NoteEdit(EditKind kind, std::string_view before, std::string_view after,
+                RecordRef where);
+  // Notes a slot whose old name went unchanged into node `node`.
+  void NoteKept(int32_t old_record, int32_t node, RecordRef where);
+  // Works out the counts, the merges and the dropped names from the old
+  // file, the old records that a live slot named, and the new tree.
+  void SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,
+                   const NameTree& tree, bool with_usa);
 };
 
 struct ChangeLogContext {
@@ -48,10 +144,11 @@ struct ChangeLogContext {
   std::string directory;
   std::string backupFolder;
   RunOptions options;
+  CodePage codePage = CodePage::k437;
   std::string lineEnd = "\n";
 };
 
-// The text of changes.txt.
+// The text of changes.txt, in UTF-8.
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& context);
 
 }  // namespace vortanelle

@@ -97,26 +97,25 @@ Status PlaceEdits::Classify(int32_t pointer, char mode, PlaceVerdict* verdict) c
 Status PlaceEdits::ApplyPlaceEdits(
     const SlotRules& rules, int k,
     const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-    NameField& name) {
+    NameField& name, SlotEdits* edits) {
   if (rules.county[k]) {
     PlaceVerdict v = PlaceVerdict::kNone;
     VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k + 1], kCountyMode, &v));
     const NameField before = name;
+    const bool adding = options_.countyChoice == '1';
     if (v == PlaceVerdict::kUnitedStates || v == PlaceVerdict::kLouisiana) {
-      if (options_.countyChoice == '1') AddCountyTerm(name, v);
+      if (adding) AddCountyTerm(name, v);
       if (options_.countyChoice == '2') DeleteCountyTerm(name, v);
     }
-    log_->NoteEdit(options_.countyChoice == '1' ? EditKind::kCountyTermAdded
-                                                : EditKind::kCountyTermDeleted,
-                   before, name);
+    edits->Add(adding ? EditKind::kCountyTermAdded : EditKind::kCountyTermDeleted, before,
+               name, adding && CountyTermCutName(before, name));
   }
   if (rules.state[k]) {
     const NameField before = name;
     if (options_.stateChoice == '3') StateToPostalCode(name);
     if (options_.stateChoice == '4') PostalCodeToState(name);
-    log_->NoteEdit(options_.stateChoice == '3' ? EditKind::kStateToCode
-                                               : EditKind::kCodeToState,
-                   before, name);
+    edits->Add(options_.stateChoice == '3' ? EditKind::kStateToCode : EditKind::kCodeToState,
+               before, name, false);
   }
   int place = rules.usaMark[k];
   if (place == kNoPlace) return Status::Ok();

@@ -44,23 +44,24 @@ SlotRules MarriageSlotRules(const RunOptions& options);
 
 class PlaceEdits {
  public:
-  // Every change of a text or of a level-four pointer is noted in `log`.
+  // Every change of a level-four pointer is noted in `log`.
   PlaceEdits(const RunOptions& options, const OldNameFile& old_names, ChangeLog* log);
 
   const SlotRules& individual_rules() const { return individual_; }
   const SlotRules& marriage_rules() const { return marriage_; }
 
   // Edits the current name of slot k. `old_pointers[j]` is what slot j of
-  // the record held when it was read. May set a "USA" mark.
+  // the record held when it was read. May set a "USA" mark. Each step
+  // that changed the name is added to `edits`.
   Status ApplyPlaceEdits(const SlotRules& rules, int k,
                          const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-                         NameField& name);
+                         NameField& name, SlotEdits* edits);
 
   // After the last slot: points the level-four slot of each marked place
   // at the "USA" record (choice 5, only where level four is empty) or at
-  // no name (choice 6), then clears the marks.
+  // no name (choice 6), then clears the marks. `where` is the record.
   template <class Record>
-  void ApplyUsaLevelFour(const SlotRules& rules, Record& record);
+  void ApplyUsaLevelFour(const SlotRules& rules, Record& record, RecordRef where);
 
  private:
   Status Classify(int32_t pointer, char mode, PlaceVerdict* verdict) const;
@@ -76,16 +77,16 @@ class PlaceEdits {
 };
 
 template <class Record>
-void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record) {
+void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record, RecordRef where) {
   for (int place = 0; place < rules.places; ++place) {
     if (!marks_[place]) continue;
     NameSlot slot = GetNameSlot(rules.levelFourSlot[place], record);
     if (options_.usaChoice == '5' && slot.value == 0) {
       PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
-      log_->NoteEdit(EditKind::kUsaPut, "", "USA");
+      log_->NoteEdit(EditKind::kUsaPut, "", "USA", where);
     } else if (options_.usaChoice == '6') {
       PutSlotValue(record.bytes, 0, slot.lowOffset, slot.highOffset);
-      log_->NoteEdit(EditKind::kUsaRemoved, marked_texts_[place], "");
+      log_->NoteEdit(EditKind::kUsaRemoved, marked_texts_[place], "", where);
     }
   }
   marks_.fill(false);

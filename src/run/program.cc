@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
@@ -21,15 +22,18 @@ constexpr char kUnfinishedCommit[] =
 
 }  // namespace
 
+// A quit at the request for a larger terminal is no failure: it ends
+// the program as a quit at the menu does.
 int ReportFailure(Console& console, const Status& status, std::string_view outcome) {
+  const std::string what = status.Describe() + ".";
   (void)console.EndLine();
   (void)console.EndLine();
-  (void)console.Write(status.Describe() + ".");
-  (void)console.EndLine();
-  (void)console.Write(outcome);
-  (void)console.EndLine();
+  (void)WriteWrapped(console, what);
+  (void)WriteWrapped(console, outcome);
   (void)console.Flush();
+  (void)console.ReportError(what + " " + std::string(outcome));
   int code = status.code();
+  if (code == kUserQuit) return 0;
   return (code > 0 && code < 256) ? code : 1;
 }
 
@@ -111,12 +115,9 @@ Status ShowReport(Console& console, const RebuildReport& report) {
   if (report.swapFailed) {
     VORTANELLE_RETURN_IF_ERROR(console.Write("Error in either erasing or killing"));
     VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-    VORTANELLE_RETURN_IF_ERROR(console.Write(kUnfinishedCommit));
-    VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+    VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, kUnfinishedCommit));
   }
-  VORTANELLE_RETURN_IF_ERROR(
-      console.Write("Your old files are kept in " + report.backupFolder));
-  return console.EndLine();
+  return WriteWrapped(console, "Your old files are kept in " + report.backupFolder);
 }
 
 // The closing prompt. Input that ends here ends the program as Enter does:

@@ -43,6 +43,7 @@ struct PassKind;
 
 template <>
 struct PassKind<IndividualRecord> {
+  static constexpr char kPass = 'I';
   static constexpr int kSlots = kIndividualSlotCount;
   static constexpr int kProgressRow = 5;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::individualsRewritten;
@@ -52,6 +53,7 @@ struct PassKind<IndividualRecord> {
 
 template <>
 struct PassKind<MarriageRecord> {
+  static constexpr char kPass = 'M';
   static constexpr int kSlots = kMarriageSlotCount;
   static constexpr int kProgressRow = 9;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::marriagesRewritten;
@@ -287,6 +289,7 @@ class Rebuild {
     bytes.resize(got);
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
+    log_.kept.resize(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -360,7 +363,8 @@ class Rebuild {
         continue;
       }
       ++(log_.*PassKind<Record>::kRewritten);
-      VORTANELLE_RETURN_IF_ERROR(HandleRecord(record));
+      const RecordRef where{PassKind<Record>::kPass, static_cast<uint32_t>(number)};
+      VORTANELLE_RETURN_IF_ERROR(HandleRecord(record, where));
       std::memcpy(block.data() + at, record.bytes.data(), kSize);
     }
     return Status::Ok();
@@ -369,7 +373,7 @@ class Rebuild {
   // The slots in ascending order; a classification made for one slot
   // reads a higher slot, which still points into the old name file.
   template <class Record>
-  Status HandleRecord(Record& record) {
+  Status HandleRecord(Record& record, RecordRef where) {
     using Kind = PassKind<Record>;
     std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
     for (int k = 1; k <= Kind::kSlots; ++k) {
@@ -382,27 +386,40 @@ class Rebuild {
       if (old_pointers[k] == 0) continue;
       NameSlot slot = GetNameSlot(k, record);
       int32_t new_record = 0;
-      VORTANELLE_RETURN_IF_ERROR(rules.Unedited(k)
-                                     ? CarryUneditedName(slot.value, &new_record)
-                                     : CarryEditedName(rules, k, old_pointers, &new_record));
+      VORTANELLE_RETURN_IF_ERROR(
+          rules.Unedited(k) ? CarryUneditedName(slot.value, where, &new_record)
+                            : CarryEditedName(rules, k, old_pointers, where, &new_record));
       PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
     }
-    edits_->ApplyUsaLevelFour(rules, record);
+    edits_->ApplyUsaLevelFour(rules, record, where);
     return Status::Ok();
   }
 
   Status CarryEditedName(const SlotRules& rules, int k,
                          const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-                         int32_t* new_record) {
+                         RecordRef where, int32_t* new_record) {
     NameField name;
     VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_pointers[k], &name));
-    VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name));
-    return tree_.InsertName(name, new_record);
+    SlotEdits edits;
+    VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name, &edits));
+    VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, new_record));
+    NoteSlot(old_pointers[k], edits, where, *new_record);
+    return Status::Ok();
+  }
+
+  // What became of the slot's old name: kept in the node it went to, or
+  // changed by the edits into the node's text.
+  void NoteSlot(int32_t old_record, const SlotEdits& edits, RecordRef where, int32_t node) {
+    if (edits.count == 0) {
+      log_.NoteKept(old_record, node, where);
+    } else {
+      log_.NoteEdits(edits, tree_.StoredText(node), where);
+    }
   }
 
   // An old name that no edit touches always finds the same node, so its
   // new number is kept and a name used a thousand times is looked up once.
-  Status CarryUneditedName(int32_t old_record, int32_t* new_record) {
+  Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record) {
     int32_t& known = unedited_[old_record];
     if (known == 0) {
       NameField name;
@@ -410,13 +427,14 @@ class Rebuild {
       VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, &known));
     }
     *new_record = known;
+    log_.NoteKept(old_record, known, where);
     return Status::Ok();
   }
 
   Status StopRequested() const {
     int signal = stop_ ? stop_() : 0;
     if (signal == 0) return Status::Ok();
-    return Status::Error(128 + signal, {});
+    return Status::StoppedBy(signal);
   }
 
   Status FinishNewFiles(RebuildReport* report) {
@@ -485,7 +503,7 @@ class Rebuild {
   // Written beside the database before the commit and moved into the
   // backup folder by it, so that a run that did not commit leaves none.
   Status WriteChanges(const std::string& folder) {
-    NoteDroppedNames();
+    log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == '5');
     ChangeLogContext context;
     context.when = now_;
     context.directory = dir_;
@@ -498,16 +516,6 @@ class Rebuild {
     changes_written_ = true;
     return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(),
                             FormatChangeLog(log_, context));
-  }
-
-  void NoteDroppedNames() {
-    for (int32_t record = 2; record < static_cast<int32_t>(used_.size()); ++record) {
-      if (used_[record]) continue;
-      NameField text;
-      if (old_names_->ReadName(record, &text).ok()) {
-        log_.droppedNames.emplace_back(TextBeforeNul(text));
-      }
-    }
   }
 
   // The old files and the record of the changes go into the backup folder

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <tuple>
 
+#include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/data_path.h"
 #include "run/program.h"
@@ -19,9 +20,9 @@ std::string ReadableStamp(const std::string& stamp) {
          stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
 }
 
+// Wrapped between words: directory and folder names make the lines long.
 Status WriteLine(Console& console, const std::string& text = {}) {
-  VORTANELLE_RETURN_IF_ERROR(console.Write(text));
-  return console.EndLine();
+  return WriteWrapped(console, text);
 }
 
 // The backup folder names among `names`, newest first.
@@ -141,16 +142,14 @@ class Undo {
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "VORTANELLE undo"));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "The newest backup in " + dir_ + " is " +
-                                                       folder_ + ","));
-    VORTANELLE_RETURN_IF_ERROR(WriteLine(
-        console_, "kept by the run of " + ReadableStamp(stamp) + ". It puts back:"));
+                                                       folder_ + ", kept by the run of " +
+                                                       ReadableStamp(stamp) + ". It puts back:"));
     for (const ManifestEntry& entry : kept_) {
       VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "  " + entry.name));
     }
     VORTANELLE_RETURN_IF_ERROR(WriteLine(
-        console_, "The files now in their place go into a new backup folder, so that"));
-    VORTANELLE_RETURN_IF_ERROR(
-        WriteLine(console_, "this undo can be undone too. The backup folder stays."));
+        console_, "The files now in their place go into a new backup folder, so that this "
+                  "undo can be undone too. The backup folder stays."));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
     return console_.Write("Put these files back? (y/n) ");
   }

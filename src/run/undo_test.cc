@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
@@ -59,8 +61,13 @@ TEST(UndoTest, ConfirmedUndoPutsTheDatabaseBackByteForByte) {
               db.before[Db("NAME2.DAT")]);
     EXPECT_TRUE(db.fs.HasFile(Db("vortanelle-backup-20261222-021509/changes.txt")));
     std::string screen = console.ToString();
-    EXPECT_NE(screen.find("vortanelle-backup-20261222-021509,"), std::string::npos);
-    EXPECT_NE(screen.find("kept by the run of 2026-12-22 02:15:09"), std::string::npos);
+    // The text is wrapped between words; read as one line it says:
+    std::string words = screen;
+    std::replace(words.begin(), words.end(), '\n', ' ');
+    EXPECT_NE(words.find("vortanelle-backup-20261222-021509, kept by the run of 2026-12-22 "
+                         "02:15:09. It puts back:"),
+              std::string::npos)
+        << screen;
     EXPECT_NE(screen.find("  INDIV2.DAT"), std::string::npos);
     EXPECT_NE(screen.find("Put these files back? (y/n) Y"), std::string::npos);
   }

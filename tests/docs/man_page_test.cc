@@ -84,12 +84,15 @@ Sections ReadSections(const std::string& page) {
   return sections;
 }
 
+// Long options, and short ones standing alone ("-h", not the "-" inside
+// a word or the "-N" of a file name).
 std::set<std::string> OptionsIn(const std::string& text) {
   std::set<std::string> options;
-  std::regex option(R"(--[a-z][a-z-]*)");
+  std::regex option(R"(--[a-z][a-z-]*|(^|[\s\[|,])-[A-Za-z](?![\w-]))");
   for (std::sregex_iterator it(text.begin(), text.end(), option), end;
        it != end; ++it) {
-    options.insert(it->str());
+    std::string found = it->str();
+    options.insert(found.substr(found.find('-')));
   }
   return options;
 }
@@ -152,15 +155,19 @@ TEST_F(ManPageTest, HasEverySection) {
 
 TEST_F(ManPageTest, DocumentsTheOptionsThatHelpLists) {
   std::set<std::string> listed = OptionsIn(help_);
-  EXPECT_TRUE(listed.contains("--help") && listed.contains("--version"))
-      << help_;
+  for (const char* option : {"--help", "-h", "--version", "-V", "--undo"}) {
+    EXPECT_TRUE(listed.contains(option)) << option << " in\n" << help_;
+  }
   EXPECT_EQ(OptionsIn(SectionText("SYNOPSIS")), listed);
   EXPECT_EQ(OptionsIn(SectionText("OPTIONS")), listed);
 }
 
 TEST_F(ManPageTest, DocumentsTheExitStatusesThatHelpLists) {
   std::set<std::string> listed = HelpExitCodes(help_);
-  EXPECT_TRUE(listed.contains("0") && listed.contains("2")) << help_;
+  for (const char* code : {"0", "64", "106", "107", "128+N"}) {
+    EXPECT_TRUE(listed.contains(code)) << code << " in\n" << help_;
+  }
+  EXPECT_FALSE(listed.contains("2")) << "2 is the errno of a missing file";
   EXPECT_EQ(TaggedCodes(sections_["EXIT STATUS"]), listed);
 }
 

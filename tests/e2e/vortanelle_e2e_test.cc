@@ -38,16 +38,42 @@ BinaryResult RunPiped(const std::string& input, const std::string& args = "") {
   return RunBinary(VORTANELLE_BINARY, input, args);
 }
 
-TEST(EndToEndTest, HelpVersionAndUsageErrors) {
-  BinaryResult help = RunPiped("", "--help");
-  EXPECT_EQ(help.exit_status, 0);
-  EXPECT_NE(help.output.find("Usage: vortanelle"), std::string::npos);
-  BinaryResult version = RunPiped("", "--version");
-  EXPECT_EQ(version.exit_status, 0);
-  EXPECT_NE(version.output.find("vortanelle 2.2"), std::string::npos);
-  BinaryResult wrong = RunPiped("", "--frobnicate");
-  EXPECT_EQ(wrong.exit_status, 2);
-  EXPECT_NE(wrong.output.find("unknown argument '--frobnicate'"), std::string::npos);
+TEST(EndToEndTest, HelpAndVersionGoToStandardOutput) {
+  for (const char* args : {"--help", "-h"}) {
+    SeparateStreams help = RunBinaryApart(VORTANELLE_BINARY, "", args);
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: vortanelle\n")) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* args : {"--version", "-V"}) {
+    SeparateStreams version = RunBinaryApart(VORTANELLE_BINARY, "", args);
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out, std::string("vortanelle ") + VORTANELLE_VERSION + "\n");
+  }
+}
+
+// A usage error says its fault in one line on standard error, points to
+// --help, touches no terminal and exits 64, apart from every errno.
+TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
+  struct Case {
+    const char* args;
+    const char* fault;
+  };
+  const Case kCases[] = {
+      {"--bogus", "unrecognized option '--bogus'"},
+      {"--undo", "--undo needs a DIRECTORY"},
+      {"-x", "invalid option -- 'x'"},
+      {"--undo /a /b", "extra operand '/b'"},
+      {"somewhere", "extra operand 'somewhere'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "\n\x10", c.args);
+    EXPECT_EQ(run.exit_status, 64);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vortanelle: " + std::string(c.fault) +
+                           "\nTry 'vortanelle --help' for more information.\n");
+  }
 }
 
 TEST(EndToEndTest, ScriptedPlainRebuild) {

@@ -1,6 +1,7 @@
 #include "support/ansi_screen.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace vortanelle {
 
@@ -30,9 +31,32 @@ void AnsiScreen::Feed(std::string_view bytes) {
   pending_.erase(0, at);
 }
 
+// The count of a cursor move: 1 when none is given.
+int CountOf(std::string_view parameters) {
+  int count = std::atoi(std::string(parameters).c_str());
+  return count > 0 ? count : 1;
+}
+
 void AnsiScreen::Apply(char final_byte, std::string_view parameters) {
-  if (final_byte == 'J') {
+  const int column = screen_.cursor_column(), row = screen_.cursor_row();
+  if (final_byte == 'J' && parameters == "2") {
     (void)screen_.Clear();
+  } else if (final_byte == 'J') {
+    // Erased from the cursor to the end of the screen.
+    (void)screen_.Write(std::string(kScreenColumns + 1 - column, ' '));
+    for (int below = row + 1; below <= kScreenRows; ++below) {
+      (void)screen_.MoveTo(1, below);
+      (void)screen_.Write(std::string(kScreenColumns, ' '));
+    }
+    (void)screen_.MoveTo(column, row);
+  } else if (final_byte == 'A') {
+    (void)screen_.MoveTo(column, row - CountOf(parameters));
+  } else if (final_byte == 'B') {
+    (void)screen_.MoveTo(column, row + CountOf(parameters));
+  } else if (final_byte == 'C') {
+    (void)screen_.MoveTo(column + CountOf(parameters), row);
+  } else if (final_byte == 'D') {
+    (void)screen_.MoveTo(column - CountOf(parameters), row);
   } else if (final_byte == 'H') {
     int row = 1, column = 1;
     std::string p(parameters);

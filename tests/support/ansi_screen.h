@@ -1,6 +1,7 @@
 // Replays what a program wrote to a terminal onto an 80x25 screen, so
 // that an end-to-end test can look at the screen a user saw. Knows the
-// few sequences the program writes: clear, cursor position, line end.
+// few sequences the program writes: clear, erase below, cursor position
+// and moves, line end.
 #ifndef VORTANELLE_TESTS_SUPPORT_ANSI_SCREEN_H_
 #define VORTANELLE_TESTS_SUPPORT_ANSI_SCREEN_H_
 

@@ -43,14 +43,34 @@ std::vector<std::string> Subdirectories(const std::string& directory) {
   return names;
 }
 
+namespace {
+
+// Runs the command line with standard input from `input`, standard output
+// into scratch/out and standard error as `err_redirect` says.
+int RunWithInput(const TempDir& scratch, const std::string& command_line,
+                 const std::string& input, const std::string& err_redirect) {
+  std::string in = scratch.path() + "/in", out = scratch.path() + "/out";
+  WriteFileBytes(in, input);
+  std::string command = command_line + " < '" + in + "' > '" + out + "' " + err_redirect;
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
 BinaryResult RunBinary(const std::string& binary, const std::string& input,
                        const std::string& args) {
   TempDir scratch;
-  std::string in = scratch.path() + "/in", out = scratch.path() + "/out";
-  WriteFileBytes(in, input);
-  std::string command = "'" + binary + "' " + args + " < '" + in + "' > '" + out + "' 2>&1";
-  int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFileBytes(out)};
+  int status = RunWithInput(scratch, "'" + binary + "' " + args, input, "2>&1");
+  return {status, ReadFileBytes(scratch.path() + "/out")};
+}
+
+SeparateStreams RunBinaryApart(const std::string& binary, const std::string& input,
+                               const std::string& args) {
+  TempDir scratch;
+  std::string err = scratch.path() + "/err";
+  int status = RunWithInput(scratch, "'" + binary + "' " + args, input, "2> '" + err + "'");
+  return {status, ReadFileBytes(scratch.path() + "/out"), ReadFileBytes(err)};
 }
 
 }  // namespace vortanelle

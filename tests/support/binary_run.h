@@ -18,6 +18,16 @@ struct BinaryResult {
 BinaryResult RunBinary(const std::string& binary, const std::string& input,
                        const std::string& args = "");
 
+struct SeparateStreams {
+  int exit_status;  // -1 when the program did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// As RunBinary, with standard output and standard error kept apart.
+SeparateStreams RunBinaryApart(const std::string& binary, const std::string& input,
+                               const std::string& args = "");
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Every file of the directory by name, with its bytes; folders are left out.

@@ -17,6 +17,9 @@
 #include "paf/name_field.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
+#include "places/classify_place.h"
+#include "places/county_terms.h"
+#include "places/postal_codes.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -443,11 +446,51 @@ TEST_F(PafGenTest, UsesEveryNameThatTheLiveSlotsCanHold) {
   }
 }
 
+// The benchmark times the place edits on these databases, so each of the
+// three edits it turns on must have plenty to do: counties in level 2 that
+// get a term, states in level 3 that become codes, and United States
+// places whose empty level four gets "USA".
+TEST_F(PafGenTest, UsPlacesGiveEveryPlaceEditWork) {
+  ASSERT_TRUE(Generate("--individuals 2000 --marriages 800 --names 3000 --places us", "db"));
+  Database db = LoadDatabase(Dir("db"));
+  const auto field = [&](int32_t record) { return MakeNameField(db.Text(record)); };
+  int places = 0, counties = 0, states = 0, empty_fourth = 0;
+  for (size_t rin = 1; rin < db.individuals.size(); ++rin) {
+    const IndividualRecord& record = db.individuals[rin];
+    if (IsDeleted(record)) continue;
+    for (int first : {6, 10, 14, 18}) {
+      const int32_t county = GetIndividualSlot(first + 1, record).value;
+      const int32_t state = GetIndividualSlot(first + 2, record).value;
+      const int32_t country = GetIndividualSlot(first + 3, record).value;
+      if (country != 0) {
+        EXPECT_EQ(db.Text(country), "USA");
+      }
+      if (state == 0) continue;
+      ++places;
+      NameField text = field(state);
+      StateToPostalCode(text);
+      states += text != field(state);
+      const PlaceVerdict verdict = ClassifyPlaceText(field(state), kCountyMode);
+      if (county != 0) {
+        text = field(county);
+        AddCountyTerm(text, verdict);
+        counties += text != field(county);
+      }
+      empty_fourth += country == 0 &&
+                      ClassifyPlaceText(field(state), ' ') == PlaceVerdict::kUnitedStates;
+    }
+  }
+  ASSERT_GT(places, 1000);
+  EXPECT_GT(states, places / 2);
+  EXPECT_GT(counties, places / 4);
+  EXPECT_GT(empty_fourth, places / 5);
+}
+
 TEST_F(PafGenTest, RefusesOptionsThatCannotBeMet) {
   const std::string kOptions[] = {
       "--names 65534", "--names 0",    "--individuals 65536",
       "--order up",    "--case mixed", "--sample --names 10",
-      "--bogus",
+      "--bogus",       "--places moon", "--sample --places us",
   };
   for (const std::string& options : kOptions) {
     SCOPED_TRACE(options);

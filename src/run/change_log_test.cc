@@ -1,0 +1,191 @@
+#include "run/change_log.h"
+
+#include <gtest/gtest.h>
+
+#include "console/memory_file_system.h"
+#include "console/virtual_console.h"
+#include "run/rebuild.h"
+#include "support/fixed_time.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+// Old names: 2 Smith, 3 SMITH, 4 COOK CO., 5 Cook, 6 Illinois,
+// 7 San Bernardino, 8 California, 9 José and 10 josé (code page 437 byte
+// 0x82), 11 Unused, 12 Müller (0x81), 13 Deleted Only, 14 COOK, 15 a text
+// with a tab in it.
+std::string FixtureNames() {
+  return OldNameFile({"Smith", "SMITH", "COOK CO.", "Cook", "Illinois", "San Bernardino",
+                      "California", "Jos\x82", "jos\x82", "Unused", "M\x81ller",
+                      "Deleted Only", "COOK", "Tab\tName"});
+}
+
+// RIN 1: Smith, COOK CO., birth Cook / Illinois, José.
+// RIN 2: SMITH, birth San Bernardino / California, josé.
+// RIN 3: deleted, the only user of "Deleted Only".
+// RIN 4: COOK, Cook (neither edited).
+// MRIN 1: marriage place Cook / Illinois.
+std::string FixtureIndividuals() {
+  return Records({IndividualHeader(),
+                  Individual({{1, 2}, {3, 4}, {7, 5}, {8, 6}, {22, 9}}),
+                  Individual({{1, 3}, {7, 7}, {8, 8}, {23, 10}}),
+                  Individual({{1, 13}}, 'D'),
+                  Individual({{1, 14}, {2, 5}})});
+}
+
+std::string FixtureMarriages() {
+  return Records({MarriageHeader(), Marriage({{2, 5}, {3, 6}})});
+}
+
+RunOptions AddTermCodesAndUsa() {
+  RunOptions o;
+  o.countyChoice = '1';
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
+  o.stateChoice = '3';
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
+  o.usaChoice = '5';
+  return o;
+}
+
+// Worked by hand. New nodes: 1 NAME, 2 USA, 3 Smith, 4 COOK CO., 5 IL,
+// 6 José, 7 San Bernardi Co., 8 CA, 9 COOK. "Cook" found the node that
+// "COOK CO." made, so that is the text it became; Illinois, San
+// Bernardino and California were edited wherever they were used.
+constexpr char kExpectedChanges[] =
+    "VORTANELLE: what this run changed\n"
+    "\n"
+    "When: 2026-12-22 02:15:09\n"
+    "Data directory: /db/\n"
+    "Choices:\n"
+    "  1 add the county term; counties in level: birth & death 2, christening 2, burial 2\n"
+    "  3 state names to postal codes; states in level: birth & death 3, christening 3, "
+    "burial 3\n"
+    "  5 put \"USA\" in level four\n"
+    "Texts are shown converted from DOS code page 437, as the name file stores them.\n"
+    "Each change names up to five records to find it by in PAF: RIN for\n"
+    "individuals, MRIN for marriages.\n"
+    "\n"
+    "Counts\n"
+    "  Name records before: 16 (the header and 15 names)\n"
+    "  Name records after: 10 (the header and 9 names)\n"
+    "  Names before: 15\n"
+    "    dropped, as no live record uses them: 4\n"
+    "    merged with a name equal but for letter case: 3\n"
+    "    replaced, as the place edits changed every place that used them: 3\n"
+    "    carried over into the new name file: 5\n"
+    "  Names after: 9\n"
+    "    carried over from the old name file: 5\n"
+    "    new texts made by the place edits: 3\n"
+    "    \"USA\", added for level four: 1\n"
+    "  Individual records rewritten: 3\n"
+    "  Marriage records rewritten: 1\n"
+    "  Deleted records skipped: 1 individual, 0 marriage\n"
+    "\n"
+    "Place edits: 9 places changed by 5 distinct edits\n"
+    "  County or parish term added: 3 places\n"
+    "    shortened: \"San Bernardino\" -> \"San Bernardi Co.\": 1 place (RIN 2)\n"
+    "    \"Cook\" -> \"COOK CO.\": 2 places (RIN 1; MRIN 1)\n"
+    "  State name replaced by its postal code: 3 places\n"
+    "    \"Illinois\" -> \"IL\": 2 places (RIN 1; MRIN 1)\n"
+    "    \"California\" -> \"CA\": 1 place (RIN 2)\n"
+    "  \"USA\" put into level four: 3 places\n"
+    "    \"\" -> \"USA\": 3 places (RIN 1, 2; MRIN 1)\n"
+    "\n"
+    "Names equal but for letter case, now one name: 3 names merged into others\n"
+    "  \"SMITH\" (1 place) and \"Smith\" (1 place) became \"Smith\" (RIN 2)\n"
+    "  \"Jos\u00E9\" (1 place) and \"jos\u00E9\" (1 place) became \"Jos\u00E9\" (RIN 2)\n"
+    "  \"COOK\" (1 place) and \"Cook\" (1 place) became \"COOK\" (RIN 4)\n"
+    "\n"
+    "Names dropped because no live record uses them: 4\n"
+    "  \"Deleted Only\"\n"
+    "  \"M\u00FCller\"\n"
+    "  \"Tab\\x09Name\"\n"
+    "  \"Unused\"\n"
+    "\n"
+    "The files as they were before this run are kept in this folder,\n"
+    "vortanelle-backup-20261222-021509. To put them back, run:\n"
+    "  vortanelle --undo /db/\n"
+    "Changes made to the database since this run are then lost.\n";
+
+TEST(ChangeLogTest, FixtureRunGivesTheHandWorkedRecord) {
+  MemoryFileSystem fs;
+  fs.SetFile("/db/NAME2.DAT", FixtureNames());
+  fs.SetFile("/db/INDIV2.DAT", FixtureIndividuals());
+  fs.SetFile("/db/MARR2.DAT", FixtureMarriages());
+  VirtualConsole console;
+  RebuildReport report;
+  const RunOptions options = AddTermCodesAndUsa();
+  ASSERT_TRUE(
+      RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime).ok());
+  EXPECT_EQ(report.newCount, 10);
+  EXPECT_EQ(fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt"),
+            kExpectedChanges);
+}
+
+}  // namespace
+}  // namespace vortanelle
+
+namespace vortanelle {
+namespace {
+
+using namespace std::string_literals;
+
+// One slot's steps as the edits hand them over, and what the record then
+// lists: the last step shows the node's text, an earlier one its own, and
+// a node that holds less than the edit gave marks the edit as cut.
+TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
+  ChangeLog log;
+  SlotEdits chained;
+  chained.Add(EditKind::kCountyTermDeleted, MakeNameField("Washington Co."),
+              MakeNameField("Washington"), false);
+  chained.Add(EditKind::kStateToCode, MakeNameField("Washington"), MakeNameField("WA"), false);
+  log.NoteEdits(chained, "Wa", {'I', 7});
+
+  SlotEdits long_name;
+  long_name.Add(EditKind::kCodeToState, MakeNameField("DC"),
+                "District of Columbia\0"s, false);
+  log.NoteEdits(long_name, "District of Colu", {'M', 3});
+  log.NoteEdits(long_name, "District of Colu", {'M', 3});  // the same marriage again
+
+  SlotEdits unchanged;
+  unchanged.Add(EditKind::kStateToCode, MakeNameField("Ohio"), MakeNameField("Ohio"), false);
+  EXPECT_EQ(unchanged.count, 0);
+
+  using Key = std::tuple<EditKind, std::string, std::string>;
+  ASSERT_EQ(log.edits.size(), 3u);
+  const EditTally& county = log.edits.at(Key{EditKind::kCountyTermDeleted, "Washington Co.",
+                                             "Washington"});
+  EXPECT_EQ(county.places, 1);
+  EXPECT_FALSE(county.shortened);
+  const EditTally& code = log.edits.at(Key{EditKind::kStateToCode, "Washington", "Wa"});
+  EXPECT_FALSE(code.shortened);
+  EXPECT_EQ(code.examples.count, 1);
+  EXPECT_EQ(code.examples.refs[0], (RecordRef{'I', 7}));
+  const EditTally& state =
+      log.edits.at(Key{EditKind::kCodeToState, "DC", "District of Colu"});
+  EXPECT_EQ(state.places, 2);
+  EXPECT_TRUE(state.shortened);
+  EXPECT_EQ(state.examples.count, 1);
+}
+
+// The same record of changes shown for either code page: only the bytes
+// where the pages differ read differently.
+TEST(ChangeLogTest, TextsAreShownInTheChosenCodePage) {
+  ChangeLog log;
+  log.names.dropped = 1;
+  log.droppedNames = {"\x9B" "stergaard \x9D"};
+  ChangeLogContext context;
+  const std::string line437 = "  \"\u00A2stergaard \u00A5\"\n";
+  const std::string line850 = "  \"\u00F8stergaard \u00D8\"\n";
+  std::string as437 = FormatChangeLog(log, context);
+  context.codePage = CodePage::k850;
+  std::string as850 = FormatChangeLog(log, context);
+  EXPECT_NE(as437.find(line437), std::string::npos) << as437;
+  EXPECT_EQ(as437.find(line850), std::string::npos);
+  EXPECT_NE(as850.find(line850), std::string::npos) << as850;
+  EXPECT_NE(as850.find("converted from DOS code page 850"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vortanelle

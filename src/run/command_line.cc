@@ -1,0 +1,234 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+namespace vortanelle {
+namespace {
+
+// One option. An option that selects a mode names it; every other option
+// keeps its value (or that it was given) through `store`, which may be
+// null for a mode option. `value` names the value as messages show it
+// ("" for an option without one).
+struct OptionRow {
+  std::string_view name;  // the long form, without "--"
+  char letter;            // the short form, 0 when there is none
+  std::string_view value;
+  Mode mode;
+  void (*store)(CommandLine& line, std::string_view value);
+};
+
+constexpr OptionRow kOptions[] = {
+    {"undo", 0, "", Mode::kUndo, nullptr},
+    {"help", 'h', "", Mode::kHelp, nullptr},
+    {"version", 'V', "", Mode::kVersion, nullptr},
+};
+
+// What a mode takes besides its options: the names of its operands, of
+// which the first `required` must be there, and where they go.
+struct ModeRow {
+  Mode mode;
+  std::string_view option;  // as messages name the mode; "" for the dialogue
+  std::array<std::string_view, 2> operands;
+  size_t required;
+  bool at_once;  // acts as soon as it is met, whatever follows (--help)
+  void (*finish)(CommandLine& line);
+};
+
+constexpr ModeRow kModes[] = {
+    {Mode::kDialogue, "", {}, 0, false, nullptr},
+    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false,
+     [](CommandLine& line) { line.undo_directory = line.operands[0]; }},
+    {Mode::kHelp, "--help", {}, 0, true, nullptr},
+    {Mode::kVersion, "--version", {}, 0, true, nullptr},
+};
+
+const ModeRow& RowOf(Mode mode) {
+  return *std::find_if(std::begin(kModes), std::end(kModes),
+                       [mode](const ModeRow& row) { return row.mode == mode; });
+}
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+size_t OperandsAllowed(const ModeRow& row) {
+  return static_cast<size_t>(std::count_if(
+      row.operands.begin(), row.operands.end(),
+      [](std::string_view name) { return !name.empty(); }));
+}
+
+class Parser {
+ public:
+  explicit Parser(std::span<const char* const> arguments) : arguments_(arguments) {}
+
+  ParsedCommandLine Run() {
+    bool options_ended = false;
+    while (next_ < arguments_.size() && !stopped()) {
+      std::string_view argument = arguments_[next_++];
+      if (options_ended || argument == "-" || !argument.starts_with("-")) {
+        parsed_.line.operands.emplace_back(argument);
+      } else if (argument == "--") {
+        options_ended = true;
+      } else if (argument.starts_with("--")) {
+        ReadLong(argument.substr(2));
+      } else {
+        ReadShorts(argument.substr(1));
+      }
+    }
+    if (!stopped()) CheckOperands();
+    return parsed_;
+  }
+
+ private:
+  bool stopped() const { return !parsed_.fault.empty() || at_once_; }
+
+  void ReadLong(std::string_view text) {
+    std::string_view name = text.substr(0, text.find('='));
+    const auto* row = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                   [name](const OptionRow& r) { return r.name == name; });
+    if (row == std::end(kOptions)) {
+      Fail("unrecognized option " + Quoted("--" + std::string(name)));
+    } else if (name.size() < text.size()) {
+      TakeGivenValue(*row, text.substr(name.size() + 1));
+    } else {
+      Apply(*row, row->value.empty() ? std::string_view() : NextValue(*row));
+    }
+  }
+
+  // "-hV" is "-h -V"; an option with a value takes the rest of the
+  // argument ("-Rfile") or else the next one.
+  void ReadShorts(std::string_view letters) {
+    for (size_t i = 0; i < letters.size() && !stopped(); ++i) {
+      const auto* row = std::find_if(
+          std::begin(kOptions), std::end(kOptions),
+          [c = letters[i]](const OptionRow& r) { return r.letter != 0 && r.letter == c; });
+      if (row == std::end(kOptions)) {
+        Fail("invalid option -- " + Quoted(letters.substr(i, 1)));
+      } else if (row->value.empty()) {
+        Apply(*row, {});
+      } else {
+        Apply(*row, i + 1 < letters.size() ? letters.substr(i + 1) : NextValue(*row));
+        return;
+      }
+    }
+  }
+
+  void TakeGivenValue(const OptionRow& row, std::string_view value) {
+    if (row.value.empty()) {
+      Fail("option " + Quoted("--" + std::string(row.name)) + " doesn't allow an argument");
+    } else {
+      Apply(row, value);
+    }
+  }
+
+  std::string_view NextValue(const OptionRow& row) {
+    if (next_ < arguments_.size()) return arguments_[next_++];
+    Fail(Needs("--" + std::string(row.name), row.value));
+    return {};
+  }
+
+  void Apply(const OptionRow& row, std::string_view value) {
+    if (stopped()) return;
+    if (!row.value.empty() && value.empty()) {
+      Fail(Needs("--" + std::string(row.name), row.value));
+      return;
+    }
+    if (row.mode != Mode::kDialogue) SelectMode(row.mode);
+    if (!stopped() && row.store != nullptr) row.store(parsed_.line, value);
+  }
+
+  void SelectMode(Mode mode) {
+    const ModeRow& wanted = RowOf(mode);
+    if (wanted.at_once) {
+      parsed_.line.mode = mode;
+      at_once_ = true;
+    } else if (parsed_.line.mode != Mode::kDialogue && parsed_.line.mode != mode) {
+      Fail(std::string(RowOf(parsed_.line.mode).option) + " and " +
+           std::string(wanted.option) + " cannot be used together");
+    } else {
+      parsed_.line.mode = mode;
+    }
+  }
+
+  void CheckOperands() {
+    const ModeRow& row = RowOf(parsed_.line.mode);
+    std::vector<std::string>& operands = parsed_.line.operands;
+    for (size_t i = 0; i < row.required; ++i) {
+      if (i >= operands.size() || operands[i].empty()) {
+        Fail(Needs(std::string(row.option), row.operands[i]));
+        return;
+      }
+    }
+    if (operands.size() > OperandsAllowed(row)) {
+      Fail("extra operand " + Quoted(operands[OperandsAllowed(row)]));
+    } else if (row.finish != nullptr) {
+      row.finish(parsed_.line);
+    }
+  }
+
+  static std::string Needs(const std::string& who, std::string_view what) {
+    return (who.empty() ? std::string("vortanelle") : who) + " needs a " + std::string(what);
+  }
+
+  void Fail(std::string fault) {
+    if (parsed_.fault.empty()) parsed_.fault = std::move(fault);
+  }
+
+  std::span<const char* const> arguments_;
+  size_t next_ = 0;
+  bool at_once_ = false;
+  ParsedCommandLine parsed_;
+};
+
+constexpr char kHelp[] =
+    "Usage: vortanelle\n"
+    "       vortanelle --undo DIRECTORY\n"
+    "       vortanelle -h | --help | -V | --version\n"
+    "\n"
+    "Rebuilds NAME2.DAT of a PAF 2 database so that it holds only the names\n"
+    "that individuals and marriages still use, rewriting the name pointers\n"
+    "of INDIV2.DAT and MARR2.DAT, and can standardise place names on the\n"
+    "way. Started without arguments it asks, on an 80x25 screen, for the\n"
+    "directory of the data files and for the changes to make.\n"
+    "\n"
+    "No file is changed until the end of a successful run; a failure or\n"
+    "Ctrl-C leaves every file as it was. The replaced files are kept in a\n"
+    "folder vortanelle-backup-YYYYMMDD-HHMMSS in the data directory.\n"
+    "\n"
+    "Options:\n"
+    "  --undo DIRECTORY  restore the files of the newest run's backup\n"
+    "  -h, --help        show this text\n"
+    "  -V, --version     show the version\n"
+    "\n"
+    "Exit status:\n"
+    "  0      after the closing prompt, also after a quit\n"
+    "  1      --undo found no backup to put back\n"
+    "  errno  a file error: the system's error number (2: no such file)\n"
+    "  64     usage error: a wrong command line\n"
+    "  100    short read (a damaged or truncated record)\n"
+    "  101    short write\n"
+    "  102    more than 65,535 name records needed\n"
+    "  103    input ended before the dialogue was done\n"
+    "  104    the new files failed their check before the commit\n"
+    "  105    a damaged commit journal\n"
+    "  106    another VORTANELLE run is working on the directory\n"
+    "  107    a database file changed while VORTANELLE was working on it\n"
+    "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n"
+    "See vortanelle(1) for the files it reads, writes and leaves behind.\n";
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
+  return Parser(arguments).Run();
+}
+
+std::string UsageErrorText(std::string_view fault) {
+  return "vortanelle: " + std::string(fault) +
+         "\nTry 'vortanelle --help' for more information.\n";
+}
+
+std::string HelpText() { return kHelp; }
+
+std::string VersionText() { return std::string("vortanelle ") + VORTANELLE_VERSION + "\n"; }
+
+}  // namespace vortanelle

@@ -1,0 +1,44 @@
+// The command line of vortanelle, read GNU style from a table of options:
+// long options with "--name" or "--name=VALUE" (or the value as the next
+// argument), short ones that can be grouped ("-hV"), "--" to end the
+// options, and operands anywhere.
+#ifndef VORTANELLE_RUN_COMMAND_LINE_H_
+#define VORTANELLE_RUN_COMMAND_LINE_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vortanelle {
+
+// Exit status of a usage error (sysexits' EX_USAGE), apart from any errno.
+constexpr int kUsageError = 64;
+
+// What one start of the program is asked to do.
+enum class Mode { kDialogue, kUndo, kHelp, kVersion };
+
+struct CommandLine {
+  Mode mode = Mode::kDialogue;
+  std::vector<std::string> operands;  // in the order given
+  std::string undo_directory;         // Mode::kUndo
+};
+
+struct ParsedCommandLine {
+  CommandLine line;
+  std::string fault;  // empty when the command line is good
+};
+
+// Reads the arguments after the program name. On a usage error `fault`
+// names the first fault met, in one line without the program's name.
+ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments);
+
+// The two lines of a usage error, ready for standard error.
+std::string UsageErrorText(std::string_view fault);
+
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_COMMAND_LINE_H_

@@ -1,0 +1,102 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vortanelle {
+namespace {
+
+std::string Joined(const std::vector<const char*>& arguments) {
+  std::string text;
+  for (const char* argument : arguments) text += std::string(" ") + argument;
+  return text;
+}
+
+struct BadLine {
+  std::vector<const char*> arguments;
+  const char* fault;
+};
+
+const BadLine kBadLines[] = {
+    {{"--bogus"}, "unrecognized option '--bogus'"},
+    {{"--undo"}, "--undo needs a DIRECTORY"},
+    {{"--undo", ""}, "--undo needs a DIRECTORY"},
+    {{"--undo", "--"}, "--undo needs a DIRECTORY"},
+    {{"--undo", "/a", "/b"}, "extra operand '/b'"},
+    {{"/home/me/paf"}, "extra operand '/home/me/paf'"},
+    {{"-x"}, "invalid option -- 'x'"},
+    {{"-xh"}, "invalid option -- 'x'"},
+    {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+    {{"--undo=/a"}, "option '--undo' doesn't allow an argument"},
+    {{"--Help"}, "unrecognized option '--Help'"},
+    {{"--hel"}, "unrecognized option '--hel'"},
+    {{"---"}, "unrecognized option '---'"},
+    {{"-"}, "extra operand '-'"},
+    {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
+    {{"--undo", "/a", "--bogus"}, "unrecognized option '--bogus'"},
+};
+
+TEST(CommandLineTest, NamesTheFaultOfEveryBadLine) {
+  for (const BadLine& bad : kBadLines) {
+    SCOPED_TRACE(Joined(bad.arguments));
+    ParsedCommandLine parsed = ParseCommandLine(bad.arguments);
+    EXPECT_EQ(parsed.fault, bad.fault);
+  }
+}
+
+TEST(CommandLineTest, UsageErrorIsOneLineAndThePointerToHelp) {
+  EXPECT_EQ(UsageErrorText("--undo needs a DIRECTORY"),
+            "vortanelle: --undo needs a DIRECTORY\n"
+            "Try 'vortanelle --help' for more information.\n");
+  EXPECT_NE(kUsageError, 2);  // 2 stays the errno of a missing file
+}
+
+TEST(CommandLineTest, ReadsTheGoodLines) {
+  struct Good {
+    std::vector<const char*> arguments;
+    Mode mode;
+    std::string undo_directory;
+  };
+  const Good kGood[] = {
+      {{}, Mode::kDialogue, ""},
+      {{"--"}, Mode::kDialogue, ""},
+      {{"--undo", "/home/me/paf"}, Mode::kUndo, "/home/me/paf"},
+      {{"/home/me/paf", "--undo"}, Mode::kUndo, "/home/me/paf"},
+      {{"--undo", "--", "-odd name"}, Mode::kUndo, "-odd name"},
+      {{"--undo", "--undo", "d"}, Mode::kUndo, "d"},
+      {{"-h"}, Mode::kHelp, ""},
+      {{"--help"}, Mode::kHelp, ""},
+      {{"-V"}, Mode::kVersion, ""},
+      {{"--version"}, Mode::kVersion, ""},
+      {{"-Vh"}, Mode::kVersion, ""},
+      // As in GNU programs, --help answers at once, whatever follows.
+      {{"--help", "--bogus", "x"}, Mode::kHelp, ""},
+      {{"-hx"}, Mode::kHelp, ""},
+      {{"--undo", "-h"}, Mode::kHelp, ""},
+  };
+  for (const Good& good : kGood) {
+    SCOPED_TRACE(Joined(good.arguments));
+    ParsedCommandLine parsed = ParseCommandLine(good.arguments);
+    EXPECT_EQ(parsed.fault, "");
+    EXPECT_EQ(parsed.line.mode, good.mode);
+    EXPECT_EQ(parsed.line.undo_directory, good.undo_directory);
+  }
+}
+
+TEST(CommandLineTest, HelpAndVersionFitTheScreen) {
+  for (const std::string& text : {HelpText(), VersionText()}) {
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      ASSERT_NE(end, std::string::npos) << "the text ends without a line end";
+      EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  EXPECT_EQ(VersionText(), std::string("vortanelle ") + VORTANELLE_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace vortanelle
