@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -398,23 +399,67 @@ class Rebuild {
   Status CarryEditedName(const SlotRules& rules, int k,
                          const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
                          RecordRef where, int32_t* new_record) {
+    const int32_t old_record = old_pointers[k];
+    // A slot past the end fails on its own record before the next is read.
+    if (!old_names_->Holds(old_record)) return ReadNameError(old_record);
+    PlaceVerdict verdict = PlaceVerdict::kNone;
+    if (rules.county[k]) {
+      VORTANELLE_RETURN_IF_ERROR(edits_->CountyVerdict(old_pointers[k + 1], &verdict));
+    }
+    const EditedName* edited = nullptr;
+    VORTANELLE_RETURN_IF_ERROR(EditOnce(rules, k, old_record, verdict, &edited));
+    if (edited->changed) {
+      log_.NoteEdits(edited->tallies, where);
+    } else {
+      log_.NoteKept(old_record, edited->node, where);
+    }
+    *new_record = edited->node;
+    return edits_->MarkUsa(rules, k, old_record, edited->name);
+  }
+
+  Status ReadNameError(int32_t old_record) const {
     NameField name;
-    VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_pointers[k], &name));
-    SlotEdits edits;
-    VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name, &edits));
-    VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, new_record));
-    NoteSlot(old_pointers[k], edits, where, *new_record);
+    return old_names_->ReadName(old_record, &name);
+  }
+
+  // What the edits made of one old name in one kind of slot.
+  struct EditedName {
+    NameField name;  // as edited
+    int32_t node = 0;
+    bool changed = false;
+    EditTallies tallies;  // where the places with these edits are counted
+  };
+
+  // The edits of a slot depend only on the old name, the steps its rules
+  // name and the verdict, so each distinct such edit is made, looked up in
+  // the tree and found in the record of changes once.
+  Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
+                  const EditedName** result) {
+    const uint32_t key = static_cast<uint32_t>(old_record) |
+                         static_cast<uint32_t>(rules.county[k]) << 16 |
+                         static_cast<uint32_t>(rules.state[k]) << 17 |
+                         static_cast<uint32_t>(static_cast<uint8_t>(verdict)) << 18;
+    auto [entry, added] = edited_.try_emplace(key);
+    if (added) {
+      Status status = MakeEditedName(rules, k, old_record, verdict, &entry->second);
+      if (!status.ok()) {
+        edited_.erase(entry);
+        return status;
+      }
+    }
+    *result = &entry->second;
     return Status::Ok();
   }
 
-  // What became of the slot's old name: kept in the node it went to, or
-  // changed by the edits into the node's text.
-  void NoteSlot(int32_t old_record, const SlotEdits& edits, RecordRef where, int32_t node) {
-    if (edits.count == 0) {
-      log_.NoteKept(old_record, node, where);
-    } else {
-      log_.NoteEdits(edits, tree_.StoredText(node), where);
-    }
+  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
+                        PlaceVerdict verdict, EditedName* edited) {
+    VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_record, &edited->name));
+    SlotEdits edits;
+    edits_->EditName(rules, k, verdict, edited->name, &edits);
+    VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(edited->name, &edited->node));
+    edited->changed = edits.count > 0;
+    if (edited->changed) edited->tallies = log_.TalliesFor(edits, tree_.StoredText(edited->node));
+    return Status::Ok();
   }
 
   // An old name that no edit touches always finds the same node, so its
@@ -571,6 +616,7 @@ class Rebuild {
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
+  std::unordered_map<uint32_t, EditedName> edited_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
 };
