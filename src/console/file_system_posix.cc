@@ -27,6 +27,7 @@ FileIdentity IdentityOf(const struct stat& st) {
   identity.size = static_cast<uint64_t>(st.st_size);
   identity.modifiedNanos =
       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.permissions = static_cast<uint32_t>(st.st_mode & 07777);
   return identity;
 }
 
