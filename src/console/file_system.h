@@ -24,6 +24,7 @@ struct FileIdentity {
   uint64_t inode = 0;   // Windows: the file index
   uint64_t size = 0;
   int64_t modifiedNanos = 0;  // the last write, in ns since the epoch
+  uint32_t permissions = 0;   // the mode bits (07777); 0 where there are none
   bool operator==(const FileIdentity&) const = default;
 };
 

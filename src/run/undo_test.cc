@@ -41,7 +41,7 @@ struct Database {
   }
   int Undo(const std::string& keys, VirtualConsole* console) {
     *console = VirtualConsole(keys);
-    return RunUndo(*console, fs, kTypedDb);
+    return RunUndo(*console, fs, kTypedDb, &FixedTime);
   }
 };
 

@@ -61,7 +61,7 @@ int CountOperations(const std::string& dialogue, bool with_run_first) {
   FaultFileSystem counter(fs);
   VirtualConsole console(dialogue);
   if (with_run_first) {
-    EXPECT_EQ(RunUndo(console, counter, "/db"), 0);
+    EXPECT_EQ(RunUndo(console, counter, "/db", &FixedTime), 0);
   } else {
     EXPECT_EQ(RunProgram(console, counter, nullptr, &FixedTime), 0);
   }
@@ -92,9 +92,9 @@ TEST(FaultInjectionTest, EveryFailingOperationOfARunLeavesOldOrNew) {
         ++new_made;
       }
       // The next start finds nothing left to finish.
-      bool finished = true;
-      EXPECT_TRUE(RecoverDirectory(fs, "/db/", &finished).ok());
-      EXPECT_FALSE(finished);
+      Recovery recovery;
+      EXPECT_TRUE(RecoverDirectory(fs, "/db/", &recovery).ok());
+      EXPECT_FALSE(recovery.finished);
       EXPECT_EQ(fs.Snapshot(), after);
     }
   }
@@ -108,7 +108,10 @@ TEST(FaultInjectionTest, EveryFailingOperationOfARunLeavesOldOrNew) {
 TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) {
   MemoryFileSystem probe;
   SetDatabase(probe);
-  const Snapshot original = probe.Snapshot();
+  ASSERT_EQ(RunThrough(probe, kDialogue), 0);
+  VirtualConsole clean_console("y");
+  ASSERT_EQ(RunUndo(clean_console, probe, "/db", &FixedTime), 0);
+  const Snapshot undone = probe.Snapshot();
   const int total = CountOperations("y", true);
   for (int error : {EIO, ENOSPC}) {
     for (int k = 1; k <= total; ++k) {
@@ -120,17 +123,16 @@ TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) 
       FaultFileSystem faults(fs);
       faults.FailNth(k, error);
       VirtualConsole console("y");
-      int status = RunUndo(console, faults, "/db");
+      int status = RunUndo(console, faults, "/db", &FixedTime);
       ASSERT_TRUE(faults.failed());
       Snapshot after = fs.Snapshot();
       if (after == after_run) {
         EXPECT_NE(status, 0);
         continue;
       }
-      // Undone: the top of the directory as before the run, the backup
-      // folder still there.
-      EXPECT_EQ(TopLevel(after), original);
-      EXPECT_EQ(after.size(), original.size() + 5);  // four kept files and changes.txt
+      // Undone: the top of the directory as before the run, both backup
+      // folders whole.
+      EXPECT_EQ(after, undone);
     }
   }
 }
