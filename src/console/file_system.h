@@ -43,6 +43,11 @@ class File {
   virtual Status Identify(FileIdentity* identity) = 0;
   // Forces what was written onto the disk.
   virtual Status Sync() = 0;
+  // Starts writing what was written so far to the disk, without waiting,
+  // so that a later Sync has less left to wait for. A hint only: it makes
+  // nothing durable and cannot fail; where the system has no such call it
+  // does nothing.
+  virtual void StartSync() {}
   virtual Status Close() = 0;
 };
 
