@@ -24,6 +24,7 @@ struct FileIdentity {
   uint64_t inode = 0;   // Windows: the file index
   uint64_t size = 0;
   int64_t modifiedNanos = 0;  // the last write, in ns since the epoch
+  uint32_t permissions = 0;   // the mode bits (07777); 0 where there are none
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -42,6 +43,11 @@ class File {
   virtual Status Identify(FileIdentity* identity) = 0;
   // Forces what was written onto the disk.
   virtual Status Sync() = 0;
+  // Starts writing what was written so far to the disk, without waiting,
+  // so that a later Sync has less left to wait for. A hint only: it makes
+  // nothing durable and cannot fail; where the system has no such call it
+  // does nothing.
+  virtual void StartSync() {}
   virtual Status Close() = 0;
 };
 

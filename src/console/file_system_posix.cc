@@ -2,7 +2,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "console/directory_lock_posix.h"
+#include "console/file_rights_posix.h"
 #include "console/file_system.h"
 
 namespace vortanelle {
@@ -19,9 +20,6 @@ Status ErrnoStatus(const std::string& path) {
   return Status::Error(errno, path);
 }
 
-// Where a file system refuses a lock on the directory itself.
-constexpr char kLockFileName[] = "vortanelle.lock";
-
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity identity;
   identity.device = static_cast<uint64_t>(st.st_dev);
@@ -29,43 +27,26 @@ FileIdentity IdentityOf(const struct stat& st) {
   identity.size = static_cast<uint64_t>(st.st_size);
   identity.modifiedNanos =
       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.permissions = static_cast<uint32_t>(st.st_mode & 07777);
   return identity;
 }
 
-std::string JoinedPath(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() != '/') return directory + "/" + name;
-  return directory + name;
-}
-
-class PosixLock : public DirectoryLock {
- public:
-  explicit PosixLock(int fd) : fd_(fd) {}
-  ~PosixLock() override { ::close(fd_); }
-
- private:
-  int fd_;
-};
-
-// flock on `fd` without waiting; the descriptor is closed on failure.
-Status LockDescriptor(int fd, LockMode mode, const std::string& directory,
-                      std::unique_ptr<DirectoryLock>* lock) {
-  int how = (mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  int result;
-  do {
-    result = ::flock(fd, how);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    int error = errno;
-    ::close(fd);
-    return Status::Error(error == EWOULDBLOCK ? kDirectoryBusy : error, directory);
+std::string UserName(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+    return found->pw_name;
   }
-  *lock = std::make_unique<PosixLock>(fd);
-  return Status::Ok();
+  return std::to_string(uid);
 }
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // `rights_set`: the owner or mode was changed since the file was made,
+  // which the first sync must carry to the disk as well.
+  PosixFile(int fd, std::string path, bool rights_set = false)
+      : fd_(fd), path_(std::move(path)), rights_pending_(rights_set) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -112,13 +93,23 @@ class PosixFile : public File {
 
   Status Sync() override {
     // The data and the size are what a later read needs; fdatasync skips
-    // the times, which nothing here relies on.
+    // the times, which nothing here relies on, but also the owner and
+    // mode, which a file that replaces a user's must keep after a crash.
 #if defined(__linux__)
-    if (::fdatasync(fd_) != 0) return ErrnoStatus(path_);
-#else
-    if (::fsync(fd_) != 0) return ErrnoStatus(path_);
+    if (!rights_pending_) {
+      if (::fdatasync(fd_) != 0) return ErrnoStatus(path_);
+      return Status::Ok();
+    }
 #endif
+    if (::fsync(fd_) != 0) return ErrnoStatus(path_);
+    rights_pending_ = false;
     return Status::Ok();
+  }
+
+  void StartSync() override {
+#if defined(__linux__)
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   }
 
   Status Close() override {
@@ -131,6 +122,7 @@ class PosixFile : public File {
  private:
   int fd_;
   std::string path_;
+  bool rights_pending_;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -159,19 +151,24 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  // Made private to this process, then given what the user set on
+  // `like_path`, so that nobody can open it in between.
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override {
-    mode_t mode = 0644;
-    struct stat like;
-    if (!like_path.empty() && ::stat(like_path.c_str(), &like) == 0) {
-      mode = like.st_mode & 07777;
-    }
-    int fd = ::open(path.c_str(),
-                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    LikeFile like;
+    VORTANELLE_RETURN_IF_ERROR(like.Open(like_path));
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    like.present() ? 0600 : 0644);
     if (fd < 0) return ErrnoStatus(path);
-    // The umask may have narrowed the bits; the copy keeps the original's.
-    if (!like_path.empty()) ::fchmod(fd, mode);
-    *file = std::make_unique<PosixFile>(fd, path);
+    if (like.present()) {
+      Status status = KeepRightsOfFile(like, fd, path);
+      if (!status.ok()) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return status;
+      }
+    }
+    *file = std::make_unique<PosixFile>(fd, path, like.present());
     return Status::Ok();
   }
 
@@ -224,22 +221,18 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
-  // The permission bits of `like_path` with search added where reading
-  // is allowed; its owner and group where the process may give them.
+  // Made private to this process, then given what the user set on
+  // `like_path`, so that nobody can open it in between.
   Status MakeDirectory(const std::string& path, const std::string& like_path) override {
-    struct stat like;
-    bool has_like = !like_path.empty() && ::lstat(like_path.c_str(), &like) == 0;
-    mode_t mode = 0700;
-    if (has_like) {
-      mode_t bits = like.st_mode & 0777;
-      mode = bits | ((bits & 0444) >> 2);
-    }
-    if (::mkdir(path.c_str(), mode) != 0) return ErrnoStatus(path);
-    if (has_like) {
-      if (::geteuid() == 0) static_cast<void>(::lchown(path.c_str(), like.st_uid, like.st_gid));
-      if (::chmod(path.c_str(), mode) != 0) return ErrnoStatus(path);
-    }
-    return Status::Ok();
+    LikeFile like;
+    VORTANELLE_RETURN_IF_ERROR(like.Open(like_path));
+    if (::mkdir(path.c_str(), 0700) != 0) return ErrnoStatus(path);
+    if (!like.present()) return Status::Ok();
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    Status status = fd < 0 ? ErrnoStatus(path) : KeepRightsOfDirectory(like, fd, path);
+    if (fd >= 0) ::close(fd);
+    if (!status.ok()) ::rmdir(path.c_str());
+    return status;
   }
 
   Status RemoveDirectory(const std::string& path) override {
@@ -247,26 +240,17 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
-  // On the directory itself, so that nothing is left behind; a lock file
-  // only where the file system refuses that.
   Status LockDirectory(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock) override {
-    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrnoStatus(directory);
-    Status status = LockDescriptor(fd, mode, directory, lock);
-    if (status.ok() || status.code() == kDirectoryBusy) return status;
-    const std::string file = JoinedPath(directory, kLockFileName);
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return ErrnoStatus(file);
-    return LockDescriptor(fd, mode, directory, lock);
+    return LockDirectoryOf(directory, mode, lock);
   }
 
+  // The owner's user name, or its number when it has none.
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
-    *can = ::geteuid() == 0 || ::geteuid() == st.st_uid;
-    struct passwd* entry = ::getpwuid(st.st_uid);
-    *owner = entry ? entry->pw_name : std::to_string(st.st_uid);
+    *can = MayGiveOwnerOf(st);
+    *owner = UserName(st.st_uid);
     return Status::Ok();
   }
 

@@ -60,7 +60,7 @@ class MemoryFile : public File {
     return Status::Ok();
   }
   Status Identify(FileIdentity* identity) override {
-    *identity = {1, data_->inode, data_->bytes.size(), data_->version};
+    *identity = {1, data_->inode, data_->bytes.size(), data_->version, 0600};
     return Status::Ok();
   }
   Status Sync() override { return Status::Ok(); }
@@ -227,7 +227,7 @@ Status MemoryFileSystem::Identify(const std::string& path_as_given,
     return Status::Error(EntryExists(path) ? EINVAL : ENOENT, path);
   }
   const FileData& data = *it->second;
-  *identity = {1, data.inode, data.bytes.size(), data.version};
+  *identity = {1, data.inode, data.bytes.size(), data.version, 0600};
   return Status::Ok();
 }
 
@@ -312,6 +312,9 @@ void MemoryFileSystem::SetOther(const std::string& path_as_given) {
 
 void MemoryFileSystem::SetDirectory(const std::string& path) {
   std::string dir = WithoutTrailingSlash(path);
+  files_.erase(dir);
+  links_.erase(dir);
+  others_.erase(dir);
   while (!DirectoryExists(dir)) {
     directories_.insert(dir);
     dir = ParentOf(dir);

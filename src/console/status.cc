@@ -23,6 +23,7 @@ std::string ErrorCodeText(int code) {
 }
 
 std::string Status::Describe() const {
+  if (said_) return detail_;
   if (code_ == kUserQuit) return "Quit";
   if (IsStopCode(code_)) {
     return "Stopped by " + StopSignalName(code_ - kStoppedBySignal) +

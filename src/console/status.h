@@ -46,6 +46,13 @@ class [[nodiscard]] Status {
     return s;
   }
 
+  // A failure told in a sentence of its own, which Describe gives whole.
+  static Status Said(int code, std::string file, std::string sentence) {
+    Status s = Error(code, std::move(file), std::move(sentence));
+    s.said_ = true;
+    return s;
+  }
+
   bool ok() const { return code_ == 0; }
   int code() const { return code_; }
   const std::string& file() const { return file_; }
@@ -73,6 +80,7 @@ class [[nodiscard]] Status {
   std::string file_;
   std::string detail_;
   int64_t record_ = -1;
+  bool said_ = false;
 };
 
 // The text that goes with an error code: strerror for file system errors.

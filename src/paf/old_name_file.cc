@@ -14,11 +14,8 @@ void TrimTrailingBlanks(NameField& text) {
 Status OldNameFile::ReadName(int32_t record, NameField* text) const {
   text->clear();
   if (record <= 0) return Status::Ok();
-  size_t at = static_cast<size_t>(record) * kNameNodeSize;
-  if (at + kNameNodeSize > bytes_.size()) {
-    return Status::Error(kShortRead, file_name_, {}, record);
-  }
-  text->assign(bytes_, at + 2, kNameFieldLength);
+  if (!Holds(record)) return Status::Error(kShortRead, file_name_, {}, record);
+  text->assign(bytes_, static_cast<size_t>(record) * kNameNodeSize + 2, kNameFieldLength);
   TrimTrailingBlanks(*text);
   return Status::Ok();
 }

@@ -11,6 +11,7 @@
 
 #include "console/status.h"
 #include "paf/name_field.h"
+#include "paf/name_tree.h"
 
 namespace vortanelle {
 
@@ -27,6 +28,11 @@ class OldNameFile {
   // The 17-position text of the record, trailing blanks turned into NUL.
   // A record number of 0 or less gives the empty text without a read.
   Status ReadName(int32_t record, NameField* text) const;
+
+  // Whether ReadName of the record succeeds.
+  bool Holds(int32_t record) const {
+    return record <= 0 || (static_cast<size_t>(record) + 1) * kNameNodeSize <= bytes_.size();
+  }
 
   int64_t record_count() const { return record_count_; }
 

@@ -239,15 +239,29 @@ void SlotEdits::Add(EditKind kind, const NameField& before, const NameField& aft
 // The last step's text is the node's; an earlier step's text is what the
 // next step took. A node that holds less than the edit gave is a cut too.
 void ChangeLog::NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where) {
+  NoteEdits(TalliesFor(slot, stored), where);
+}
+
+EditTallies ChangeLog::TalliesFor(const SlotEdits& slot, std::string_view stored) {
+  EditTallies found;
   for (int i = 0; i < slot.count; ++i) {
     const EditStep& step = slot.steps[i];
     const bool last = i + 1 == slot.count;
     std::string_view after = last ? stored : StoredPart(step.after);
-    bool cut = step.shortened || after.size() < TextBeforeNul(step.after).size();
-    EditTally& tally =
-        edits[{step.kind, std::string(TextBeforeNul(step.before)), std::string(after)}];
+    found.cut[i] = step.shortened || after.size() < TextBeforeNul(step.after).size();
+    // A map keeps its entries in place as others are added.
+    found.tallies[i] =
+        &edits[{step.kind, std::string(TextBeforeNul(step.before)), std::string(after)}];
+  }
+  found.count = slot.count;
+  return found;
+}
+
+void ChangeLog::NoteEdits(const EditTallies& found, RecordRef where) {
+  for (int i = 0; i < found.count; ++i) {
+    EditTally& tally = *found.tallies[i];
     ++tally.places;
-    tally.shortened = tally.shortened || cut;
+    tally.shortened = tally.shortened || found.cut[i];
     tally.examples.Add(where);
   }
 }

@@ -75,6 +75,15 @@ struct EditTally {
   Examples examples;
 };
 
+// The tallies that the edits of one slot count into, with whether each
+// step cut the name: found once for a distinct edit, so that every further
+// place with the same edit only adds to the counts.
+struct EditTallies {
+  std::array<EditTally*, 2> tallies{};
+  std::array<bool, 2> cut{};
+  int count = 0;
+};
+
 // A name of the old file that some place kept unchanged, and the node of
 // the new file it went to.
 struct KeptName {
@@ -128,6 +137,10 @@ struct ChangeLog {
   // Notes the edits of one slot whose text went into the node that
   // `stored` is the text of.
   void NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where);
+  // The same in two halves: the tallies of a slot's edits, and the note
+  // of one more place with those edits.
+  EditTallies TalliesFor(const SlotEdits& slot, std::string_view stored);
+  void NoteEdits(const EditTallies& tallies, RecordRef where);
   // Notes a change of a level-four pointer ("USA" put in or taken out).
   void NoteEdit(EditKind kind, std::string_view before, std::string_view after,
                 RecordRef where);

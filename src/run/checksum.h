@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace vortanelle {
@@ -29,6 +30,33 @@ inline uint64_t Checksum(std::string_view bytes, uint64_t hash = kChecksumStart)
   }
   return hash ^ bytes.size();
 }
+
+// The checksum of bytes that come in pieces of any size: equals
+// Checksum() of all of them at once, however they were cut.
+class ChecksumStream {
+ public:
+  void Add(std::string_view bytes) {
+    size_ += bytes.size();
+    size_t at = 0;
+    while (at < bytes.size() && carry_.size() % 8 != 0) carry_.push_back(bytes[at++]);
+    if (carry_.size() == 8) {
+      hash_ = Checksum(carry_, hash_) ^ 8;  // a whole word, without the length
+      carry_.clear();
+    }
+    size_t whole = (bytes.size() - at) / 8 * 8;
+    if (whole > 0 && carry_.empty()) {
+      hash_ = Checksum(bytes.substr(at, whole), hash_) ^ whole;
+      at += whole;
+    }
+    carry_.append(bytes.substr(at));
+  }
+  uint64_t Value() const { return Checksum(carry_, hash_) ^ carry_.size() ^ size_; }
+
+ private:
+  uint64_t hash_ = kChecksumStart;
+  uint64_t size_ = 0;
+  std::string carry_;
+};
 
 }  // namespace vortanelle
 

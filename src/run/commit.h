@@ -1,11 +1,15 @@
-// The one step in which a run changes the user's database.
+// The one step in which a run (or an undo) changes the user's database.
 //
-// Until the commit the run writes only new files beside the old ones. The
-// commit first writes a journal that lists the steps, and makes it
-// durable; from then on the change is decided. Each step can be repeated
-// and tells by itself whether it was done, so a crash at any point is
-// finished by running the list again at the next start on that directory.
-// A directory without a journal has nothing to finish.
+// Until the commit only new files are written beside the old ones. The
+// commit writes a journal that lists the steps of a fixed plan, and makes
+// it durable; from then on the change is decided. The plan is always the
+// same: make a backup folder, move the files being replaced into it, put
+// each new file in its place, remove the list of work files.
+//
+// A step that fails twice has the steps already done taken back, in
+// reverse, so that the directory is as it was. A crash is finished at the
+// next start, but only while the directory is in a state the plan
+// predicts: a journal that no longer matches is set aside, untouched.
 #ifndef VORTANELLE_RUN_COMMIT_H_
 #define VORTANELLE_RUN_COMMIT_H_
 
@@ -13,21 +17,23 @@
 #include <vector>
 
 #include "console/file_system.h"
+#include "run/work_files.h"
 
 namespace vortanelle {
 
-// One step. Names are relative to the plan's directory: a plain name, or
-// a folder and a name joined by '/'.
+// One step. Names are single entries of the plan's directory, or of the
+// backup folder as "folder/name".
 struct CommitStep {
   enum class Kind {
-    kMakeFolder,  // `from`: make the folder unless it exists
-    kMove,        // `from` to `to`, which must not exist: done once `to` exists
-    kReplace,     // `from` over `to`: done once `from` is gone
-    kRemove,      // `from`: done once it is gone
+    kMakeFolder,  // `from`: the backup folder
+    kMove,        // `from` into the backup folder as `to`
+    kReplace,     // the new file `from` over `to`, with its digest
+    kRemove,      // `from`: the list of work files
   };
   Kind kind;
   std::string from;
   std::string to;
+  FileDigest digest;  // kReplace: the new file
 };
 
 struct CommitPlan {
@@ -35,42 +41,65 @@ struct CommitPlan {
   std::vector<CommitStep> steps;
 };
 
-extern const char kJournalName[];
-extern const char kJournalDraftName[];
-extern const char kPendingName[];
+// What goes where in a commit.
+struct SwapFiles {
+  std::string folder;             // the new backup folder
+  std::vector<std::string> kept;  // files now in place, moved into it
+  struct Replacement {
+    std::string from, to;
+    FileDigest digest;
+  };
+  std::vector<Replacement> replacements;
+};
 
-// The name of the file made beside `name` to replace it: INDIV2.DAT gives
-// INDIV2.TMP and indiv2.dat gives indiv2.tmp, so that the directory keeps
-// its look.
-std::string NewFileNameFor(const std::string& name);
+// The plan for `files`; the record of changes and the manifest drafts go
+// into the folder after the kept files.
+CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
 
-// Notes, before a run or an undo makes its new files beside the database,
-// which files those are, so that a start after a crash before the commit
-// can remove them. The list itself is removed by the commit's last step
-// (see PendingRemovalStep) or by RemovePendingFiles.
+// Notes, before a run or an undo makes its new files, which work files
+// those are, so that a start after a crash before the commit can remove
+// them. The list is sealed and durable; it may name work files only.
 Status WritePendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names);
-// Removes the files the list names, then the list.
-Status RemovePendingFiles(FileSystem& fs, const std::string& directory);
-CommitStep PendingRemovalStep();
+                        const std::vector<std::string>& names,
+                        const std::string& like_path);
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
-Status WriteJournal(FileSystem& fs, const CommitPlan& plan);
+Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& like_path);
 
-// Carries out the steps in order, then removes the journal. Safe to run
-// again after a crash or a failure at any point.
-Status ApplyJournal(FileSystem& fs, const CommitPlan& plan);
+enum class CommitOutcome {
+  kDone,        // every step made and the journal removed
+  kLeftOver,    // every step made; the journal could not be removed
+  kTakenBack,   // a step failed; the directory is as it was before
+  kStuck,       // neither finished nor taken back; the journal stays
+};
 
-// At the start on a directory: finishes a commit that a crash interrupted
-// (*finished is then true), or removes the new files of a run that a
-// crash stopped before its commit, and an unfinished draft. Fails with
-// kJournal, changing nothing, on a journal it cannot understand. A
-// directory whose journal cannot even be looked for has none to finish.
-Status RecoverDirectory(FileSystem& fs, const std::string& directory,
-                        bool* finished);
+// Carries out the steps of a plan whose journal is written, retrying a
+// failed step once and taking the done ones back when it fails again.
+// The status is the first failure; *where says, when stuck, which file
+// is where.
+Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
+                    std::string* where);
 
-// The journal's text, and back; exposed for tests.
+// Removes the work files a stopped run made beside the database, and the
+// list of them. For a run that did not reach its commit.
+Status RemoveWorkFiles(FileSystem& fs, const std::string& directory);
+
+struct Recovery {
+  bool finished = false;    // an interrupted commit was finished
+  bool setAside = false;    // a journal that no longer matched was set aside
+  std::string message;      // what the user should know of either
+};
+
+// At the start on a directory, under its lock: finishes a commit that a
+// crash interrupted, or takes it back when it cannot be finished; else
+// removes the work files of a run that a crash stopped before its commit.
+// Fails with kJournal, changing nothing, on a list or journal that is not
+// one VORTANELLE wrote.
+Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery);
+
+// The journal's text, and back; exposed for tests. Parsing refuses any
+// text that is not a plan of the fixed form.
 std::string FormatJournal(const CommitPlan& plan);
 bool ParseJournal(const std::string& text, CommitPlan* plan);
 

@@ -3,136 +3,357 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "console/memory_file_system.h"
+#include "run/checksum.h"
 #include "support/fault_file_system.h"
 
 namespace vortanelle {
 namespace {
 
 using Snapshot = std::map<std::string, std::string>;
-
 using Kind = CommitStep::Kind;
 
-// The shape of a run's commit: old files into a backup folder, then the
-// new ones into their places.
+constexpr char kFolder[] = "vortanelle-backup-20261222-021509";
+
+FileDigest DigestOf(const std::string& bytes) { return {bytes.size(), Checksum(bytes)}; }
+
+// A database with the work files of a run that is about to commit.
+struct Directory {
+  MemoryFileSystem fs;
+  Snapshot original;  // before the run made anything
+
+  Directory() {
+    fs.SetFile("/db/NAME2.DAT", "old names");
+    fs.SetFile("/db/INDIV2.DAT", "old people");
+    fs.SetFile("/db/MARR2.DAT", "old couples");
+    fs.SetFile("/db/ALPHA.DAT", "old index");
+    original = fs.Snapshot();
+    EXPECT_TRUE(WritePendingList(fs, "/db/",
+                                 {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName,
+                                  kManifestDraftName},
+                                 "/db/INDIV2.DAT")
+                    .ok());
+    fs.SetFile("/db/NAME2.TMP", "new names");
+    fs.SetFile("/db/INDIV2.TMP", "new people");
+    fs.SetFile("/db/MARR2.TMP", "new couples");
+    fs.SetFile(std::string("/db/") + kChangesDraftName, "changes");
+    fs.SetFile(std::string("/db/") + kManifestDraftName, "manifest");
+  }
+};
+
 CommitPlan SamplePlan() {
-  CommitPlan plan;
-  plan.directory = "/db/";
-  plan.steps = {{Kind::kMakeFolder, "backup", {}},
-                {Kind::kMove, "INDIV2.DAT", "backup/INDIV2.DAT"},
-                {Kind::kMove, "NAME2.DAT", "backup/NAME2.DAT"},
-                {Kind::kMove, "ALPHA.DAT", "backup/ALPHA.DAT"},
-                {Kind::kReplace, "INDIV2.TMP", "INDIV2.DAT"},
-                {Kind::kReplace, "NAME2.TMP", "NAME2.DAT"},
-                {Kind::kRemove, "LEFTOVER", {}}};
-  return plan;
+  SwapFiles files;
+  files.folder = kFolder;
+  files.kept = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"};
+  files.replacements = {{"INDIV2.TMP", "INDIV2.DAT", DigestOf("new people")},
+                        {"MARR2.TMP", "MARR2.DAT", DigestOf("new couples")},
+                        {"NAME2.TMP", "NAME2.DAT", DigestOf("new names")}};
+  return MakeSwapPlan("/db/", files);
 }
 
-void SetOldAndNew(MemoryFileSystem& fs) {
-  fs.SetFile("/db/NAME2.DAT", "old names");
-  fs.SetFile("/db/INDIV2.DAT", "old people");
-  fs.SetFile("/db/ALPHA.DAT", "old index");
-  fs.SetFile("/db/NAME2.TMP", "new names");
-  fs.SetFile("/db/INDIV2.TMP", "new people");
-  fs.SetFile("/db/LEFTOVER", "x");
+const Snapshot kCommitted = {
+    {"/db/NAME2.DAT", "new names"},
+    {"/db/INDIV2.DAT", "new people"},
+    {"/db/MARR2.DAT", "new couples"},
+    {std::string("/db/") + kFolder + "/NAME2.DAT", "old names"},
+    {std::string("/db/") + kFolder + "/INDIV2.DAT", "old people"},
+    {std::string("/db/") + kFolder + "/MARR2.DAT", "old couples"},
+    {std::string("/db/") + kFolder + "/ALPHA.DAT", "old index"},
+    {std::string("/db/") + kFolder + "/changes.txt", "changes"},
+    {std::string("/db/") + kFolder + "/manifest.txt", "manifest"}};
+
+bool HasFolder(const MemoryFileSystem& fs) {
+  return fs.Directories().count(std::string("/db/") + kFolder) > 0;
 }
 
-const Snapshot kCommitted = {{"/db/NAME2.DAT", "new names"},
-                             {"/db/INDIV2.DAT", "new people"},
-                             {"/db/backup/NAME2.DAT", "old names"},
-                             {"/db/backup/INDIV2.DAT", "old people"},
-                             {"/db/backup/ALPHA.DAT", "old index"}};
+// Commits as a run does; a plan taken back leaves the run's work files,
+// which the run then removes.
+CommitOutcome Commit(FileSystem& fs, Status* status, std::string* where) {
+  CommitOutcome outcome = CommitOutcome::kStuck;
+  *status = WriteJournal(fs, SamplePlan(), "/db/INDIV2.DAT");
+  if (!status->ok()) return CommitOutcome::kTakenBack;
+  *status = ApplyJournal(fs, SamplePlan(), &outcome, where);
+  return outcome;
+}
 
-TEST(CommitTest, JournalReadsBackAndRejectsDamage) {
-  CommitPlan plan = SamplePlan();
-  std::string text = FormatJournal(plan);
+TEST(CommitTest, JournalReadsBackAndEveryCutOrFlippedBitIsRefused) {
+  const std::string text = FormatJournal(SamplePlan());
   CommitPlan read;
   ASSERT_TRUE(ParseJournal(text, &read));
-  ASSERT_EQ(read.steps.size(), plan.steps.size());
-  for (size_t i = 0; i < plan.steps.size(); ++i) {
-    EXPECT_EQ(read.steps[i].kind, plan.steps[i].kind);
-    EXPECT_EQ(read.steps[i].from, plan.steps[i].from);
-    EXPECT_EQ(read.steps[i].to, plan.steps[i].to);
+  EXPECT_EQ(FormatJournal(read), text);
+  for (size_t cut = 0; cut < text.size(); ++cut) {
+    EXPECT_FALSE(ParseJournal(text.substr(0, cut), &read)) << cut;
   }
-
-  std::string flipped = text;
-  flipped[text.find("INDIV2")] = 'X';
-  const std::vector<std::string> damaged = {
-      "", text.substr(0, text.size() / 2), flipped, text + "move A B\n"};
-  for (const std::string& bad : damaged) EXPECT_FALSE(ParseJournal(bad, &read)) << bad;
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string flipped = text;
+      flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+      EXPECT_FALSE(ParseJournal(flipped, &read)) << at << " " << bit;
+    }
+  }
 }
 
-TEST(CommitTest, JournalNamesMustStayInTheDirectory) {
-  for (std::string name : {"../NAME2.DAT", "/etc/passwd", "..", "a\\b", "a/b/c",
-                           "backup/..", "C:NAME2.DAT", "two words"}) {
+// Each a journal with a valid checksum that asks for something no run
+// plans: it must not be understood.
+TEST(CommitTest, JournalOutsideTheFixedPlanIsRefused) {
+  const struct {
+    const char* name;
+    std::function<void(CommitPlan&)> change;
+  } cases[] = {
+      {"a move out through a linked folder",
+       [](CommitPlan& p) { p.steps[1].to = "x/INDIV2.DAT"; }},
+      {"a move of another file", [](CommitPlan& p) { p.steps[1].from = "victim"; }},
+      {"a move under another name",
+       [](CommitPlan& p) { p.steps[1].to = std::string(kFolder) + "/other"; }},
+      {"a folder that is no backup folder", [](CommitPlan& p) { p.steps[0].from = "x"; }},
+      {"a parent directory", [](CommitPlan& p) { p.steps[0].from = ".."; }},
+      {"a path", [](CommitPlan& p) { p.steps[5].from = "../MARR2.DAT"; }},
+      {"a replacement from a database file",
+       [](CommitPlan& p) { p.steps[7].from = "MARR2.DAT"; }},
+      {"a replacement of another file", [](CommitPlan& p) { p.steps[7].to = "/etc/passwd"; }},
+      {"a replacement for another file", [](CommitPlan& p) { p.steps[7].to = "MARR2.DAT"; }},
+      {"a removal of a database file", [](CommitPlan& p) { p.steps.back().from = "NAME2.DAT"; }},
+      {"steps out of order", [](CommitPlan& p) { std::swap(p.steps[1], p.steps[7]); }},
+      {"a step twice", [](CommitPlan& p) { p.steps[2] = p.steps[1]; }},
+      {"no removal of the list", [](CommitPlan& p) { p.steps.pop_back(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     CommitPlan plan = SamplePlan();
-    plan.steps[1].to = name;
+    c.change(plan);
     CommitPlan read;
-    EXPECT_FALSE(ParseJournal(FormatJournal(plan), &read)) << name;
+    EXPECT_FALSE(ParseJournal(FormatJournal(plan), &read));
   }
 }
 
-TEST(CommitTest, WriteThenApplyLeavesTheNewFilesOnly) {
-  MemoryFileSystem fs;
-  SetOldAndNew(fs);
-  ASSERT_TRUE(WriteJournal(fs, SamplePlan()).ok());
-  EXPECT_TRUE(fs.HasFile(std::string("/db/") + kJournalName));
-  ASSERT_TRUE(ApplyJournal(fs, SamplePlan()).ok());
-  EXPECT_EQ(fs.Snapshot(), kCommitted);
+TEST(CommitTest, CommitKeepsTheOldFilesAndPutsTheNewOnes) {
+  Directory d;
+  Status status;
+  std::string where;
+  EXPECT_EQ(Commit(d.fs, &status, &where), CommitOutcome::kDone);
+  EXPECT_TRUE(status.ok()) << status.Describe();
+  EXPECT_EQ(d.fs.Snapshot(), kCommitted);
 }
 
 // A crash is a failed operation after which the process does nothing
 // more: fail each operation of the commit in turn, then start again on
 // the directory. It must hold the old files or the new ones, never a mix.
-TEST(CommitTest, RecoveryAfterAFailureAtEveryStepGivesOldOrNew) {
-  MemoryFileSystem probe;
-  SetOldAndNew(probe);
-  FaultFileSystem counter(probe);
-  ASSERT_TRUE(WriteJournal(counter, SamplePlan()).ok());
-  ASSERT_TRUE(ApplyJournal(counter, SamplePlan()).ok());
+TEST(CommitTest, RecoveryAfterACrashAtEveryOperationGivesOldOrNew) {
+  Directory probe;
+  FaultFileSystem counter(probe.fs);
+  Status status;
+  std::string where;
+  Commit(counter, &status, &where);
   const int total = counter.operations();
-
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
-    MemoryFileSystem fs;
-    SetOldAndNew(fs);
-    Snapshot before = fs.Snapshot();
-    FaultFileSystem faults(fs);
+    Directory d;
+    FaultFileSystem faults(d.fs);
     faults.FailNth(k, EIO);
-    bool committed = WriteJournal(faults, SamplePlan()).ok();
-    if (committed) (void)ApplyJournal(faults, SamplePlan());
-    bool finished = false;
-    ASSERT_TRUE(RecoverDirectory(fs, "/db/", &finished).ok());
-    Snapshot after = fs.Snapshot();
-    if (committed) {
-      EXPECT_EQ(after, kCommitted);
-    } else {
-      EXPECT_EQ(after, before);
+    // Everything after the k-th operation is lost with the process.
+    faults.BeforeEach([&](int n) { if (n > k) faults.FailNth(n, EIO); });
+    Commit(faults, &status, &where);
+    Recovery recovery;
+    status = RecoverDirectory(d.fs, "/db/", &recovery);
+    ASSERT_TRUE(status.ok()) << status.Describe();
+    Snapshot after = d.fs.Snapshot();
+    if (after != kCommitted) {
+      EXPECT_EQ(after, d.original);
+      EXPECT_FALSE(HasFolder(d.fs));
     }
   }
 }
 
-TEST(CommitTest, DamagedJournalStopsRecoveryAndChangesNothing) {
-  MemoryFileSystem fs;
-  SetOldAndNew(fs);
-  fs.SetFile(std::string("/db/") + kJournalName, "VORTANELLE JOURNAL 1\nrename");
-  Snapshot before = fs.Snapshot();
-  bool finished = true;
-  Status s = RecoverDirectory(fs, "/db/", &finished);
-  EXPECT_EQ(s.code(), kJournal);
-  EXPECT_FALSE(finished);
-  EXPECT_EQ(fs.Snapshot(), before);
+// A step that keeps failing has the done ones taken back: the run then
+// removes its work files and the directory is as it was.
+TEST(CommitTest, AStepThatFailsForGoodIsTakenBack) {
+  const struct {
+    FileOperation operation;
+    const char* path;
+  } faults[] = {
+      {FileOperation::kMakeDirectory, kFolder},  {FileOperation::kRename, "/db/INDIV2.DAT"},
+      {FileOperation::kRename, "/db/ALPHA.DAT"}, {FileOperation::kRename, kChangesDraftName},
+      {FileOperation::kRename, "MARR2.TMP"},     {FileOperation::kRename, "NAME2.TMP"},
+  };
+  for (const auto& f : faults) {
+    for (int error : {EPERM, EACCES, EIO}) {
+      SCOPED_TRACE(std::string(f.path) + " " + std::to_string(error));
+      Directory d;
+      FaultFileSystem fs(d.fs);
+      fs.FailOn(f.operation, f.path, error);
+      Status status;
+      std::string where;
+      EXPECT_EQ(Commit(fs, &status, &where), CommitOutcome::kTakenBack);
+      EXPECT_EQ(status.code(), error);
+      ASSERT_TRUE(RemoveWorkFiles(d.fs, "/db/").ok());
+      EXPECT_EQ(d.fs.Snapshot(), d.original);
+      EXPECT_FALSE(HasFolder(d.fs));
+    }
+  }
 }
 
-TEST(CommitTest, RecoveryWithoutJournalChangesNothing) {
-  MemoryFileSystem fs;
-  SetOldAndNew(fs);
-  Snapshot before = fs.Snapshot();
-  bool finished = true;
-  ASSERT_TRUE(RecoverDirectory(fs, "/db/", &finished).ok());
-  EXPECT_FALSE(finished);
-  EXPECT_EQ(fs.Snapshot(), before);
+// When taking back fails too, the journal stays and says where things
+// are; a start once the fault is gone finishes the change.
+TEST(CommitTest, AStuckCommitIsFinishedOnceTheFaultIsGone) {
+  Status status;
+  std::string where;
+  // The last replacement fails, and once it has, every way back too.
+  Directory stuck;
+  FaultFileSystem faults(stuck.fs);
+  faults.FailOn(FileOperation::kRename, "/db/NAME2.TMP", EIO);
+  bool replaced = false;
+  faults.BeforeEach([&](int) {
+    if (!stuck.fs.HasFile("/db/MARR2.TMP") && !replaced) {
+      replaced = true;
+      faults.FailOn(FileOperation::kRename, "/db/", EIO);
+    }
+  });
+  EXPECT_EQ(Commit(faults, &status, &where), CommitOutcome::kStuck);
+  EXPECT_NE(where.find("the new INDIV2.DAT is in its place"), std::string::npos) << where;
+  EXPECT_NE(where.find("the new NAME2.DAT waits as NAME2.TMP"), std::string::npos) << where;
+  EXPECT_TRUE(stuck.fs.HasFile(std::string("/db/") + kJournalName));
+
+  Recovery recovery;
+  status = RecoverDirectory(stuck.fs, "/db/", &recovery);
+  ASSERT_TRUE(status.ok()) << status.Describe();
+  EXPECT_TRUE(recovery.finished);
+  EXPECT_EQ(stuck.fs.Snapshot(), kCommitted);
+}
+
+// Entries planted under the names of the run's own files: nothing is
+// touched, and the start says which entry it is.
+TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
+  const std::string journal = std::string("/db/") + kJournalName;
+  const std::string pending = std::string("/db/") + kPendingName;
+  CommitPlan outside = SamplePlan();
+  outside.steps[1].to = "x/INDIV2.DAT";
+  std::string forged = FormatJournal(outside);
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> plant;
+    std::string entry;
+  } cases[] = {
+      {"journal as a directory", [&](MemoryFileSystem& fs) { fs.SetDirectory(journal); }, journal},
+      {"journal as a link", [&](MemoryFileSystem& fs) { fs.SetLink(journal, "/tmp/j"); }, journal},
+      {"journal as a FIFO", [&](MemoryFileSystem& fs) { fs.SetOther(journal); }, journal},
+      {"journal not ours", [&](MemoryFileSystem& fs) { fs.SetFile(journal, "rename A B\n"); },
+       journal},
+      {"journal naming a path out", [&](MemoryFileSystem& fs) { fs.SetFile(journal, forged); },
+       journal},
+      {"pending as a directory", [&](MemoryFileSystem& fs) { fs.SetDirectory(pending); }, pending},
+      {"pending as a link", [&](MemoryFileSystem& fs) { fs.SetLink(pending, "/etc/x"); }, pending},
+      {"pending as a FIFO", [&](MemoryFileSystem& fs) { fs.SetOther(pending); }, pending},
+      {"pending naming the database",
+       [&](MemoryFileSystem& fs) {
+         fs.SetFile(pending, "INDIV2.DAT\nNAME2.DAT\nMARR2.DAT\n");
+       },
+       pending},
+      {"pending with a broken seal",
+       [&](MemoryFileSystem& fs) {
+         std::string text = fs.FileBytes(pending);
+         text[text.find("NAME2")] = 'X';
+         fs.SetFile(pending, text);
+       },
+       pending},
+      {"a work file that is a directory",
+       [&](MemoryFileSystem& fs) {
+         fs.Remove("/db/NAME2.TMP").ok();
+         fs.SetDirectory("/db/NAME2.TMP");
+       },
+       "/db/NAME2.TMP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Directory d;
+    c.plant(d.fs);
+    Snapshot before = d.fs.Snapshot();
+    auto dirs = d.fs.Directories();
+    Recovery recovery;
+    Status status = RecoverDirectory(d.fs, "/db/", &recovery);
+    EXPECT_EQ(status.code(), kJournal) << status.Describe();
+    EXPECT_EQ(status.file(), c.entry);
+    EXPECT_NE(status.Describe().find("remove it by hand"), std::string::npos);
+    EXPECT_EQ(d.fs.Snapshot(), before);
+    EXPECT_EQ(d.fs.Directories(), dirs);
+  }
+}
+
+// A journal whose directory was changed by hand after a crash at any
+// step is set aside, and nothing else is touched.
+TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
+  Directory probe;
+  FaultFileSystem counter(probe.fs);
+  Status status;
+  std::string where;
+  Commit(counter, &status, &where);
+  const int total = counter.operations();
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> meddle;
+  } meddling[] = {
+      {"a new file replaced by hand",
+       [](MemoryFileSystem& fs) {
+         for (const char* name : {"/db/INDIV2.TMP", "/db/INDIV2.DAT"}) {
+           if (fs.HasFile(name)) fs.SetFile(name, "edited by hand");
+         }
+       }},
+      {"the backup folder emptied",
+       [](MemoryFileSystem& fs) {
+         for (const auto& [path, bytes] : fs.Snapshot()) {
+           if (path.find(kFolder) != std::string::npos) fs.Remove(path).ok();
+         }
+       }},
+  };
+  for (const auto& m : meddling) {
+    int set_aside = 0;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(m.name) + " " + std::to_string(k));
+      Directory d;
+      FaultFileSystem faults(d.fs);
+      faults.BeforeEach([&](int n) { if (n >= k) faults.FailNth(n, EIO); });
+      Commit(faults, &status, &where);
+      if (!d.fs.HasFile(std::string("/db/") + kJournalName)) continue;
+      m.meddle(d.fs);
+      Snapshot before = d.fs.Snapshot();
+      Recovery recovery;
+      status = RecoverDirectory(d.fs, "/db/", &recovery);
+      if (!recovery.setAside) continue;
+      ++set_aside;
+      EXPECT_EQ(status.code(), kJournal);
+      Snapshot expected = before;
+      expected[std::string("/db/") + kStaleJournalName] = expected[std::string("/db/") + kJournalName];
+      expected.erase(std::string("/db/") + kJournalName);
+      if (expected.count(std::string("/db/") + kPendingName)) {
+        expected[std::string("/db/") + kStalePendingName] = expected[std::string("/db/") + kPendingName];
+        expected.erase(std::string("/db/") + kPendingName);
+      }
+      EXPECT_EQ(d.fs.Snapshot(), expected);
+    }
+    EXPECT_GT(set_aside, 0) << m.name;
+  }
+}
+
+TEST(CommitTest, RecoveryWithoutJournalRemovesOnlyTheListedWorkFiles) {
+  Directory d;
+  d.fs.SetFile("/db/NOTES.TXT", "the user's own");
+  Recovery recovery;
+  ASSERT_TRUE(RecoverDirectory(d.fs, "/db/", &recovery).ok());
+  EXPECT_FALSE(recovery.finished);
+  Snapshot expected = d.original;
+  expected["/db/NOTES.TXT"] = "the user's own";
+  EXPECT_EQ(d.fs.Snapshot(), expected);
+}
+
+TEST(CommitTest, ChecksumStreamEqualsTheChecksumOfTheWholeHoweverCut) {
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes += static_cast<char>(i * 37);
+  for (size_t piece : {1u, 3u, 7u, 8u, 9u, 16u, 33u, 100u}) {
+    ChecksumStream stream;
+    for (size_t at = 0; at < bytes.size(); at += piece) stream.Add(bytes.substr(at, piece));
+    EXPECT_EQ(stream.Value(), Checksum(bytes)) << piece;
+  }
 }
 
 }  // namespace

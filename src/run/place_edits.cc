@@ -85,22 +85,27 @@ PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,
       individual_(IndividualSlotRules(options)),
       marriage_(MarriageSlotRules(options)) {}
 
-Status PlaceEdits::Classify(int32_t pointer, char mode, PlaceVerdict* verdict) const {
+Status PlaceEdits::Classify(int32_t pointer, char mode, std::vector<uint8_t>& known,
+                            PlaceVerdict* verdict) const {
   *verdict = PlaceVerdict::kNone;
-  if (pointer == 0) return Status::Ok();
-  NameField field;
-  VORTANELLE_RETURN_IF_ERROR(old_names_.ReadName(pointer, &field));
-  *verdict = ClassifyPlaceText(field, mode);
+  if (pointer <= 0) return Status::Ok();
+  if (static_cast<size_t>(pointer) >= known.size()) known.resize(pointer + 1, 0);
+  if (known[pointer] == 0) {
+    NameField field;
+    VORTANELLE_RETURN_IF_ERROR(old_names_.ReadName(pointer, &field));
+    known[pointer] = static_cast<uint8_t>(ClassifyPlaceText(field, mode));
+  }
+  *verdict = static_cast<PlaceVerdict>(known[pointer]);
   return Status::Ok();
 }
 
-Status PlaceEdits::ApplyPlaceEdits(
-    const SlotRules& rules, int k,
-    const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-    NameField& name, SlotEdits* edits) {
+Status PlaceEdits::CountyVerdict(int32_t pointer, PlaceVerdict* verdict) {
+  return Classify(pointer, kCountyMode, county_verdicts_, verdict);
+}
+
+void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameField& name,
+                          SlotEdits* edits) const {
   if (rules.county[k]) {
-    PlaceVerdict v = PlaceVerdict::kNone;
-    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k + 1], kCountyMode, &v));
     const NameField before = name;
     const bool adding = options_.countyChoice == '1';
     if (v == PlaceVerdict::kUnitedStates || v == PlaceVerdict::kLouisiana) {
@@ -117,11 +122,15 @@ Status PlaceEdits::ApplyPlaceEdits(
     edits->Add(options_.stateChoice == '3' ? EditKind::kStateToCode : EditKind::kCodeToState,
                before, name, false);
   }
+}
+
+Status PlaceEdits::MarkUsa(const SlotRules& rules, int k, int32_t old_pointer,
+                           const NameField& name) {
   int place = rules.usaMark[k];
   if (place == kNoPlace) return Status::Ok();
   if (options_.usaChoice == '5') {
     PlaceVerdict verdict = PlaceVerdict::kNone;
-    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointers[k], ' ', &verdict));
+    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointer, ' ', usa_verdicts_, &verdict));
     if (verdict == PlaceVerdict::kUnitedStates) marks_[place] = true;
   } else if (name.find("USA") != std::string::npos) {
     marks_[place] = true;

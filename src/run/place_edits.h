@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "console/status.h"
 #include "paf/name_field.h"
@@ -50,12 +51,23 @@ class PlaceEdits {
   const SlotRules& individual_rules() const { return individual_; }
   const SlotRules& marriage_rules() const { return marriage_; }
 
-  // Edits the current name of slot k. `old_pointers[j]` is what slot j of
-  // the record held when it was read. May set a "USA" mark. Each step
-  // that changed the name is added to `edits`.
-  Status ApplyPlaceEdits(const SlotRules& rules, int k,
-                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-                         NameField& name, SlotEdits* edits);
+  // The county-mode verdict on the old name that `pointer` names (kNone
+  // for 0), worked out once for each old record: the verdict for a county
+  // slot is that of the slot after it, as it was read.
+  Status CountyVerdict(int32_t pointer, PlaceVerdict* verdict);
+
+  // Edits the name of slot k with the county and state steps that its
+  // rules name, `county_verdict` being CountyVerdict of slot k + 1. Each
+  // step that changed the name is added to `edits`. The result depends on
+  // nothing else, so it holds for every slot of the kind with the same
+  // old name and verdict.
+  void EditName(const SlotRules& rules, int k, PlaceVerdict county_verdict, NameField& name,
+                SlotEdits* edits) const;
+
+  // Sets the "USA" mark of the place of slot k where its rules say so:
+  // with choice 5 when the old name the slot held is a United States
+  // place, with choice 6 when `name`, as edited, holds "USA".
+  Status MarkUsa(const SlotRules& rules, int k, int32_t old_pointer, const NameField& name);
 
   // After the last slot: points the level-four slot of each marked place
   // at the "USA" record (choice 5, only where level four is empty) or at
@@ -64,13 +76,18 @@ class PlaceEdits {
   void ApplyUsaLevelFour(const SlotRules& rules, Record& record, RecordRef where);
 
  private:
-  Status Classify(int32_t pointer, char mode, PlaceVerdict* verdict) const;
+  // The verdict in `mode` on the old name of `pointer`, kept in `known`
+  // (0 while not worked out) so that each old record is classified once.
+  Status Classify(int32_t pointer, char mode, std::vector<uint8_t>& known,
+                  PlaceVerdict* verdict) const;
 
   const RunOptions& options_;
   const OldNameFile& old_names_;
   ChangeLog* log_;
   SlotRules individual_;
   SlotRules marriage_;
+  std::vector<uint8_t> county_verdicts_;  // by old record
+  std::vector<uint8_t> usa_verdicts_;
   std::array<bool, 4> marks_{};
   // The level-four text of each place marked for choice 6.
   std::array<std::string, 4> marked_texts_;

@@ -1,5 +1,7 @@
 #include "run/program.h"
 
+#include <cerrno>
+#include <new>
 #include <string>
 
 #include "console/text_wrap.h"
@@ -7,6 +9,7 @@
 #include "run/option_menu.h"
 #include "run/run_options.h"
 #include "run/start_screens.h"
+#include "run/work_files.h"
 
 namespace vortanelle {
 namespace {
@@ -14,8 +17,8 @@ namespace {
 constexpr char kNothingChanged[] = "No file was changed.";
 constexpr char kChangeDone[] = "The new files are in place.";
 constexpr char kUnfinishedCommit[] =
-    "The files could not all be put in place; the next start on this "
-    "directory finishes the change.";
+    "The new files are in place, but vortanelle.journal could not be removed; "
+    "the next start on this directory removes it.";
 
 }  // namespace
 
@@ -32,6 +35,37 @@ int ReportFailure(Console& console, const Status& status, std::string_view outco
   int code = status.code();
   if (code == kUserQuit) return 0;
   return (code > 0 && code < 256) ? code : 1;
+}
+
+Status LockDataDirectory(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<DirectoryLock>* lock) {
+  Status status = fs.LockDirectory(directory, LockMode::kExclusive, lock);
+  if (status.code() != kDirectoryBusy) return status;
+  return Status::Said(kDirectoryBusy, directory, "VORTANELLE is already working on " + directory);
+}
+
+Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
+  for (const char* usual : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+    std::string found;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, usual, &found));
+    if (found.empty()) continue;
+    EntryKind kind = EntryKind::kMissing;
+    VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + found, &kind));
+    if (kind == EntryKind::kLink) {
+      return Status::Said(ELOOP, found,
+                          found + " is a symbolic link; run VORTANELLE on the directory that "
+                                  "holds the file itself");
+    }
+    bool can = true;
+    std::string owner;
+    VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(directory + found, &can, &owner));
+    if (!can) {
+      return Status::Said(EPERM, found,
+                          found + " belongs to the user " + owner + "; run VORTANELLE as " +
+                              owner + ", or as root, which keeps the owner");
+    }
+  }
+  return Status::Ok();
 }
 
 namespace {
@@ -104,41 +138,61 @@ Status ShowClosing(Console& console, bool quit) {
 }
 
 // The start screens until a directory with the data files is given or
-// the user quits. A commit that a crash left unfinished in that directory
-// is finished before anything else looks at its files.
-Status AskForDataDirectory(Console& console, FileSystem& fs,
-                           std::string* data_path, bool* quit,
-                           bool* recovery_failed) {
+// the user quits. The directory is locked for the rest of the run as soon
+// as it is known, and a commit that a crash left unfinished in it is
+// finished before anything else looks at its files.
+Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path,
+                           bool* quit, std::unique_ptr<DirectoryLock>* lock,
+                           std::string* outcome) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
-    // Before the presence test: a crash may have left INDIV2.DAT in the
-    // backup folder with its successor not yet in place.
-    bool finished = false;
-    Status status = RecoverDirectory(fs, *data_path, &finished);
-    if (!status.ok()) {
-      *recovery_failed = true;
-      return status;
+    Status status = LockDataDirectory(fs, *data_path, lock);
+    if (status.code() == kDirectoryBusy) return status;
+    if (status.ok()) {
+      // Before the presence test: a crash may have left INDIV2.DAT in the
+      // backup folder with its successor not yet in place.
+      Recovery recovery;
+      status = RecoverDirectory(fs, *data_path, &recovery);
+      if (!status.ok()) {
+        if (!recovery.message.empty()) *outcome = recovery.message;
+        return status;
+      }
+      VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, *data_path));
+      if (HasDataFiles(fs, *data_path)) return Status::Ok();
     }
-    if (HasDataFiles(fs, *data_path)) return Status::Ok();
+    lock->reset();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
+  }
+}
+
+// Out of memory, or anything else unforeseen, ends the run like any other
+// failure: the rebuild's own clean-up has removed its work files.
+Status RebuildGuarded(Console& console, FileSystem& fs, const std::string& data_path,
+                      const RunOptions& options, StopCheck stop, RebuildReport* report,
+                      LocalTime clock, const RunSettings& settings) {
+  try {
+    return RebuildDatabase(console, fs, data_path, options, stop, report, clock, settings);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(ENOMEM, data_path);
+  } catch (...) {
+    return Status::Error(EIO, data_path, "an unexpected fault");
   }
 }
 
 }  // namespace
 
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock) {
+int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock,
+               const RunSettings& settings) {
   Status status = console.Clear();
   std::string data_path;
   bool quit = false;
-  bool recovery_failed = false;
+  std::unique_ptr<DirectoryLock> lock;
+  std::string outcome = kNothingChanged;
   if (status.ok()) {
-    status = AskForDataDirectory(console, fs, &data_path, &quit, &recovery_failed);
+    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome);
   }
-  if (!status.ok()) {
-    return ReportFailure(console, status,
-                         recovery_failed ? kUnfinishedCommit : kNothingChanged);
-  }
+  if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
   if (!quit) {
     status = ShowOptionMenu(console, &options);
@@ -147,14 +201,13 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock
   bool committed = false;
   if (status.ok() && !quit) {
     RebuildReport report;
-    status = RebuildDatabase(console, fs, data_path, options, stop, &report, clock);
+    status = RebuildGuarded(console, fs, data_path, options, stop, &report, clock, settings);
     committed = status.ok();
+    if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok()) status = ShowReport(console, report);
   }
   if (status.ok()) status = ShowClosing(console, quit);
-  if (!status.ok()) {
-    return ReportFailure(console, status, committed ? kChangeDone : kNothingChanged);
-  }
+  if (!status.ok()) return ReportFailure(console, status, committed ? kChangeDone : outcome);
   return 0;
 }
 

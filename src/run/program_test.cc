@@ -196,27 +196,30 @@ TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
   EXPECT_EQ(run.console.Text(47, 5, 2), "2 ");
 }
 
-// A crash after INDIV2.DAT went into the backup folder and before the new
-// one took its place: the directory has no INDIV2.DAT, yet the next start
-// finds the journal, finishes the commit and then the data files.
-TEST(ProgramTest, InterruptedCommitIsFinishedAtTheNextStart) {
-  ProgramRun run(kToMenu + "Q\n");
-  std::string old_people = run.fs.FileBytes(Db("INDIV2.DAT"));
-  ASSERT_TRUE(run.fs.MakeDirectory(Db("backup"), "").ok());
-  ASSERT_TRUE(run.fs.Rename(Db("INDIV2.DAT"), Db("backup/INDIV2.DAT")).ok());
-  run.fs.SetFile(Db("INDIV2.TMP"), "new people");
-  CommitPlan plan;
-  plan.directory = kDb;
-  plan.steps = {{CommitStep::Kind::kMakeFolder, "backup", {}},
-                {CommitStep::Kind::kMove, "INDIV2.DAT", "backup/INDIV2.DAT"},
-                {CommitStep::Kind::kReplace, "INDIV2.TMP", "INDIV2.DAT"}};
-  run.fs.SetFile(Db(kJournalName), FormatJournal(plan));
-  run.Run();
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.fs.FileBytes(Db("INDIV2.DAT")), "new people");
-  EXPECT_EQ(run.fs.FileBytes(Db("backup/INDIV2.DAT")), old_people);
-  EXPECT_FALSE(run.fs.HasFile(Db(kJournalName)));
-  EXPECT_FALSE(run.fs.HasFile(Db("INDIV2.TMP")));
+// A commit stopped half way, as by a crash, with INDIV2.DAT in the backup
+// folder and its successor not yet in place: the directory has no
+// INDIV2.DAT, yet the next start finds the journal, finishes the commit
+// and then the data files.
+TEST(ProgramTest, CommitStoppedHalfWayIsFinishedAtTheNextStart) {
+  ProgramRun first(kPlainRun);
+  const std::string old_people = first.fs.FileBytes(Db("INDIV2.DAT"));
+  FaultFileSystem faults(first.fs);
+  faults.FailOn(FileOperation::kRename, "INDIV2.TMP", EIO);
+  faults.BeforeEach([&](int n) {
+    if (faults.failed()) faults.FailNth(n, EIO);
+  });
+  EXPECT_EQ(RunProgram(first.console, faults, nullptr, &FixedTime), EIO);
+  EXPECT_NE(first.console.ToString().find("could neither be finished nor taken back"),
+            std::string::npos);
+  ASSERT_TRUE(first.fs.HasFile(Db(kJournalName)));
+  EXPECT_FALSE(first.fs.HasFile(Db("INDIV2.DAT")));
+
+  VirtualConsole console(kToMenu + "Q\n");
+  EXPECT_EQ(RunProgram(console, first.fs, nullptr, &FixedTime), 0);
+  EXPECT_EQ(first.fs.FileBytes(Db(std::string(kFixedBackupFolder) + "/INDIV2.DAT")), old_people);
+  EXPECT_TRUE(first.fs.HasFile(Db("INDIV2.DAT")));
+  EXPECT_FALSE(first.fs.HasFile(Db(kJournalName)));
+  EXPECT_FALSE(first.fs.HasFile(Db("INDIV2.TMP")));
 }
 
 }  // namespace

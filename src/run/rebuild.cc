@@ -1,10 +1,12 @@
 #include "run/rebuild.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -15,6 +17,7 @@
 #include "run/change_log.h"
 #include "run/commit.h"
 #include "run/place_edits.h"
+#include "run/work_files.h"
 
 namespace vortanelle {
 namespace {
@@ -64,17 +67,23 @@ struct OldFile {
   std::string name;  // as stored, or the usual name when missing
   std::unique_ptr<File> file;
   uint64_t size = 0;
+  FileIdentity identity;  // as opened: any change since shows in it
 };
 
 // A file that the run writes beside the old ones, front to back; the
-// checksum of what was written tells whether it reads back the same.
+// checksum of what was written tells whether it reads back the same, and
+// its digest whether it is still what the journal names.
 struct NewFile {
   std::string name;
   std::unique_ptr<File> file;
   uint64_t checksum = kChecksumStart;
+  ChecksumStream digest;
+  uint64_t size = 0;
 
   Status Append(uint64_t offset, std::string_view bytes) {
     checksum = Checksum(bytes, checksum);
+    digest.Add(bytes);
+    size = std::max<uint64_t>(size, offset + bytes.size());
     return file->WriteAt(offset, bytes.data(), bytes.size());
   }
 };
@@ -123,14 +132,24 @@ class ProgressCounter {
 class Rebuild {
  public:
   Rebuild(Console& console, FileSystem& fs, const std::string& directory,
-          const RunOptions& options, StopCheck stop, const std::tm& now)
+          const RunOptions& options, const RunSettings& settings, StopCheck stop,
+          const std::tm& now)
       : console_(console),
         fs_(fs),
         dir_(directory),
         options_(options),
+        settings_(settings),
         stop_(stop),
         now_(now),
         tree_(options.usaChoice == '5') {}
+
+  // Whatever way the run ends, an exception included, what it made beside
+  // the database goes unless the commit was decided and kept.
+  ~Rebuild() {
+    if (keep_work_files_) return;
+    CloseAll();
+    RemoveNewFiles();
+  }
 
   Status Run(RebuildReport* report) {
     Status status = Prepare();
@@ -139,19 +158,33 @@ class Rebuild {
     if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested();
     CommitPlan plan;
-    if (status.ok()) status = ChooseBackupFolder(&report->backupFolder);
+    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     if (status.ok()) status = WriteChanges(report->backupFolder);
+    if (status.ok()) status = WriteManifest();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
+    if (status.ok()) status = CloseOldFiles();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
-    if (status.ok()) status = WriteJournal(fs_, plan);
-    if (!status.ok()) {
-      CloseAll();
-      RemoveNewFiles();
-      return status;
+    if (status.ok()) status = WriteJournal(fs_, plan, PrivateLikePath());
+    if (!status.ok()) return status;
+    // Decided: from here a crash is finished at the next start, and a step
+    // that fails twice has the done ones taken back.
+    keep_work_files_ = true;
+    CommitOutcome outcome = CommitOutcome::kStuck;
+    status = ApplyJournal(fs_, plan, &outcome, &report->stuck);
+    switch (outcome) {
+      case CommitOutcome::kDone:
+        return status;
+      case CommitOutcome::kLeftOver:
+        report->swapFailed = true;
+        return Status::Ok();
+      case CommitOutcome::kTakenBack:
+        keep_work_files_ = false;
+        return status;
+      case CommitOutcome::kStuck:
+        return status;
     }
-    // Decided: from here a crash or failure is finished at the next start.
-    // A failure that passes is finished now by a second try.
-    report->swapFailed = !ApplyJournal(fs_, plan).ok() && !ApplyJournal(fs_, plan).ok();
-    return Status::Ok();
+    return status;
   }
 
  private:
@@ -160,10 +193,12 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
     pending_written_ = true;
-    VORTANELLE_RETURN_IF_ERROR(WritePendingList(
+    Status status = WritePendingList(
         fs_, dir_,
         {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
-         NewFileNameFor(marriages_.name), kChangesDraftName}));
+         NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
+        PrivateLikePath());
+    if (!status.ok()) return DirectoryRefusal(status);
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(marriages_, &new_marriages_));
@@ -176,9 +211,63 @@ class Rebuild {
       old->name = usual_name;
       return Status::Error(ENOENT, usual_name);
     }
-    VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + old->name, OpenMode::kRead, &old->file));
-    Status status = old->file->Size(&old->size);
+    // For reading and writing, though only read: a file the user made
+    // read-only is not to be replaced.
+    VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + old->name, OpenMode::kReadWrite, &old->file));
+    Status status = old->file->Identify(&old->identity);
+    old->size = old->identity.size;
     return status.ok() ? status : Status::Error(status.code(), old->name);
+  }
+
+  // The database file with the fewest rights, whose rights every file the
+  // run writes for itself takes: none is more open than it.
+  std::string PrivateLikePath() const {
+    const OldFile* most_private = &individuals_;
+    auto bits = [](const OldFile* f) { return std::popcount(f->identity.permissions); };
+    for (const OldFile* f : {&marriages_, &names_}) {
+      if (bits(f) < bits(most_private)) most_private = f;
+    }
+    return dir_ + most_private->name;
+  }
+
+  // A directory the user may not write in says so, not a work file's name.
+  Status DirectoryRefusal(const Status& status) const {
+    if (status.code() != EACCES && status.code() != EPERM && status.code() != EROFS) {
+      return status;
+    }
+    return Status::Said(status.code(), dir_, "Cannot write in " + dir_ + ": " +
+                                                 ErrorCodeText(status.code()));
+  }
+
+  // A database file changed by another program during the run would lose
+  // that change: its identity must be what it was at the start, both as
+  // opened and, last of all before the journal, under its name.
+  Status CheckUnchanged(bool by_name) {
+    for (OldFile* old : {&names_, &individuals_, &marriages_}) {
+      FileIdentity now;
+      Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
+      if (status.ok() && now == old->identity) continue;
+      return Status::Said(kChangedUnderneath, old->name,
+                          old->name + " changed while VORTANELLE was working on it");
+    }
+    return Status::Ok();
+  }
+
+  // The sizes and checksums of the files the backup folder will keep,
+  // which an undo checks before it puts any back.
+  Status WriteManifest() {
+    std::vector<std::string> kept = {individuals_.name, marriages_.name, names_.name};
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha_));
+    if (!alpha_.empty()) {
+      // ALPHA.DAT goes whenever it is there; one the user may not read is
+      // not checked, and an undo leaves it for PAF to make again.
+      FileDigest ignored;
+      Status status = DigestFile(fs_, dir_ + alpha_, &ignored);
+      if (status.ok()) kept.push_back(alpha_);
+      if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
+    }
+    manifest_written_ = true;
+    return WriteManifestDraft(fs_, dir_, kept, PrivateLikePath());
   }
 
   // The file that will replace `old`, with its permissions. An earlier
@@ -252,6 +341,9 @@ class Rebuild {
             HandleBlock<Record>(block, source.name, start / kSize, progress));
       }
       VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
+      // The disk takes the blocks while the rest is worked out, so the
+      // sync at the end has little left to wait for.
+      target.file->StartSync();
     }
     return Status::Ok();
   }
@@ -312,23 +404,67 @@ class Rebuild {
   Status CarryEditedName(const SlotRules& rules, int k,
                          const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
                          RecordRef where, int32_t* new_record) {
+    const int32_t old_record = old_pointers[k];
+    // A slot past the end fails on its own record before the next is read.
+    if (!old_names_->Holds(old_record)) return ReadNameError(old_record);
+    PlaceVerdict verdict = PlaceVerdict::kNone;
+    if (rules.county[k]) {
+      VORTANELLE_RETURN_IF_ERROR(edits_->CountyVerdict(old_pointers[k + 1], &verdict));
+    }
+    const EditedName* edited = nullptr;
+    VORTANELLE_RETURN_IF_ERROR(EditOnce(rules, k, old_record, verdict, &edited));
+    if (edited->changed) {
+      log_.NoteEdits(edited->tallies, where);
+    } else {
+      log_.NoteKept(old_record, edited->node, where);
+    }
+    *new_record = edited->node;
+    return edits_->MarkUsa(rules, k, old_record, edited->name);
+  }
+
+  Status ReadNameError(int32_t old_record) const {
     NameField name;
-    VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_pointers[k], &name));
-    SlotEdits edits;
-    VORTANELLE_RETURN_IF_ERROR(edits_->ApplyPlaceEdits(rules, k, old_pointers, name, &edits));
-    VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, new_record));
-    NoteSlot(old_pointers[k], edits, where, *new_record);
+    return old_names_->ReadName(old_record, &name);
+  }
+
+  // What the edits made of one old name in one kind of slot.
+  struct EditedName {
+    NameField name;  // as edited
+    int32_t node = 0;
+    bool changed = false;
+    EditTallies tallies;  // where the places with these edits are counted
+  };
+
+  // The edits of a slot depend only on the old name, the steps its rules
+  // name and the verdict, so each distinct such edit is made, looked up in
+  // the tree and found in the record of changes once.
+  Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
+                  const EditedName** result) {
+    const uint32_t key = static_cast<uint32_t>(old_record) |
+                         static_cast<uint32_t>(rules.county[k]) << 16 |
+                         static_cast<uint32_t>(rules.state[k]) << 17 |
+                         static_cast<uint32_t>(static_cast<uint8_t>(verdict)) << 18;
+    auto [entry, added] = edited_.try_emplace(key);
+    if (added) {
+      Status status = MakeEditedName(rules, k, old_record, verdict, &entry->second);
+      if (!status.ok()) {
+        edited_.erase(entry);
+        return status;
+      }
+    }
+    *result = &entry->second;
     return Status::Ok();
   }
 
-  // What became of the slot's old name: kept in the node it went to, or
-  // changed by the edits into the node's text.
-  void NoteSlot(int32_t old_record, const SlotEdits& edits, RecordRef where, int32_t node) {
-    if (edits.count == 0) {
-      log_.NoteKept(old_record, node, where);
-    } else {
-      log_.NoteEdits(edits, tree_.StoredText(node), where);
-    }
+  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
+                        PlaceVerdict verdict, EditedName* edited) {
+    VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_record, &edited->name));
+    SlotEdits edits;
+    edits_->EditName(rules, k, verdict, edited->name, &edits);
+    VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(edited->name, &edited->node));
+    edited->changed = edits.count > 0;
+    if (edited->changed) edited->tallies = log_.TalliesFor(edits, tree_.StoredText(edited->node));
+    return Status::Ok();
   }
 
   // An old name that no edit touches always finds the same node, so its
@@ -360,12 +496,13 @@ class Rebuild {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
+    new_names_.file->StartSync();
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
       f->file.reset();
     }
-    return CloseOldFiles();
+    return Status::Ok();
   }
 
   // Reads the new files back as they are on the disk and checks them
@@ -414,18 +551,6 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // The first of "vortanelle-backup-YYYYMMDD-HHMMSS", "...-2", "...-3"
-  // that does not exist yet.
-  Status ChooseBackupFolder(std::string* folder) {
-    const std::string base = BackupFolderName(now_);
-    for (int n = 1;; ++n) {
-      *folder = n == 1 ? base : base + "-" + std::to_string(n);
-      EntryKind kind = EntryKind::kMissing;
-      VORTANELLE_RETURN_IF_ERROR(fs_.Kind(dir_ + *folder, &kind));
-      if (kind == EntryKind::kMissing) return Status::Ok();
-    }
-  }
-
   // Written beside the database before the commit and moved into the
   // backup folder by it, so that a run that did not commit leaves none.
   Status WriteChanges(const std::string& folder) {
@@ -435,33 +560,31 @@ class Rebuild {
     context.directory = dir_;
     context.backupFolder = folder;
     context.options = options_;
+    context.codePage = settings_.codePage;
 #ifdef _WIN32
     context.lineEnd = "\r\n";
 #endif
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
     changes_written_ = true;
-    return WriteNewFile(fs_, dir_ + kChangesDraftName, FormatChangeLog(log_, context));
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(),
+                            FormatChangeLog(log_, context));
   }
 
   // The old files and the record of the changes go into the backup folder
   // first, so that the folder is complete before any new file is in place.
+  // ALPHA.DAT indexes the old names: it goes whenever it is there; a move
+  // needs no reading, so one that cannot be opened goes too.
   Status MakePlan(const std::string& folder, CommitPlan* plan) {
-    using Kind = CommitStep::Kind;
-    plan->directory = dir_;
-    plan->steps = {{Kind::kMakeFolder, folder, {}}};
-    for (const OldFile* old : {&individuals_, &marriages_, &names_}) {
-      plan->steps.push_back({Kind::kMove, old->name, folder + "/" + old->name});
+    SwapFiles files;
+    files.folder = folder;
+    files.kept = {individuals_.name, marriages_.name, names_.name};
+    if (!alpha_.empty()) files.kept.push_back(alpha_);
+    for (const auto& [made, old] : {std::pair{&new_individuals_, &individuals_},
+                                    std::pair{&new_marriages_, &marriages_},
+                                    std::pair{&new_names_, &names_}}) {
+      files.replacements.push_back({made->name, old->name, {made->size, made->digest.Value()}});
     }
-    // ALPHA.DAT indexes the old names: it goes whenever it is there. A
-    // move needs no reading, so a file that cannot be opened goes too.
-    std::string alpha;
-    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha));
-    if (!alpha.empty()) plan->steps.push_back({Kind::kMove, alpha, folder + "/" + alpha});
-    plan->steps.push_back({Kind::kMove, kChangesDraftName, folder + "/changes.txt"});
-    plan->steps.push_back({Kind::kReplace, new_individuals_.name, individuals_.name});
-    plan->steps.push_back({Kind::kReplace, new_marriages_.name, marriages_.name});
-    plan->steps.push_back({Kind::kReplace, new_names_.name, names_.name});
-    plan->steps.push_back(PendingRemovalStep());
+    *plan = MakeSwapPlan(dir_, files);
     return Status::Ok();
   }
 
@@ -475,33 +598,38 @@ class Rebuild {
 
   void RemoveNewFiles() {
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
-      if (!f->name.empty()) (void)fs_.Remove(dir_ + f->name);
+      if (!f->name.empty()) static_cast<void>(fs_.Remove(dir_ + f->name));
     }
-    if (changes_written_) (void)fs_.Remove(dir_ + kChangesDraftName);
-    if (pending_written_) (void)fs_.Remove(dir_ + kPendingName);
+    if (changes_written_) static_cast<void>(fs_.Remove(dir_ + kChangesDraftName));
+    if (manifest_written_) static_cast<void>(fs_.Remove(dir_ + kManifestDraftName));
+    if (pending_written_) static_cast<void>(fs_.Remove(dir_ + kPendingName));
+    if (pending_written_) static_cast<void>(fs_.SyncDirectory(dir_));
   }
 
   Console& console_;
   FileSystem& fs_;
   const std::string dir_;
   const RunOptions& options_;
+  const RunSettings settings_;
   StopCheck stop_;
   const std::tm now_;
   NameTree tree_;
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
   bool changes_written_ = false;
+  bool manifest_written_ = false;
   bool pending_written_ = false;
+  bool keep_work_files_ = false;
+  std::string alpha_;  // ALPHA.DAT as found, or empty
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
+  std::unordered_map<uint32_t, EditedName> edited_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
 };
 
 }  // namespace
-
-const char kChangesDraftName[] = "vortanelle-changes.new";
 
 std::tm LocalTimeNow(LocalTime clock) {
   if (clock) return clock();
@@ -515,16 +643,11 @@ std::tm LocalTimeNow(LocalTime clock) {
   return local;
 }
 
-std::string BackupFolderName(const std::tm& when) {
-  char name[64];
-  std::strftime(name, sizeof name, "vortanelle-backup-%Y%m%d-%H%M%S", &when);
-  return name;
-}
-
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock) {
-  Rebuild rebuild(console, fs, directory, options, stop, LocalTimeNow(clock));
+                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       const RunSettings& settings) {
+  Rebuild rebuild(console, fs, directory, options, settings, stop, LocalTimeNow(clock));
   return rebuild.Run(report);
 }
 

@@ -14,6 +14,8 @@
 #include "console/console.h"
 #include "console/file_system.h"
 #include "run/run_options.h"
+#include "run/run_settings.h"
+#include "run/work_files.h"
 
 namespace vortanelle {
 
@@ -22,9 +24,12 @@ struct RebuildReport {
   int64_t newCount = 0;  // records of the new one
   // The folder inside the data directory that keeps the replaced files.
   std::string backupFolder;
-  // The commit was decided but could not be carried out to the end; the
-  // next start on the directory finishes it.
+  // Every file is in place, but the journal could not be removed; the
+  // next start on the directory removes it.
   bool swapFailed = false;
+  // When the commit could neither be finished nor taken back: which file
+  // is where, and what the user can do.
+  std::string stuck;
 };
 
 // Gives the number of a signal that asked the run to stop, or 0.
@@ -34,18 +39,15 @@ using LocalTime = std::tm (*)();
 
 // The local time now, or as `clock` gives it.
 std::tm LocalTimeNow(LocalTime clock);
-// "vortanelle-backup-YYYYMMDD-HHMMSS".
-std::string BackupFolderName(const std::tm& when);
-
-extern const char kChangesDraftName[];
 
 // Runs the passes (drawing the progress screen) and commits: the old
-// files and a record of the changes go into a new backup folder, the new
-// files take their place. On failure before the commit every file of the
-// directory is as it was.
+// files, a record of the changes and a manifest go into a new backup
+// folder, the new files take their place. On failure every file of the
+// directory is as it was, unless report->stuck says otherwise.
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr);
+                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr,
+                       const RunSettings& settings = {});
 
 }  // namespace vortanelle
 

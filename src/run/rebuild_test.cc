@@ -87,7 +87,8 @@ TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
     EXPECT_EQ(f.fs.FileBytes(kBackup + name), before["/db/" + name]) << name;
   }
   EXPECT_TRUE(f.fs.HasFile(std::string(kBackup) + "changes.txt"));
-  EXPECT_EQ(f.fs.Snapshot().size(), 8u);
+  EXPECT_TRUE(f.fs.HasFile(std::string(kBackup) + "manifest.txt"));
+  EXPECT_EQ(f.fs.Snapshot().size(), 9u);
 }
 
 TEST(RebuildTest, ProgressScreenShowsTheLastRecordOfEachPass) {
@@ -235,8 +236,9 @@ TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
   Snapshot before = f.fs.Snapshot();
   Status s = f.Run(&faults);
   EXPECT_EQ(s.code(), EACCES);
-  // The first file a run makes is its list of the files it will make.
-  EXPECT_EQ(s.file(), std::string("/db/") + kPendingName);
+  // Said of the directory, not of the first work file the run tried.
+  EXPECT_EQ(s.file(), "/db/");
+  EXPECT_EQ(s.Describe(), "Cannot write in /db/: Permission denied");
   EXPECT_EQ(f.fs.Snapshot(), before);
 }
 

@@ -1,39 +1,18 @@
 #include "run/undo.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cerrno>
 #include <tuple>
 
 #include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/data_path.h"
 #include "run/program.h"
+#include "run/rebuild.h"
+#include "run/work_files.h"
 
 namespace vortanelle {
 namespace {
-
-constexpr char kPrefix[] = "vortanelle-backup-";
-constexpr char kChangesFile[] = "changes.txt";
-
-// (stamp, N) of a backup folder's name, or false when it is none.
-bool ParseBackupName(const std::string& name, std::string* stamp, int* n) {
-  const std::string prefix = kPrefix;
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  std::string rest = name.substr(prefix.size());
-  if (rest.size() < 15 || rest[8] != '-') return false;
-  for (size_t i = 0; i < 15; ++i) {
-    if (i != 8 && !std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
-  }
-  *stamp = rest.substr(0, 15);
-  *n = 1;
-  if (rest.size() == 15) return true;
-  if (rest[15] != '-' || rest.size() == 16 || rest.size() > 22) return false;
-  for (size_t i = 16; i < rest.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
-  }
-  *n = std::stoi(rest.substr(16));
-  return true;
-}
 
 // "20261222-021509" as "2026-12-22 02:15:09".
 std::string ReadableStamp(const std::string& stamp) {
@@ -46,10 +25,33 @@ Status WriteLine(Console& console, const std::string& text = {}) {
   return WriteWrapped(console, text);
 }
 
+// The backup folder names among `names`, newest first.
+std::vector<std::string> BackupFoldersNewestFirst(const std::vector<std::string>& names) {
+  std::vector<std::tuple<std::string, int, std::string>> found;
+  for (const std::string& name : names) {
+    std::string stamp;
+    int n = 0;
+    if (ParseBackupFolderName(name, &stamp, &n)) found.emplace_back(stamp, n, name);
+  }
+  std::sort(found.rbegin(), found.rend());
+  std::vector<std::string> folders;
+  for (const auto& entry : found) folders.push_back(std::get<2>(entry));
+  return folders;
+}
+
 class Undo {
  public:
-  Undo(Console& console, FileSystem& fs, std::string directory)
-      : console_(console), fs_(fs), dir_(std::move(directory)) {}
+  Undo(Console& console, FileSystem& fs, std::string directory, LocalTime clock)
+      : console_(console), fs_(fs), dir_(std::move(directory)), clock_(clock) {}
+
+  // What the undo made beside the database goes unless its commit was
+  // decided and kept.
+  ~Undo() {
+    if (keep_work_files_ || !pending_written_) return;
+    for (const std::string& name : made_) static_cast<void>(fs_.Remove(dir_ + name));
+    static_cast<void>(fs_.Remove(dir_ + kPendingName));
+    static_cast<void>(fs_.SyncDirectory(dir_));
+  }
 
   int Run() {
     Status status = FindBackup();
@@ -58,6 +60,7 @@ class Undo {
                                        "; nothing was changed.");
       return status.ok() ? kNoBackup : Fail(status);
     }
+    if (status.ok()) status = CheckBackup();
     bool confirmed = false;
     if (status.ok()) status = ShowPlan();
     if (status.ok()) status = AskConfirmation(&confirmed);
@@ -67,43 +70,86 @@ class Undo {
     }
     if (status.ok()) status = Restore();
     if (!status.ok()) return Fail(status);
-    status = WriteLine(console_, "The files of " + folder_ + " are back in place. The backup "
-                                 "folder stays; delete it when you no longer need it.");
+    status = WriteLine(console_, "The files of " + folder_ + " are back in place. The files " +
+                                     "they replaced are kept in " + replaced_folder_ + ".");
+    if (status.ok()) {
+      status = WriteLine(console_, "Both folders stay; delete them when you no longer need them.");
+    }
     return status.ok() ? 0 : Fail(status);
   }
 
  private:
+  // The newest backup folder; a regular file of such a name is none, and
+  // a link is refused rather than followed.
   Status FindBackup() {
-    bool finished = false;
-    VORTANELLE_RETURN_IF_ERROR(RecoverDirectory(fs_, dir_, &finished));
     std::vector<std::string> names;
     VORTANELLE_RETURN_IF_ERROR(fs_.List(dir_, &names));
-    folder_ = NewestBackupFolder(names);
-    if (folder_.empty()) return Status::Ok();
-    std::vector<std::string> kept;
-    VORTANELLE_RETURN_IF_ERROR(fs_.List(dir_ + folder_, &kept));
-    for (const std::string& name : kept) {
-      if (name != kChangesFile) files_.push_back(name);
+    for (const std::string& name : BackupFoldersNewestFirst(names)) {
+      EntryKind kind = EntryKind::kMissing;
+      VORTANELLE_RETURN_IF_ERROR(fs_.Kind(dir_ + name, &kind));
+      if (kind == EntryKind::kLink) {
+        return Refusal(name, name + " is a symbolic link");
+      }
+      if (kind != EntryKind::kDirectory) continue;
+      folder_ = name;
+      return Status::Ok();
     }
-    std::sort(files_.begin(), files_.end());
+    return Status::Ok();
+  }
+
+  Status Refusal(const std::string& name, const std::string& why) const {
+    return Status::Said(kJournal, dir_ + name, why);
+  }
+
+  // Every file the manifest names must be in the folder as the run kept
+  // it, before anything is moved.
+  Status CheckBackup() {
+    const std::string folder_dir = dir_ + folder_ + "/";
+    std::string text;
+    Status status = ReadOwnFile(fs_, folder_dir, kManifestName, &text);
+    if (status.code() == ENOENT) {
+      return Refusal(folder_, folder_ + " has no " + kManifestName +
+                                  ", so what it holds cannot be checked");
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
+    if (!ParseManifest(text, &kept_)) {
+      return Refusal(folder_, "the " + std::string(kManifestName) + " of " + folder_ +
+                                  " is damaged");
+    }
+    for (const ManifestEntry& entry : kept_) {
+      EntryKind kind = EntryKind::kMissing;
+      VORTANELLE_RETURN_IF_ERROR(fs_.Kind(folder_dir + entry.name, &kind));
+      if (kind == EntryKind::kMissing) {
+        return Refusal(folder_, entry.name + " is missing from " + folder_);
+      }
+      if (kind != EntryKind::kFile) {
+        return Refusal(folder_, entry.name + " in " + folder_ + " is not a regular file");
+      }
+      FileDigest digest;
+      VORTANELLE_RETURN_IF_ERROR(DigestFile(fs_, folder_dir + entry.name, &digest));
+      if (!(digest == entry.digest)) {
+        return Refusal(folder_, entry.name + " in " + folder_ +
+                                    " is not as the run kept it");
+      }
+    }
     return Status::Ok();
   }
 
   Status ShowPlan() {
     std::string stamp;
     int n = 0;
-    ParseBackupName(folder_, &stamp, &n);
+    ParseBackupFolderName(folder_, &stamp, &n);
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "VORTANELLE undo"));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "The newest backup in " + dir_ + " is " +
                                                        folder_ + ", kept by the run of " +
                                                        ReadableStamp(stamp) + ". It puts back:"));
-    for (const std::string& name : files_) {
-      VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "  " + name));
+    for (const ManifestEntry& entry : kept_) {
+      VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "  " + entry.name));
     }
     VORTANELLE_RETURN_IF_ERROR(WriteLine(
-        console_, "The files now in their place are replaced: changes made to the database "
-                  "since that run are lost. The backup folder stays."));
+        console_, "The files now in their place go into a new backup folder, so that this "
+                  "undo can be undone too. The backup folder stays."));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
     return console_.Write("Put these files back? (y/n) ");
   }
@@ -122,92 +168,116 @@ class Undo {
   }
 
   // Copies of the kept files are made beside the database first; the
-  // journal then puts them over the files now in place.
+  // commit then keeps the files now in place in a new backup folder and
+  // puts the copies over them.
   Status Restore() {
-    CommitPlan plan;
-    plan.directory = dir_;
-    Status status = MakeCopies(&plan);
-    if (status.ok()) status = PlanAlphaRemoval(&plan);
-    plan.steps.push_back(PendingRemovalStep());
-    if (status.ok()) status = WriteJournal(fs_, plan);
-    if (!status.ok()) {
-      for (const std::string& copy : copies_) (void)fs_.Remove(dir_ + copy);
-      if (pending_written_) (void)fs_.Remove(dir_ + kPendingName);
-      return status;
-    }
-    if (ApplyJournal(fs_, plan).ok()) return Status::Ok();
-    status = ApplyJournal(fs_, plan);
-    if (!status.ok()) finish_later_ = true;
+    SwapFiles files;
+    VORTANELLE_RETURN_IF_ERROR(FindCurrentFiles(&files));
+    for (const ManifestEntry& entry : kept_) made_.push_back(UndoCopyNameFor(entry.name));
+    made_.push_back(kChangesDraftName);
+    made_.push_back(kManifestDraftName);
+    pending_written_ = true;
+    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made_, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(MakeCopies(&files));
+    VORTANELLE_RETURN_IF_ERROR(WriteNotes(files));
+    VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, LocalTimeNow(clock_), &files.folder));
+    replaced_folder_ = files.folder;
+    CommitPlan plan = MakeSwapPlan(dir_, files);
+    VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
+    keep_work_files_ = true;
+    CommitOutcome outcome = CommitOutcome::kStuck;
+    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_);
+    if (outcome == CommitOutcome::kTakenBack) keep_work_files_ = false;
     return status;
   }
 
-  Status MakeCopies(CommitPlan* plan) {
-    std::vector<std::string> copies;
-    for (const std::string& name : files_) copies.push_back(NewFileNameFor(name));
-    pending_written_ = true;
-    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, copies));
-    for (const std::string& name : files_) {
-      std::string bytes;
-      VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + folder_ + "/" + name, &bytes));
-      const std::string copy = NewFileNameFor(name);
-      VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, copy));
-      copies_.push_back(copy);
-      VORTANELLE_RETURN_IF_ERROR(WriteNewFile(fs_, dir_ + copy, bytes));
-      std::string target;
-      VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, name, &target));
-      plan->steps.push_back({CommitStep::Kind::kReplace, copy, target.empty() ? name : target});
+  // The files of the database now in place, which the undo keeps; a link
+  // among them is refused, as a run refuses it.
+  Status FindCurrentFiles(SwapFiles* files) {
+    for (const char* usual : kKeptFileNames) {
+      std::string found;
+      VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, usual, &found));
+      if (found.empty()) continue;
+      EntryKind kind = EntryKind::kMissing;
+      VORTANELLE_RETURN_IF_ERROR(fs_.Kind(dir_ + found, &kind));
+      if (kind != EntryKind::kFile) {
+        return Refusal(found, found + " in " + dir_ + " is not a regular file");
+      }
+      files->kept.push_back(found);
     }
     return Status::Ok();
   }
 
-  // An ALPHA.DAT that PAF made after the run indexes the newer files; when
-  // the run found none, none is put back and that one goes too.
-  Status PlanAlphaRemoval(CommitPlan* plan) {
-    for (const std::string& name : files_) {
-      if (name == "ALPHA.DAT" || name == "alpha.dat") return Status::Ok();
+  // The rights of the first kept file, the most private in practice:
+  // the run made every one of them from the same database.
+  std::string LikePath() const { return dir_ + folder_ + "/" + kept_.front().name; }
+
+  Status MakeCopies(SwapFiles* files) {
+    for (const ManifestEntry& entry : kept_) {
+      const std::string source = dir_ + folder_ + "/" + entry.name;
+      const std::string copy = UndoCopyNameFor(entry.name);
+      std::string bytes;
+      VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, source, &bytes));
+      VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, copy));
+      VORTANELLE_RETURN_IF_ERROR(WritePrivateFile(fs_, dir_ + copy, source, bytes));
+      FileDigest digest;
+      VORTANELLE_RETURN_IF_ERROR(DigestFile(fs_, dir_ + copy, &digest));
+      if (!(digest == entry.digest)) {
+        return Status::Error(kSelfCheck, copy, "it does not read back as written");
+      }
+      std::string target = entry.name;
+      for (const std::string& current : files->kept) {
+        if (UsualNameOf(current) == UsualNameOf(entry.name)) target = current;
+      }
+      files->replacements.push_back({copy, target, digest});
     }
-    std::string alpha;
-    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha));
-    if (!alpha.empty()) plan->steps.push_back({CommitStep::Kind::kRemove, alpha, {}});
     return Status::Ok();
+  }
+
+  Status WriteNotes(const SwapFiles& files) {
+    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, files.kept, LikePath()));
+    const std::string text =
+        "VORTANELLE undo\n\nThese are the files of " + dir_ + " that the undo of " + folder_ +
+        " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, LikePath(), text);
   }
 
   int Fail(const Status& status) {
-    return ReportFailure(console_, status,
-                         finish_later_
-                             ? "The next start on this directory finishes putting the files back."
-                             : "Nothing was changed.");
+    return ReportFailure(console_, status, stuck_.empty() ? "Nothing was changed." : stuck_);
   }
 
   Console& console_;
   FileSystem& fs_;
   const std::string dir_;
+  LocalTime clock_;
   std::string folder_;
-  std::vector<std::string> files_;
-  std::vector<std::string> copies_;
-  bool finish_later_ = false;
+  std::string replaced_folder_;
+  std::vector<ManifestEntry> kept_;
+  std::vector<std::string> made_;  // the work files, as the pending list names them
+  std::string stuck_;
   bool pending_written_ = false;
+  bool keep_work_files_ = false;
 };
 
 }  // namespace
 
 std::string NewestBackupFolder(const std::vector<std::string>& names) {
-  std::string newest;
-  std::tuple<std::string, int> best;
-  for (const std::string& name : names) {
-    std::string stamp;
-    int n = 0;
-    if (!ParseBackupName(name, &stamp, &n)) continue;
-    if (newest.empty() || std::make_tuple(stamp, n) > best) {
-      best = {stamp, n};
-      newest = name;
-    }
-  }
-  return newest;
+  std::vector<std::string> folders = BackupFoldersNewestFirst(names);
+  return folders.empty() ? std::string() : folders.front();
 }
 
-int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory) {
-  return Undo(console, fs, NormalisePlatformDataPath(typed_directory)).Run();
+int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
+            LocalTime clock) {
+  const std::string dir = NormalisePlatformDataPath(typed_directory);
+  std::unique_ptr<DirectoryLock> lock;
+  Status status = LockDataDirectory(fs, dir, &lock);
+  Recovery recovery;
+  if (status.ok()) status = RecoverDirectory(fs, dir, &recovery);
+  if (!status.ok()) {
+    return ReportFailure(console, status,
+                         recovery.message.empty() ? "Nothing was changed." : recovery.message);
+  }
+  return Undo(console, fs, dir, clock).Run();
 }
 
 }  // namespace vortanelle

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/file_system.h"
+#include "run/rebuild.h"
 
 namespace vortanelle {
 
@@ -19,10 +20,13 @@ constexpr int kNoBackup = 1;
 // HHMMSS" with an optional "-N", and the newest of them ("" if none).
 std::string NewestBackupFolder(const std::vector<std::string>& names);
 
-// Shows what it will put back, asks y or n, and on y restores the files.
-// Gives the exit status: 0 when restored or declined, kNoBackup without a
-// backup, else the code of the failure, reported with nothing changed.
-int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory);
+// Under the directory's lock: checks the newest backup against its
+// manifest, shows what it will put back, asks y or n, and on y restores
+// the files, keeping those it replaces in a new backup folder. Gives the
+// exit status: 0 when restored or declined, kNoBackup without a backup,
+// else the code of the failure, reported with nothing changed.
+int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
+            LocalTime clock = nullptr);
 
 }  // namespace vortanelle
 

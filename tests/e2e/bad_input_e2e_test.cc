@@ -54,7 +54,17 @@ struct Case {
   int exit_status;
   std::string message;
   bool unprivileged = false;
+  // Run unprivileged on files that stay root's, not the runner's.
+  bool foreign_owner = false;
 };
+
+// The files as the unprivileged runner's own, as a user's database is.
+void GiveToRunner(const std::string& dir) {
+  if (geteuid() != 0) return;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (chown(e.path().c_str(), 65534, 65534) != 0) ADD_FAILURE() << e.path();
+  }
+}
 
 // Every file below the directory, folders included, by relative path.
 Files Everything(const std::string& dir) {
@@ -106,7 +116,7 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod(d.c_str(), 0555);
        },
-       13, "Error 13 (Permission denied)", true},
+       13, "Cannot write in " , true},
       {"NAME2.DAT without read permission",
        [](const std::string& d) {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
@@ -114,6 +124,13 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
          chmod(d.c_str(), 0777);
        },
        13, "Error 13 (Permission denied) in", true},
+      {"files of another user",
+       [](const std::string& d) {
+         for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
+         chmod(d.c_str(), 0777);
+       },
+       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,7 +139,9 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
     const std::string dir = scratch.path() + "/db";
     fs::create_directory(dir);
     WriteSound(dir);
+    if (c.foreign_owner && geteuid() != 0) continue;  // no other user to be
     c.damage(dir);
+    if (c.unprivileged && !c.foreign_owner) GiveToRunner(dir);
     Files before = Everything(dir);
     std::string prefix = c.unprivileged ? AsUnprivileged() : "";
     BinaryResult run = RunBinary("/usr/bin/timeout", "\n\x10" + dir + "\n7\n\n",

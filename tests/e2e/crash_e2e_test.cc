@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/binary_run.h"
+#include "support/directory_state.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -27,29 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKills = 200;
 
-// The top of the directory and, for each backup folder, its files
-// (changes.txt only by presence, as it holds the time of the run).
-struct State {
-  Files top;
-  std::vector<Files> backups;
-  bool operator==(const State&) const = default;
-};
-
-State ReadState(const std::string& dir) {
-  State state{DirectoryFiles(dir), {}};
-  for (const std::string& folder : Subdirectories(dir)) {
-    Files kept = DirectoryFiles(dir + "/" + folder);
-    if (kept.count("changes.txt")) kept["changes.txt"] = "present";
-    state.backups.push_back(kept);
-  }
-  return state;
-}
-
-void CopyFiles(const std::string& from, const std::string& to) {
-  fs::remove_all(to);
-  fs::create_directory(to);
-  for (const auto& [name, bytes] : DirectoryFiles(from)) WriteFileBytes(to + "/" + name, bytes);
-}
+using State = DirectoryState;
 
 // Starts the program with the input file as its standard input and the
 // arguments given.
@@ -103,12 +82,12 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   WriteFileBytes(input_file, plain);
 
   // A clean run, timed, gives the new state.
-  CopyFiles(original, work);
-  const State old_state = ReadState(work);
+  CopyDirectoryFiles(original, work);
+  const State old_state = ReadDirectoryState(work);
   auto start = Clock::now();
   ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
   const auto run_time = Clock::now() - start;
-  const State new_state = ReadState(work);
+  const State new_state = ReadDirectoryState(work);
   ASSERT_NE(new_state, old_state);
 
   std::mt19937 random(20261222);
@@ -116,10 +95,10 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   int kept_old = 0, found_new = 0;
   for (int kill_number = 0; kill_number < kKills; ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
-    CopyFiles(original, work);
+    CopyDirectoryFiles(original, work);
     ASSERT_NO_FATAL_FAILURE(StartAndKill(input_file, nullptr, longest, random));
     ASSERT_NO_FATAL_FAILURE(StartAgain(work));
-    State state = ReadState(work);
+    State state = ReadDirectoryState(work);
     if (state == old_state) {
       ++kept_old;
     } else {
@@ -149,7 +128,7 @@ TEST(CrashTest, KilledUndosLeaveOneStateOrTheOther) {
   const std::string input_file = scratch.path() + "/yes";
   WriteFileBytes(input_file, "y");
 
-  CopyFiles(original, work);
+  CopyDirectoryFiles(original, work);
   const Files before_run = DirectoryFiles(work);
   ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\n7\n\n").exit_status, 0);
   const Files after_run = DirectoryFiles(work);

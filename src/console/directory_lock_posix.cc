@@ -1,0 +1,117 @@
+#include "console/directory_lock_posix.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+
+namespace vortanelle {
+namespace {
+
+// How a file system says that it locks no directory. Any other error,
+// ENOLCK among them (which may pass), ends the attempt: a lock taken on
+// the lock file would not meet a holder of the directory's own lock.
+constexpr int kRefusals[] = {EBADF, EINVAL, EOPNOTSUPP, ENOTSUP, ENOSYS};
+
+// A lock file can be removed between its open and its lock, by a holder
+// letting go; it is opened again at most this many times.
+constexpr int kLockFileAttempts = 16;
+
+std::string JoinedPath(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() != '/') return directory + "/" + name;
+  return directory + name;
+}
+
+// 0, or the error of flock without waiting.
+int LockWithoutWaiting(int fd, LockMode mode) {
+  int how = (mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  while (::flock(fd, how) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+Status FailedLock(int error, const std::string& directory, const std::string& path) {
+  if (error == EWOULDBLOCK) return Status::Error(kDirectoryBusy, directory);
+  return Status::Error(error, path);
+}
+
+class HeldLock : public DirectoryLock {
+ public:
+  HeldLock(int fd, std::string lock_file) : fd_(fd), lock_file_(std::move(lock_file)) {}
+  ~HeldLock() override {
+    // Only the last holder removes the lock file: the one that can make
+    // its lock exclusive at once.
+    if (!lock_file_.empty() && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(lock_file_.c_str());
+    }
+    ::close(fd_);
+  }
+
+ private:
+  int fd_;
+  std::string lock_file_;
+};
+
+// For writing where the system allows, as some network file systems lock
+// only such files; for reading where a stale file of another user's
+// is there.
+int OpenLockFile(const std::string& path) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  return fd;
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+Status LockFileIn(const std::string& directory, LockMode mode,
+                  std::unique_ptr<DirectoryLock>* lock) {
+  const std::string path = JoinedPath(directory, kLockFileName);
+  for (int attempt = 0; attempt < kLockFileAttempts; ++attempt) {
+    int fd = OpenLockFile(path);
+    if (fd < 0) return Status::Error(errno, path);
+    struct stat opened, named;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return Status::Error(EINVAL, path, "not a regular file");
+    }
+    int error = LockWithoutWaiting(fd, mode);
+    if (error != 0) {
+      ::close(fd);
+      return FailedLock(error, directory, path);
+    }
+    if (::lstat(path.c_str(), &named) == 0 && SameEntry(named, opened)) {
+      *lock = std::make_unique<HeldLock>(fd, path);
+      return Status::Ok();
+    }
+    ::close(fd);  // removed or replaced meanwhile: that lock holds nothing
+  }
+  return Status::Error(kDirectoryBusy, directory);
+}
+
+Status LockDirectoryOf(const std::string& directory, LockMode mode,
+                       std::unique_ptr<DirectoryLock>* lock) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Status::Error(errno, directory);
+  int error = LockWithoutWaiting(fd, mode);
+  if (error == 0) {
+    *lock = std::make_unique<HeldLock>(fd, std::string());
+    return Status::Ok();
+  }
+  ::close(fd);
+  if (std::find(std::begin(kRefusals), std::end(kRefusals), error) == std::end(kRefusals)) {
+    return FailedLock(error, directory, directory);
+  }
+  return LockFileIn(directory, mode, lock);
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,34 @@
+// The lock that keeps a second run off a data directory: flock, which the
+// kernel drops when the holder ends in any way. Only for the POSIX build.
+#ifndef VORTANELLE_CONSOLE_DIRECTORY_LOCK_POSIX_H_
+#define VORTANELLE_CONSOLE_DIRECTORY_LOCK_POSIX_H_
+
+#include <memory>
+#include <string>
+
+#include "console/file_system.h"
+
+namespace vortanelle {
+
+// The name of the lock file, for file systems that lock no directory.
+inline constexpr char kLockFileName[] = "vortanelle.lock";
+
+// Locks the directory itself, so that nothing is left in it. Where the
+// file system refuses a lock on a directory, locks the file
+// kLockFileName in it instead. Fails with kDirectoryBusy when another
+// holds a lock that conflicts, and with the system's error, naming the
+// directory, when it cannot be opened (for reading: a directory this
+// user cannot read is not locked another way, which a holder that can
+// read it would not see).
+Status LockDirectoryOf(const std::string& directory, LockMode mode,
+                       std::unique_ptr<DirectoryLock>* lock);
+
+// The lock file alone. The file is a regular one opened without
+// following a link; the last holder removes it as it lets go, and a lock
+// taken on a file that was removed meanwhile is taken again.
+Status LockFileIn(const std::string& directory, LockMode mode,
+                  std::unique_ptr<DirectoryLock>* lock);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_CONSOLE_DIRECTORY_LOCK_POSIX_H_

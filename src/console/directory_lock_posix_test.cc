@@ -1,0 +1,197 @@
+// The lock of a data directory on the real file system: between
+// processes, after a crash, in a directory its user cannot read, and the
+// lock file kept where a file system locks no directory.
+#include "console/directory_lock_posix.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/file_system.h"
+#include "support/as_user_posix.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+using LockFunction = Status (*)(const std::string&, LockMode, std::unique_ptr<DirectoryLock>*);
+
+const struct {
+  const char* name;
+  LockFunction lock;
+} kWays[] = {{"the directory", LockDirectoryOf}, {"the lock file", LockFileIn}};
+
+// A process that holds a lock until it is killed.
+class Holder {
+ public:
+  Holder(LockFunction lock, const std::string& directory, LockMode mode) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      std::unique_ptr<DirectoryLock> held;
+      char took = lock(directory, mode, &held).ok() ? 'y' : 'n';
+      static_cast<void>(::write(ready[1], &took, 1));
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char took = 'n';
+    holds_ = ::read(ready[0], &took, 1) == 1 && took == 'y';
+    ::close(ready[0]);
+  }
+  ~Holder() { Kill(); }
+
+  bool holds() const { return holds_; }
+  // As a crash would end it.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
+class DirectoryLockTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    EXPECT_TRUE(PlatformFileSystem().List(dir_.path(), &names).ok());
+    return names;
+  }
+  std::string LockFile() const { return dir_.path() + "/" + kLockFileName; }
+
+  TempDir dir_;
+};
+
+TEST_F(DirectoryLockTest, AnotherProcessIsKeptOutUntilItsHolderEnds) {
+  const LockMode kModes[] = {LockMode::kShared, LockMode::kExclusive};
+  for (const auto& way : kWays) {
+    for (LockMode held : kModes) {
+      for (LockMode wanted : kModes) {
+        const bool conflict = held == LockMode::kExclusive || wanted == LockMode::kExclusive;
+        SCOPED_TRACE(std::string(way.name) + (conflict ? ", a conflict" : ", both shared"));
+        Holder holder(way.lock, dir_.path(), held);
+        ASSERT_TRUE(holder.holds());
+        std::unique_ptr<DirectoryLock> lock;
+        Status status = way.lock(dir_.path(), wanted, &lock);
+        EXPECT_EQ(status.code(), conflict ? kDirectoryBusy : 0) << status.Describe();
+        if (conflict) EXPECT_EQ(status.file(), dir_.path());
+        lock.reset();
+        holder.Kill();
+        EXPECT_TRUE(way.lock(dir_.path(), LockMode::kExclusive, &lock).ok());
+      }
+    }
+  }
+}
+
+TEST_F(DirectoryLockTest, TheDirectoryItselfLeavesNothingBehind) {
+  std::unique_ptr<DirectoryLock> lock;
+  ASSERT_TRUE(PlatformFileSystem().LockDirectory(dir_.path(), LockMode::kExclusive, &lock).ok());
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+  lock.reset();
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// The last holder removes the lock file; one left by a crash is taken
+// over and removed in turn.
+TEST_F(DirectoryLockTest, TheLockFileGoesWithItsLastHolder) {
+  std::unique_ptr<DirectoryLock> first, second;
+  ASSERT_TRUE(LockFileIn(dir_.path(), LockMode::kShared, &first).ok());
+  ASSERT_TRUE(LockFileIn(dir_.path(), LockMode::kShared, &second).ok());
+  EXPECT_EQ(Names(), std::vector<std::string>{kLockFileName});
+  first.reset();
+  EXPECT_EQ(Names(), std::vector<std::string>{kLockFileName});
+  second.reset();
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+
+  {
+    Holder crashed(LockFileIn, dir_.path(), LockMode::kExclusive);
+    ASSERT_TRUE(crashed.holds());
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{kLockFileName});
+  ASSERT_TRUE(LockFileIn(dir_.path(), LockMode::kExclusive, &first).ok());
+  first.reset();
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+TEST_F(DirectoryLockTest, ALockFileThatIsNoFileIsRefused) {
+  const std::string target = dir_.path() + "/elsewhere";
+  const struct {
+    const char* name;
+    int (*make)(const std::string& path, const std::string& target);
+    int code;
+  } cases[] = {
+      {"link", [](const std::string& p, const std::string& t) { return ::symlink(t.c_str(), p.c_str()); },
+       ELOOP},
+      {"fifo", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0600); },
+       EINVAL},
+      {"directory", [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0700); },
+       EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.make(LockFile(), target), 0);
+    std::unique_ptr<DirectoryLock> lock;
+    Status status = LockFileIn(dir_.path(), LockMode::kExclusive, &lock);
+    EXPECT_EQ(status.code(), c.code) << status.Describe();
+    EXPECT_EQ(status.file(), LockFile());
+    struct stat st;
+    EXPECT_NE(::lstat(target.c_str(), &st), 0);  // nothing made through the link
+    ASSERT_EQ(::remove(LockFile().c_str()), 0);
+  }
+}
+
+// One left by a crashed run of root's, which the owner may not write.
+TEST_F(DirectoryLockTest, AStaleLockFileOfAnotherUserIsTakenOver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const TestUser owner{4611, 4611, {4611}};
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(dir_.path().c_str(), owner.uid, owner.gid), 0);
+  {
+    Holder crashed(LockFileIn, dir_.path(), LockMode::kExclusive);
+    ASSERT_TRUE(crashed.holds());
+  }
+  ASSERT_EQ(::chmod(LockFile().c_str(), 0644), 0);
+  EXPECT_EQ(RunAs(owner, [&] {
+              std::unique_ptr<DirectoryLock> lock;
+              return LockFileIn(dir_.path(), LockMode::kExclusive, &lock).code();
+            }),
+            0);
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// A user who cannot read the directory gets its error, not a lock of
+// another kind that a holder who can read it would not meet.
+TEST_F(DirectoryLockTest, ADirectoryItsUserCannotReadIsNotLocked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const TestUser owner{4611, 4611, {4611}};
+  const std::string data = dir_.path() + "/data";
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(data.c_str(), owner.uid, owner.gid), 0);
+  ASSERT_EQ(::chmod(data.c_str(), 0311), 0);
+  Holder root(LockDirectoryOf, data, LockMode::kExclusive);
+  ASSERT_TRUE(root.holds());
+  EXPECT_EQ(RunAs(owner, [&] {
+              std::unique_ptr<DirectoryLock> lock;
+              Status status = PlatformFileSystem().LockDirectory(data, LockMode::kExclusive, &lock);
+              return status.file() == data ? status.code() : 0;
+            }),
+            EACCES);
+  struct stat st;
+  EXPECT_NE(::lstat((data + "/" + kLockFileName).c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace vortanelle

@@ -1,0 +1,106 @@
+// The entries that VORTANELLE itself makes in a data directory, and the
+// sealed lists it keeps there.
+//
+// A later start reads these lists back, so it must be able to tell its
+// own from anything else found under their names: each list ends in a
+// checksum of its text, and each name in it must be one that VORTANELLE
+// gives its work files. Nothing that fails either test is acted upon.
+#ifndef VORTANELLE_RUN_WORK_FILES_H_
+#define VORTANELLE_RUN_WORK_FILES_H_
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_system.h"
+
+namespace vortanelle {
+
+extern const char kJournalName[];
+extern const char kJournalDraftName[];
+extern const char kStaleJournalName[];
+extern const char kPendingName[];
+extern const char kPendingDraftName[];
+extern const char kStalePendingName[];
+extern const char kChangesDraftName[];
+extern const char kManifestDraftName[];
+// The names the record of changes and the manifest have in a backup folder.
+extern const char kChangesName[];
+extern const char kManifestName[];
+
+// The files of the database that a run or an undo replaces or keeps, in
+// their usual spelling; a directory may hold them in any case.
+extern const char* const kKeptFileNames[4];  // INDIV2, MARR2, NAME2, ALPHA
+
+// The usual name (as in kKeptFileNames) that `name` spells in some case,
+// or empty.
+std::string UsualNameOf(std::string_view name);
+
+// The name of the file made beside `name` to replace it: INDIV2.DAT gives
+// INDIV2.TMP and indiv2.dat gives indiv2.tmp, so that the directory keeps
+// its look.
+std::string NewFileNameFor(const std::string& name);
+// The name of the copy an undo makes of a kept file, which no file of PAF
+// can have.
+std::string UndoCopyNameFor(const std::string& name);
+
+// A name one of the two above gives for a kept file, or a draft that a
+// run writes beside the database.
+bool IsWorkFileName(std::string_view name);
+
+// "vortanelle-backup-YYYYMMDD-HHMMSS", and with "-N" for the N-th of a
+// second. The stamp is "YYYYMMDD-HHMMSS".
+std::string BackupFolderName(const std::tm& when);
+bool ParseBackupFolderName(std::string_view name, std::string* stamp, int* n);
+
+// The first of BackupFolderName(when), "...-2", "...-3" that `directory`
+// does not hold yet.
+Status ChooseBackupFolder(FileSystem& fs, const std::string& directory, const std::tm& when,
+                          std::string* folder);
+
+// A single entry name: no separator, no "..", nothing a path could use.
+bool IsPlainName(std::string_view name);
+
+// A list as VORTANELLE writes it: a heading line, the lines, and a last
+// line that carries the checksum of everything before it.
+std::string SealLines(std::string_view heading, const std::vector<std::string>& lines);
+// False unless `text` is such a list with that heading, intact.
+bool UnsealLines(std::string_view text, std::string_view heading,
+                 std::vector<std::string>* lines);
+
+// Writes a new file durably that takes the rights of `like_path`.
+Status WritePrivateFile(FileSystem& fs, const std::string& path,
+                       const std::string& like_path, const std::string& text);
+
+// Reads one of VORTANELLE's own files: fails with kJournal, naming it,
+// when the entry is not a regular file (a link, a directory, a FIFO).
+Status ReadOwnFile(FileSystem& fs, const std::string& directory,
+                   const std::string& name, std::string* text);
+// The kJournal failure for an entry VORTANELLE cannot trust.
+Status UntrustedEntry(const std::string& directory, const std::string& name,
+                      const std::string& why);
+
+// The size and checksum of a whole file, read in large blocks.
+struct FileDigest {
+  uint64_t size = 0;
+  uint64_t checksum = 0;
+  bool operator==(const FileDigest&) const = default;
+};
+Status DigestFile(FileSystem& fs, const std::string& path, FileDigest* digest);
+
+// What a backup folder holds: each kept file's name, size and checksum.
+struct ManifestEntry {
+  std::string name;
+  FileDigest digest;
+};
+std::string FormatManifest(const std::vector<ManifestEntry>& entries);
+// Writes the manifest of the files `names` of `directory` as its draft.
+Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
+                          const std::vector<std::string>& names, const std::string& like_path);
+bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_WORK_FILES_H_
