@@ -108,7 +108,7 @@ constexpr char kExpectedChanges[] =
     "  vortanelle --undo /db/\n"
     "Changes made to the database since this run are then lost.\n";
 
-TEST(ChangeLogTest, FixtureRunGivesTheHandWorkedRecord) {
+std::string ChangesOfFixtureRun(const RunSettings& settings) {
   MemoryFileSystem fs;
   fs.SetFile("/db/NAME2.DAT", FixtureNames());
   fs.SetFile("/db/INDIV2.DAT", FixtureIndividuals());
@@ -116,11 +116,25 @@ TEST(ChangeLogTest, FixtureRunGivesTheHandWorkedRecord) {
   VirtualConsole console;
   RebuildReport report;
   const RunOptions options = AddTermCodesAndUsa();
-  ASSERT_TRUE(
-      RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime).ok());
+  EXPECT_TRUE(RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime,
+                              settings)
+                  .ok());
   EXPECT_EQ(report.newCount, 10);
-  EXPECT_EQ(fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt"),
-            kExpectedChanges);
+  return fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+}
+
+TEST(ChangeLogTest, FixtureRunGivesTheHandWorkedRecord) {
+  EXPECT_EQ(ChangesOfFixtureRun(RunSettings()), kExpectedChanges);
+}
+
+// The fixture's bytes 0x81 and 0x82 are the same letters in both pages.
+TEST(ChangeLogTest, TheRunsCodePageReachesTheRecord) {
+  RunSettings settings;
+  settings.codePage = CodePage::k850;
+  std::string expected = kExpectedChanges;
+  const std::string page = "code page 437";
+  expected.replace(expected.find(page), page.size(), "code page 850");
+  EXPECT_EQ(ChangesOfFixtureRun(settings), expected);
 }
 
 }  // namespace

@@ -170,9 +170,9 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
 // failure: the rebuild's own clean-up has removed its work files.
 Status RebuildGuarded(Console& console, FileSystem& fs, const std::string& data_path,
                       const RunOptions& options, StopCheck stop, RebuildReport* report,
-                      LocalTime clock) {
+                      LocalTime clock, const RunSettings& settings) {
   try {
-    return RebuildDatabase(console, fs, data_path, options, stop, report, clock);
+    return RebuildDatabase(console, fs, data_path, options, stop, report, clock, settings);
   } catch (const std::bad_alloc&) {
     return Status::Error(ENOMEM, data_path);
   } catch (...) {
@@ -182,7 +182,8 @@ Status RebuildGuarded(Console& console, FileSystem& fs, const std::string& data_
 
 }  // namespace
 
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock) {
+int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock,
+               const RunSettings& settings) {
   Status status = console.Clear();
   std::string data_path;
   bool quit = false;
@@ -200,7 +201,7 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock
   bool committed = false;
   if (status.ok() && !quit) {
     RebuildReport report;
-    status = RebuildGuarded(console, fs, data_path, options, stop, &report, clock);
+    status = RebuildGuarded(console, fs, data_path, options, stop, &report, clock, settings);
     committed = status.ok();
     if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok()) status = ShowReport(console, report);

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/file_system.h"
 #include "run/rebuild.h"
+#include "run/run_settings.h"
 
 namespace vortanelle {
 
@@ -29,7 +30,7 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 // closing prompt, else the error code of the failure that ended the run,
 // which is reported on the console first.
 int RunProgram(Console& console, FileSystem& fs, StopCheck stop,
-               LocalTime clock = nullptr);
+               LocalTime clock = nullptr, const RunSettings& settings = {});
 
 }  // namespace vortanelle
 

@@ -132,11 +132,13 @@ class ProgressCounter {
 class Rebuild {
  public:
   Rebuild(Console& console, FileSystem& fs, const std::string& directory,
-          const RunOptions& options, StopCheck stop, const std::tm& now)
+          const RunOptions& options, const RunSettings& settings, StopCheck stop,
+          const std::tm& now)
       : console_(console),
         fs_(fs),
         dir_(directory),
         options_(options),
+        settings_(settings),
         stop_(stop),
         now_(now),
         tree_(options.usaChoice == '5') {}
@@ -159,8 +161,9 @@ class Rebuild {
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     if (status.ok()) status = WriteChanges(report->backupFolder);
     if (status.ok()) status = WriteManifest();
-    if (status.ok()) status = CheckUnchanged();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
     if (status.ok()) status = WriteJournal(fs_, plan, PrivateLikePath());
     if (!status.ok()) return status;
@@ -238,13 +241,12 @@ class Rebuild {
 
   // A database file changed by another program during the run would lose
   // that change: its identity must be what it was at the start, both as
-  // opened and under its name.
-  Status CheckUnchanged() {
+  // opened and, last of all before the journal, under its name.
+  Status CheckUnchanged(bool by_name) {
     for (OldFile* old : {&names_, &individuals_, &marriages_}) {
-      FileIdentity opened, named;
-      Status status = old->file->Identify(&opened);
-      if (status.ok()) status = fs_.Identify(dir_ + old->name, &named);
-      if (status.ok() && opened == old->identity && named == old->identity) continue;
+      FileIdentity now;
+      Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
+      if (status.ok() && now == old->identity) continue;
       return Status::Said(kChangedUnderneath, old->name,
                           old->name + " changed while VORTANELLE was working on it");
     }
@@ -339,6 +341,9 @@ class Rebuild {
             HandleBlock<Record>(block, source.name, start / kSize, progress));
       }
       VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
+      // The disk takes the blocks while the rest is worked out, so the
+      // sync at the end has little left to wait for.
+      target.file->StartSync();
     }
     return Status::Ok();
   }
@@ -491,6 +496,7 @@ class Rebuild {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
+    new_names_.file->StartSync();
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
@@ -554,6 +560,7 @@ class Rebuild {
     context.directory = dir_;
     context.backupFolder = folder;
     context.options = options_;
+    context.codePage = settings_.codePage;
 #ifdef _WIN32
     context.lineEnd = "\r\n";
 #endif
@@ -603,6 +610,7 @@ class Rebuild {
   FileSystem& fs_;
   const std::string dir_;
   const RunOptions& options_;
+  const RunSettings settings_;
   StopCheck stop_;
   const std::tm now_;
   NameTree tree_;
@@ -637,8 +645,9 @@ std::tm LocalTimeNow(LocalTime clock) {
 
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock) {
-  Rebuild rebuild(console, fs, directory, options, stop, LocalTimeNow(clock));
+                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       const RunSettings& settings) {
+  Rebuild rebuild(console, fs, directory, options, settings, stop, LocalTimeNow(clock));
   return rebuild.Run(report);
 }
 

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/file_system.h"
 #include "run/run_options.h"
+#include "run/run_settings.h"
 #include "run/work_files.h"
 
 namespace vortanelle {
@@ -45,7 +46,8 @@ std::tm LocalTimeNow(LocalTime clock);
 // directory is as it was, unless report->stuck says otherwise.
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr);
+                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr,
+                       const RunSettings& settings = {});
 
 }  // namespace vortanelle
 
