@@ -43,6 +43,11 @@ class File {
   virtual Status Identify(FileIdentity* identity) = 0;
   // Forces what was written onto the disk.
   virtual Status Sync() = 0;
+  // Starts writing what was written so far to the disk, without waiting,
+  // so that a later Sync has less left to wait for. A hint only: it makes
+  // nothing durable and cannot fail; where the system has no such call it
+  // does nothing.
+  virtual void StartSync() {}
   virtual Status Close() = 0;
 };
 
@@ -120,7 +125,8 @@ FileSystem& PlatformFileSystem();
 // Finds the entry of `directory` whose name equals `name` without regard
 // to the case of a to z; *found is its name as stored, or empty when there
 // is none. Where several match, the one in `name`'s own case wins, then
-// the first in byte order.
+// the first in byte order. A directory that cannot be listed (no read
+// right) is searched for `name` as given and in lower case.
 Status FindEntry(FileSystem& fs, const std::string& directory,
                  const std::string& name, std::string* found);
 

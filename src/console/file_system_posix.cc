@@ -106,6 +106,12 @@ class PosixFile : public File {
     return Status::Ok();
   }
 
+  void StartSync() override {
+#if defined(__linux__)
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  }
+
   Status Close() override {
     int fd = fd_;
     fd_ = -1;

@@ -62,6 +62,9 @@ TEST_F(PlatformFileSystemTest, WritesAndReadsAtOffsets) {
   ASSERT_TRUE(file->WriteAt(4, "ab", 2).ok());
   // A write past the end fills the gap with zero bytes.
   ASSERT_TRUE(file->WriteAt(12, "z", 1).ok());
+  // Starting the flush early changes nothing that a read or Sync sees.
+  file->StartSync();
+  ASSERT_TRUE(file->WriteAt(4, "ab", 2).ok());
   ASSERT_TRUE(file->Sync().ok());
   ASSERT_TRUE(file->Size(&size).ok());
   EXPECT_EQ(size, 13u);

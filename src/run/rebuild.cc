@@ -161,8 +161,9 @@ class Rebuild {
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     if (status.ok()) status = WriteChanges(report->backupFolder);
     if (status.ok()) status = WriteManifest();
-    if (status.ok()) status = CheckUnchanged();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
     if (status.ok()) status = WriteJournal(fs_, plan, PrivateLikePath());
     if (!status.ok()) return status;
@@ -240,13 +241,12 @@ class Rebuild {
 
   // A database file changed by another program during the run would lose
   // that change: its identity must be what it was at the start, both as
-  // opened and under its name.
-  Status CheckUnchanged() {
+  // opened and, last of all before the journal, under its name.
+  Status CheckUnchanged(bool by_name) {
     for (OldFile* old : {&names_, &individuals_, &marriages_}) {
-      FileIdentity opened, named;
-      Status status = old->file->Identify(&opened);
-      if (status.ok()) status = fs_.Identify(dir_ + old->name, &named);
-      if (status.ok() && opened == old->identity && named == old->identity) continue;
+      FileIdentity now;
+      Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
+      if (status.ok() && now == old->identity) continue;
       return Status::Said(kChangedUnderneath, old->name,
                           old->name + " changed while VORTANELLE was working on it");
     }
@@ -341,6 +341,9 @@ class Rebuild {
             HandleBlock<Record>(block, source.name, start / kSize, progress));
       }
       VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
+      // The disk takes the blocks while the rest is worked out, so the
+      // sync at the end has little left to wait for.
+      target.file->StartSync();
     }
     return Status::Ok();
   }
@@ -493,6 +496,7 @@ class Rebuild {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
+    new_names_.file->StartSync();
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
