@@ -197,7 +197,8 @@ class Parser {
 };
 
 constexpr char kHelp[] =
-    "Usage: vortanelle [--codepage 437|850]\n"
+    "Usage: vortanelle\n"
+    "       vortanelle --codepage 437|850\n"
     "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
     "       vortanelle --undo DIRECTORY\n"
     "       vortanelle -h | --help | -V | --version\n"
