@@ -1,4 +1,5 @@
 // VORTANELLE: rebuilds the name file of a PAF database.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -7,6 +8,7 @@
 #include "console/file_system.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
+#include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
 #include "run/undo.h"
@@ -23,7 +25,8 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
                  ? vortanelle::RunUndo(*console, fs, line.undo_directory)
-                 : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal);
+                 : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
+                                          nullptr, line.settings);
   }
   vortanelle::RestoreTerminal();
   if (int signal = vortanelle::PendingStopSignal(); signal != 0) return 128 + signal;
@@ -33,6 +36,17 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Needs no terminal: the report goes to standard output, so that it can be
+// kept or paged, and why the check could not be made to standard error.
+int RunCheck(const vortanelle::CommandLine& line) {
+  vortanelle::CheckResult result = vortanelle::CheckDatabase(
+      vortanelle::PlatformFileSystem(), line.check_directory, line.settings.codePage);
+  if (!result.error.empty()) std::fputs(("vortanelle: " + result.error).c_str(), stderr);
+  std::fputs(result.report.c_str(), stdout);
+  if (std::fflush(stdout) != 0) return EIO;
+  return result.status;
 }
 
 }  // namespace
@@ -49,6 +63,8 @@ int main(int argc, char** argv) {
       return Print(vortanelle::HelpText());
     case vortanelle::Mode::kVersion:
       return Print(vortanelle::VersionText());
+    case vortanelle::Mode::kCheck:
+      return RunCheck(parsed.line);
     default:
       return RunWithTerminal(parsed.line);
   }
