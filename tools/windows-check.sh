@@ -118,50 +118,68 @@ compare_runs() {
   echo "  $same files the same"
 }
 
-# name, paf-gen options, menu keys (options, level answers, 7 to run).
+# The directory as typed under Wine, in one of the forms Windows takes:
+# drive and backslashes (the default), drive and forward slashes, or
+# relative to the current directory (the run's folder).
+typed_path() {
+  case "$1" in
+    slashes) printf 'Z:%s' "$2" ;;
+    relative) basename "$2" ;;
+    *) windows_path "$2" ;;
+  esac
+}
+
+# name, paf-gen options, menu keys (options, level answers, 7 to run),
+# form of the typed directory.
 dialogues=(
-  "plain||7"
-  "county terms||12227"
-  "state codes||33337"
-  "county terms, state codes and USA||1222""3333""57"
-  "delete terms, state names, no USA||2333""4444""67"
-  "plain, lower-case file names|--case lower|7"
+  "plain||7|"
+  "county terms||12227|"
+  "state codes||33337|"
+  "county terms, state codes and USA||1222""3333""57|"
+  "delete terms, state names, no USA||2333""4444""67|"
+  "plain, lower-case file names|--case lower|7|"
+  "plain, typed with forward slashes||7|slashes"
+  "county terms, typed relative to the current directory||12227|relative"
 )
 
 echo "== The same dialogues on Linux and under Wine"
+windows_exe=$(realpath "$windows_build/vortanelle.exe")
 "$linux_build/paf-gen" --sample "$work/sample" >/dev/null
 "$linux_build/paf-gen" --sample --case lower "$work/sample-lower" >/dev/null
 compared=0
 for dialogue in "${dialogues[@]}"; do
-  IFS='|' read -r name gen_options keys <<<"$dialogue"
+  IFS='|' read -r name gen_options keys form <<<"$dialogue"
   source_db="$work/sample"
   if [ -n "$gen_options" ]; then source_db="$work/sample-lower"; fi
   run="$work/run$compared"
   mkdir -p "$run"
   cp -r "$source_db" "$run/lin"
-  cp -r "$source_db" "$run/win"
+  cp -r "$source_db" "$run/win-data"
   lin_typed="$run/lin"
-  win_typed=$(windows_path "$run/win")
+  win_typed=$(typed_path "$form" "$run/win-data")
   echo "-- $name: menu keys $keys"
   lin_status=0
   win_status=0
   printf '\n\x10%s\n%s\n\n' "$lin_typed" "$keys" |
     "$linux_build/vortanelle" >"$run/lin.screen" 2>&1 || lin_status=$?
   printf '\n\x10%s\n%s\n\n' "$win_typed" "$keys" |
-    "$wine" "$windows_build/vortanelle.exe" >"$run/win.screen" 2>&1 ||
-    win_status=$?
+    (cd "$run" && "$wine" "$windows_exe") \
+      >"$run/win.screen" 2>&1 || win_status=$?
   ok=1
   if [ "$lin_status" -ne 0 ] || [ "$win_status" -ne 0 ]; then
     echo "  exit status: Linux $lin_status, Windows $win_status" >&2
     ok=0
   fi
-  if [ "$ok" = 1 ] && ! compare_runs "$run/lin" "$run/win" "$lin_typed" \
-      "$win_typed"; then
+  # What the program shows for the directory, with its closing backslash.
+  win_shown=$win_typed
+  if [ "$form" = slashes ]; then win_shown=$(windows_path "$run/win-data"); fi
+  if [ "$ok" = 1 ] && ! compare_runs "$run/lin" "$run/win-data" "$lin_typed" \
+      "$win_shown"; then
     ok=0
   fi
   if [ "$ok" = 1 ] && ! cmp -s \
       <(mask "$run/lin.screen" "$lin_typed" "$lin_typed/") \
-      <(mask "$run/win.screen" "$win_typed" "$win_typed\\"); then
+      <(mask "$run/win.screen" "$win_typed" "$win_shown\\"); then
     echo "  the screens differ" >&2
     ok=0
   fi

@@ -17,13 +17,37 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A directory that may be searched but not read (mode 0311): the name is
+// looked up as given, then in lower case, as PAF and DOS copies write it.
+Status FindByTrying(FileSystem& fs, const std::string& directory,
+                    const std::string& name, std::string* found) {
+  for (const std::string& tried : {name, LowerCase(name)}) {
+    EntryKind kind = EntryKind::kMissing;
+    VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + tried, &kind));
+    if (kind != EntryKind::kMissing) {
+      *found = tried;
+      return Status::Ok();
+    }
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status FindEntry(FileSystem& fs, const std::string& directory,
                  const std::string& name, std::string* found) {
   found->clear();
   std::vector<std::string> names;
-  VORTANELLE_RETURN_IF_ERROR(fs.List(directory, &names));
+  Status listed = fs.List(directory, &names);
+  if (listed.code() == EACCES) return FindByTrying(fs, directory, name, found);
+  VORTANELLE_RETURN_IF_ERROR(listed);
   std::sort(names.begin(), names.end());
   for (const std::string& entry : names) {
     if (entry == name) {

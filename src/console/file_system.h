@@ -125,7 +125,8 @@ FileSystem& PlatformFileSystem();
 // Finds the entry of `directory` whose name equals `name` without regard
 // to the case of a to z; *found is its name as stored, or empty when there
 // is none. Where several match, the one in `name`'s own case wins, then
-// the first in byte order.
+// the first in byte order. A directory that cannot be listed (no read
+// right) is searched for `name` as given and in lower case.
 Status FindEntry(FileSystem& fs, const std::string& directory,
                  const std::string& name, std::string* found);
 

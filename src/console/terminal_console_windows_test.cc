@@ -18,7 +18,6 @@
 namespace vortanelle {
 namespace {
 
-constexpr char kReset[] = "\x1b[0m\x1b[?25h";
 constexpr DWORD kPipeBuffer = 1 << 16;
 
 // 'K' reads a key, 'L' a line, each after writing "<K>" or "<L>"; one
@@ -132,7 +131,8 @@ TEST_F(PipedConsoleTest, ReadsKeysAndLinesAsBytes) {
     std::string results = RunScript(*console, c.script);
     console.reset();
     EXPECT_EQ(results, c.results);
-    EXPECT_EQ(Output(), c.output + kReset);
+    // Output that is no console gets no closing sequence.
+    EXPECT_EQ(Output(), c.output);
   }
 }
 
@@ -148,7 +148,20 @@ TEST_F(PipedConsoleTest, WritesTheSameSequencesAsOnPosix) {
   ASSERT_TRUE(console->Flush().ok());
   EXPECT_EQ(Output(), "\x1b[2J\x1b[H\x1b[5;10HHi\r\n\x1b[25;1H   42");
   console.reset();
-  EXPECT_EQ(Output(), kReset);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(PipedConsoleTest, PlainLinesHoldNoSequence) {
+  WriteAll(input_write_, "k");
+  std::unique_ptr<Console> console =
+      MakeTerminalConsole(input_fd_, output_fd_, ScreenKind::kPlainLines);
+  ASSERT_TRUE(console->Clear().ok());
+  ASSERT_TRUE(WriteAt(*console, 10, 5, "Hi").ok());
+  ASSERT_TRUE(WriteAt(*console, 3, 7, "key? ").ok());
+  int key = 0;
+  ASSERT_TRUE(console->ReadKey(&key).ok());
+  console.reset();
+  EXPECT_EQ(Output(), "         Hi\r\n\r\n  key? \r\n");
 }
 
 TEST_F(PipedConsoleTest, WriteFailureNamesTheTerminal) {

@@ -1,6 +1,9 @@
 #include "run/data_path.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 namespace vortanelle {
 namespace {
@@ -47,7 +50,22 @@ void EndWithPosixSeparator(std::string& path) {
   if (!path.empty() && path.back() != kPosixSeparator) path += kPosixSeparator;
 }
 
+// "D" or "D:..." with a letter for the drive.
+bool StartsWithDrive(const std::string& path) {
+  const bool letter = !path.empty() && std::isalpha(static_cast<unsigned char>(path[0]));
+  return letter && (path.size() == 1 || path[1] == kDriveMark);
+}
+
+constexpr std::string_view kLiteralPathMark = "\\\\?\\";
+
 }  // namespace
+
+std::string NormaliseWindowsDataPath(std::string typed) {
+  if (!typed.starts_with(kLiteralPathMark)) std::replace(typed.begin(), typed.end(), '/', kDosSeparator);
+  if (StartsWithDrive(typed)) return NormaliseDataPath(std::move(typed));
+  if (!typed.empty() && typed.back() != kDosSeparator) typed += kDosSeparator;
+  return typed;
+}
 
 std::string NormaliseDataPath(std::string path) {
   for (PathRule rule : kDosRules) rule(path);
@@ -62,7 +80,7 @@ std::string NormalisePosixDataPath(std::string typed, std::string_view home) {
 
 std::string NormalisePlatformDataPath(std::string typed) {
 #ifdef _WIN32
-  return NormaliseDataPath(std::move(typed));
+  return NormaliseWindowsDataPath(std::move(typed));
 #else
   const char* home = std::getenv("HOME");
   return NormalisePosixDataPath(std::move(typed), home ? home : "");

@@ -23,8 +23,15 @@ std::string NormaliseDataPath(std::string path);
 // path stays empty.
 std::string NormalisePosixDataPath(std::string typed, std::string_view home);
 
-// The form of the platform built for: the DOS form on Windows, elsewhere
-// the POSIX form with $HOME.
+// The Windows form: forward slashes are taken as backslashes (except in
+// a "\\?\" path, which Windows takes literally); a drive letter, alone
+// or with a colon and a directory, gets the DOS form above; any other
+// path (relative "PAF", rooted "\PAF", UNC "\\server\share\PAF") only
+// gets a "\" at its end, unless it has one. An empty path stays empty.
+std::string NormaliseWindowsDataPath(std::string typed);
+
+// The form of the platform built for: the Windows form on Windows,
+// elsewhere the POSIX form with $HOME.
 std::string NormalisePlatformDataPath(std::string typed);
 
 }  // namespace vortanelle

@@ -59,6 +59,41 @@ TEST(NormaliseDataPathTest, TakesOtherTextByTheSameThreeRules) {
   ExpectEach(kCases, NormaliseDataPath);
 }
 
+TEST(NormaliseWindowsDataPathTest, KeepsTheDriveFormAndTakesTheOthersAsWindowsDoes) {
+  constexpr PathCase kCases[] = {
+      // A drive letter and a colon: the DOS rules.
+      {"D", "D:"},
+      {"d", "d:"},
+      {"D:", "D:"},
+      {"D:\\PAF", "D:\\PAF\\"},
+      {"D:PAF", "D:\\PAF\\"},
+      {"E:\\GEN\\DATA\\", "E:\\GEN\\DATA\\"},
+      // Forward slashes are separators, also with a drive.
+      {"C:/Users/me/PAF", "C:\\Users\\me\\PAF\\"},
+      {"C:/Users/me/PAF/", "C:\\Users\\me\\PAF\\"},
+      {"D:PAF/DATA", "D:\\PAF\\DATA\\"},
+      // Relative to the current directory.
+      {"PAF", "PAF\\"},
+      {"PA", "PA\\"},
+      {"family\\PAF", "family\\PAF\\"},
+      {"..\\PAF", "..\\PAF\\"},
+      {".", ".\\"},
+      {"~", "~\\"},
+      // Rooted on the current drive.
+      {"\\PAF", "\\PAF\\"},
+      {"\\", "\\"},
+      {"/PAF", "\\PAF\\"},
+      // UNC paths, with either slash.
+      {"\\\\nas\\family\\PAF", "\\\\nas\\family\\PAF\\"},
+      {"//nas/family/PAF", "\\\\nas\\family\\PAF\\"},
+      {"\\\\nas\\family\\", "\\\\nas\\family\\"},
+      // A literal path keeps its slashes, as Windows does.
+      {"\\\\?\\C:\\PAF/x", "\\\\?\\C:\\PAF/x\\"},
+      {"", ""},
+  };
+  ExpectEach(kCases, NormaliseWindowsDataPath);
+}
+
 TEST(NormalisePosixDataPathTest, ExpandsHomeAndEndsWithSlash) {
   constexpr std::string_view kHome = "/home/ann";
   constexpr PathCase kCases[] = {
@@ -103,9 +138,11 @@ TEST(NormalisePosixDataPathTest, LeavesTildeWithoutAHome) {
 }
 
 #ifdef _WIN32
-TEST(NormalisePlatformDataPathTest, UsesTheDriveForm) {
+TEST(NormalisePlatformDataPathTest, UsesTheWindowsForm) {
   EXPECT_EQ(NormalisePlatformDataPath("D:PAF"), "D:\\PAF\\");
-  EXPECT_EQ(NormalisePlatformDataPath("~"), "~:");
+  EXPECT_EQ(NormalisePlatformDataPath("PAF"), "PAF\\");
+  EXPECT_EQ(NormalisePlatformDataPath("\\\\nas\\family"), "\\\\nas\\family\\");
+  EXPECT_EQ(NormalisePlatformDataPath("C:/Users/me/PAF"), "C:\\Users\\me\\PAF\\");
 }
 #else
 // Sets $HOME for one test and puts the old value back.

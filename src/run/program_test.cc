@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cerrno>
+
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/commit.h"
@@ -130,6 +133,31 @@ TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
   EXPECT_NE(title.find(std::string(21, ' ') + "Data Files not found in " + kNowhere + "\n"),
             std::string::npos);
   EXPECT_NE(title.find("VORTANELLE"), std::string::npos);
+}
+
+// A directory that can be searched but not listed (mode 0311): the data
+// files are found by their usual names, in upper or in lower case.
+TEST(ProgramTest, FindsTheDataFilesInADirectoryThatCannotBeListed) {
+  for (bool lower_case : {false, true}) {
+    SCOPED_TRACE(lower_case);
+    ProgramRun run(kPlainRun);
+    if (lower_case) {
+      for (const char* name : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT"}) {
+        std::string bytes = run.fs.FileBytes(Db(name));
+        ASSERT_TRUE(run.fs.Remove(Db(name)).ok());
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(c));
+        run.fs.SetFile(Db(lower), bytes);
+      }
+    }
+    FaultFileSystem unlistable(run.fs);
+    unlistable.FailOn(FileOperation::kList, kTypedDb, EACCES);
+    run.exit_status = RunProgram(run.console, unlistable, nullptr, &FixedTime);
+    const std::string& menu = run.console.screens_at_input().at(3);
+    EXPECT_NE(menu.find("Enter the number of your choice."), std::string::npos) << menu;
+    EXPECT_EQ(run.console.ToString().find("Data Files not found"), std::string::npos);
+    EXPECT_EQ(run.exit_status, 0) << run.console.ToString();
+  }
 }
 
 TEST(ProgramTest, InputEndingBeforeTheRunChangesNothing) {

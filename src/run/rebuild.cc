@@ -161,8 +161,9 @@ class Rebuild {
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     if (status.ok()) status = WriteChanges(report->backupFolder);
     if (status.ok()) status = WriteManifest();
-    if (status.ok()) status = CheckUnchanged();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
     if (status.ok()) status = WriteJournal(fs_, plan, PrivateLikePath());
     if (!status.ok()) return status;
@@ -240,13 +241,12 @@ class Rebuild {
 
   // A database file changed by another program during the run would lose
   // that change: its identity must be what it was at the start, both as
-  // opened and under its name.
-  Status CheckUnchanged() {
+  // opened and, last of all before the journal, under its name.
+  Status CheckUnchanged(bool by_name) {
     for (OldFile* old : {&names_, &individuals_, &marriages_}) {
-      FileIdentity opened, named;
-      Status status = old->file->Identify(&opened);
-      if (status.ok()) status = fs_.Identify(dir_ + old->name, &named);
-      if (status.ok() && opened == old->identity && named == old->identity) continue;
+      FileIdentity now;
+      Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
+      if (status.ok() && now == old->identity) continue;
       return Status::Said(kChangedUnderneath, old->name,
                           old->name + " changed while VORTANELLE was working on it");
     }

@@ -98,7 +98,7 @@ class Undo {
   }
 
   Status Refusal(const std::string& name, const std::string& why) const {
-    return Status::Said(kJournal, dir_ + name, why + "; nothing was changed");
+    return Status::Said(kJournal, dir_ + name, why);
   }
 
   // Every file the manifest names must be in the folder as the run kept

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <algorithm>
 
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
@@ -118,6 +121,64 @@ TEST(UndoTest, SecondRunThenUndoPutsBackTheFirstRunsResult) {
   VirtualConsole console;
   EXPECT_EQ(db.Undo("y", &console), 0);
   EXPECT_EQ(TopLevel(db.fs.Snapshot()), after_first);
+}
+
+// A backup folder that is not as the run left it is refused before
+// anything is moved: the directory stays as the run left it.
+TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
+  const std::string folder = Db(kFixedBackupFolder);
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> damage;
+    std::string says;
+  } cases[] = {
+      {"a kept file missing", [&](MemoryFileSystem& fs) { fs.Remove(folder + "/MARR2.DAT").ok(); },
+       std::string("MARR2.DAT is missing from ") + kFixedBackupFolder + ". Nothing was changed."},
+      {"a kept file cut short",
+       [&](MemoryFileSystem& fs) { fs.SetFile(folder + "/INDIV2.DAT", "cut"); },
+       std::string("INDIV2.DAT in ") + kFixedBackupFolder + " is not as the run kept it"},
+      {"a kept file a link",
+       [&](MemoryFileSystem& fs) { fs.SetLink(folder + "/NAME2.DAT", "/etc/passwd"); },
+       "NAME2.DAT in " + std::string(kFixedBackupFolder) + " is not a regular file"},
+      {"no manifest", [&](MemoryFileSystem& fs) { fs.Remove(folder + "/manifest.txt").ok(); },
+       "has no manifest.txt"},
+      {"a damaged manifest",
+       [&](MemoryFileSystem& fs) { fs.SetFile(folder + "/manifest.txt", "NAME2.DAT 1 2\n"); },
+       "is damaged"},
+      {"the newest folder a link",
+       [&](MemoryFileSystem& fs) {
+         fs.SetLink(Db(std::string(kFixedBackupFolder) + "-9"), "/other/db");
+       },
+       std::string(kFixedBackupFolder) + "-9 is a symbolic link. Nothing was changed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database db;
+    db.Rebuild();
+    c.damage(db.fs);
+    Snapshot before = db.fs.Snapshot();
+    VirtualConsole console;
+    EXPECT_EQ(db.Undo("y", &console), kJournal);
+    std::string said = console.ToString();
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(db.fs.Snapshot(), before);
+  }
+}
+
+// Only what the manifest names goes back: a stray file beside the kept
+// ones is not restored, and a newer file named like a backup folder that
+// is no folder is passed over.
+TEST(UndoTest, StrayFilesInOrBesideTheBackupAreLeftAlone) {
+  Database db;
+  db.Rebuild();
+  db.fs.SetFile(Db(std::string(kFixedBackupFolder) + "/NAME2.BAK"), "stray");
+  db.fs.SetFile(Db(std::string(kFixedBackupFolder) + "-7"), "a file, not a folder");
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("y", &console), 0) << console.ToString();
+  Snapshot top = TopLevel(db.fs.Snapshot());
+  top.erase(Db(std::string(kFixedBackupFolder) + "-7"));
+  EXPECT_EQ(top, db.before);
 }
 
 }  // namespace

@@ -16,20 +16,13 @@
 #include "support/ansi_screen.h"
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"
+#include "support/pty_session.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
 
 using Snapshot = std::map<std::string, std::string>;
-
-// A small database whose rebuild is known: Smith and Ann stay, Unused goes.
-void WriteDatabase(const std::string& dir) {
-  WriteFileBytes(dir + "/NAME2.DAT", OldNameFile({"Smith", "Unused", "Ann"}));
-  WriteFileBytes(dir + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
-  WriteFileBytes(dir + "/MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})}));
-  WriteFileBytes(dir + "/ALPHA.DAT", "index");
-}
 
 const std::string kExpectedNames =
     Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0), Node(0, "Ann", 0)});
@@ -78,7 +71,7 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
 
 TEST(EndToEndTest, ScriptedPlainRebuild) {
   TempDir db;
-  WriteDatabase(db.path());
+  WriteSmallDatabase(db.path());
   BinaryResult run = RunPiped("\n\x10" + db.path() + "\n7\n\n");
   EXPECT_EQ(run.exit_status, 0) << run.output;
   Snapshot after = DirectoryFiles(db.path());
@@ -90,7 +83,7 @@ TEST(EndToEndTest, ScriptedPlainRebuild) {
 
 TEST(EndToEndTest, ScriptThatEndsEarlyChangesNothing) {
   TempDir db;
-  WriteDatabase(db.path());
+  WriteSmallDatabase(db.path());
   Snapshot before = DirectoryFiles(db.path());
   BinaryResult run = RunPiped("\n\x10" + db.path() + "\n1");
   EXPECT_EQ(run.exit_status, 103);
@@ -98,90 +91,9 @@ TEST(EndToEndTest, ScriptThatEndsEarlyChangesNothing) {
   EXPECT_EQ(DirectoryFiles(db.path()), before);
 }
 
-// The program on a pseudo-terminal, typed at key by key.
-class PtySession {
- public:
-  PtySession() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    std::string slave_name = ptsname(master_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int slave = open(slave_name.c_str(), O_RDWR);
-      dup2(slave, 0);
-      dup2(slave, 1);
-      dup2(slave, 2);
-      execl(VORTANELLE_BINARY, VORTANELLE_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~PtySession() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  // Reads output until the screen shows the text, or 10 seconds pass.
-  bool WaitFor(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (screen_.screen().ToString().find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      ReadSome(100);
-    }
-    return true;
-  }
-  void Type(const std::string& keys) {
-    for (char key : keys) {
-      ASSERT_EQ(write(master_, &key, 1), 1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  // The exit status, or -1 when the program is still running after 10 s.
-  // Once the program has closed the terminal, poll returns at once, so
-  // the wait is bounded by the clock and not by a number of polls.
-  int Wait() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      ReadSome(50);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
-  bool TerminalIsCanonicalWithEcho() const {
-    termios t{};
-    if (tcgetattr(master_, &t) != 0) return false;
-    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-  }
-  const VirtualConsole& screen() const { return screen_.screen(); }
-  pid_t pid() const { return pid_; }
-
- private:
-  void ReadSome(int timeout_ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return;
-    char buffer[4096];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n > 0) screen_.Feed(std::string_view(buffer, n));
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  AnsiScreen screen_;
-};
-
 TEST(EndToEndTest, DialogueTypedOnATerminal) {
   TempDir db;
-  WriteDatabase(db.path());
+  WriteSmallDatabase(db.path());
   PtySession session;
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
@@ -219,7 +131,7 @@ TEST(EndToEndTest, DialogueTypedOnATerminal) {
 
 TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
   TempDir db;
-  WriteDatabase(db.path());
+  WriteSmallDatabase(db.path());
   Snapshot before = DirectoryFiles(db.path());
   PtySession session;
   ASSERT_TRUE(session.started());

@@ -137,5 +137,94 @@ TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) 
   }
 }
 
+// A second run started at every file operation of a first one, on the
+// same directory: once the first holds the directory, the second is told
+// so and changes nothing, and the first ends as if alone.
+TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
+  const Snapshot clean = CleanResult();
+  const int total = CountOperations(kDialogue, false);
+  int refused = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    FaultFileSystem first(fs);
+    bool locked = false;
+    int second_status = -1;
+    first.BeforeEach([&](int n) {
+      if (n == k) {
+        Snapshot before = fs.Snapshot();
+        second_status = RunThrough(fs, kDialogue);
+        if (locked) EXPECT_EQ(fs.Snapshot(), before);
+      }
+      // Held from the next operation on.
+      if (first.current_operation() == FileOperation::kLock) locked = true;
+    });
+    int first_status = RunThrough(first, kDialogue);
+    if (!locked || second_status != kDirectoryBusy) continue;
+    ++refused;
+    EXPECT_EQ(first_status, 0);
+    EXPECT_EQ(fs.Snapshot(), clean);
+  }
+  // Every operation after the lock saw the second run refused.
+  EXPECT_GE(refused, total - 2);
+}
+
+// INDIV2.DAT grows by a record (another program's write) at each step of
+// a run before its commit: the run ends with 107 and only that write is
+// in the directory, or the write came early enough to be in the rebuild.
+// Only a write in the moment between the last look at the file and its
+// move is neither; it is then kept with the old files.
+TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
+  const int total = CountOperations(kDialogue, false);
+  const std::string extra = Individual({{1, 5}});
+  int caught = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    const std::string people = fs.FileBytes("/db/INDIV2.DAT");
+    FaultFileSystem faults(fs);
+    bool journal_written = false, changed = false, late = false;
+    int identities = 0;  // of INDIV2.DAT: at the open, by handle, by name
+    faults.BeforeEach([&](int n) {
+      if (n == k && identities >= 3) late = true;
+      if (faults.current_operation() == FileOperation::kIdentify &&
+          faults.current_path() == "/db/INDIV2.DAT") {
+        ++identities;
+      }
+      if (faults.current_path().find(kJournalDraftName) != std::string::npos) {
+        journal_written = true;
+      }
+      if (n != k || journal_written) return;
+      fs.SetFile("/db/INDIV2.DAT", people + extra);
+      changed = true;
+    });
+    int status = RunThrough(faults, kDialogue);
+    if (!changed) continue;
+    if (status == kChangedUnderneath) {
+      ++caught;
+      Snapshot expected;
+      MemoryFileSystem original;
+      SetDatabase(original);
+      expected = original.Snapshot();
+      expected["/db/INDIV2.DAT"] = people + extra;
+      EXPECT_EQ(fs.Snapshot(), expected);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    if (late) {
+      // After the last look and before the move: the write is kept whole
+      // with the old files.
+      EXPECT_EQ(fs.FileBytes(Db(std::string(kFixedBackupFolder) + "/INDIV2.DAT")),
+                people + extra);
+      continue;
+    }
+    // Not caught: the run must have read the grown file.
+    EXPECT_EQ(fs.FileBytes("/db/INDIV2.DAT").size(), people.size() + extra.size());
+  }
+  EXPECT_GT(caught, total / 2);
+}
+
 }  // namespace
 }  // namespace vortanelle

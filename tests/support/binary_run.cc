@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/paf_fixture.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -23,6 +24,13 @@ std::string ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteSmallDatabase(const std::string& dir) {
+  WriteFileBytes(dir + "/NAME2.DAT", OldNameFile({"Smith", "Unused", "Ann"}));
+  WriteFileBytes(dir + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
+  WriteFileBytes(dir + "/MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})}));
+  WriteFileBytes(dir + "/ALPHA.DAT", "index");
 }
 
 std::map<std::string, std::string> DirectoryFiles(const std::string& directory) {

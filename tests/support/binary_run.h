@@ -30,6 +30,9 @@ SeparateStreams RunBinaryApart(const std::string& binary, const std::string& inp
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// A small database whose rebuild is known: the individual uses Smith and
+// Ann, the marriage Ann; Unused goes. With an ALPHA.DAT.
+void WriteSmallDatabase(const std::string& dir);
 // Every file of the directory by name, with its bytes; folders are left out.
 std::map<std::string, std::string> DirectoryFiles(const std::string& directory);
 // The names of the folders in the directory, sorted.

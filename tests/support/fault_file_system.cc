@@ -48,6 +48,8 @@ class FaultFile : public File {
 
 Status FaultFileSystem::Check(FileOperation operation, const std::string& path) {
   ++count_;
+  current_operation_ = operation;
+  current_path_ = path;
   if (hook_) hook_(count_);
   bool by_count = fail_at_ > 0 && count_ == fail_at_;
   bool by_kind = !fail_path_.empty() &&

@@ -45,6 +45,9 @@ class FaultFileSystem : public FileSystem {
   // any chosen point of this one.
   void BeforeEach(std::function<void(int)> hook) { hook_ = std::move(hook); }
   int operations() const { return count_; }
+  // The operation being made, and its path, while `hook` runs.
+  FileOperation current_operation() const { return current_operation_; }
+  const std::string& current_path() const { return current_path_; }
   bool failed() const { return failed_; }
 
   // Counts one operation and tells whether it is to fail.
@@ -79,6 +82,8 @@ class FaultFileSystem : public FileSystem {
   bool failed_ = false;
   std::string corrupt_path_;
   std::function<void(int)> hook_;
+  FileOperation current_operation_ = FileOperation::kAny;
+  std::string current_path_;
 };
 
 }  // namespace vortanelle

@@ -1,0 +1,189 @@
+// The built program as a person meets it on a terminal and in a pipe:
+// the line editor at the path prompt, terminals too small and large, the
+// plain output for pipes and dumb terminals, and the stops by signal.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/binary_run.h"
+#include "support/pty_session.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+
+constexpr char kNotFound[] = "Data Files not found in ";
+
+// The path the prompt gave, as the "not found" message shows it.
+std::string PathShownAfter(PtySession& session) {
+  if (!session.WaitFor(kNotFound)) return "(no message) " + session.screen().ToString();
+  std::string screen = session.screen().ToString();
+  size_t start = screen.find(kNotFound) + sizeof kNotFound - 1;
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// Keys typed at the path prompt of a real terminal, and the directory
+// the program takes from them.
+TEST(TerminalEndToEndTest, LineEditorGivesThePath) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"typed straight", "/nowhere/paf\r", "/nowhere/paf/"},
+      {"Left, insert, End", "/nowhere/pf\x1b[Da\x1b[F/x\r", "/nowhere/paf/x/"},
+      {"Home, Delete", "x/nowhere\x1b[H\x1b[3~\r", "/nowhere/"},
+      {"Backspace", "/nowherr\x7f" "e\r", "/nowhere/"},
+      {"Ctrl-U, then typed again", "/wrong/place\x15/nowhere\r", "/nowhere/"},
+      {"Tab and Up enter nothing", "/no\t\x1b[Awhere\r", "/nowhere/"},
+      {"function keys enter nothing", "/no\x1b[15~\x1bOPwhere\r", "/nowhere/"},
+      {"blanks at both ends go", "   /nowhere/my paf   \r", "/nowhere/my paf/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session;
+    ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+    session.Type("\r\x10");
+    ASSERT_TRUE(session.WaitFor("of PAF data files"));
+    session.Type(c.keys);
+    EXPECT_EQ(PathShownAfter(session), c.path);
+  }
+}
+
+TEST(TerminalEndToEndTest, SmallTerminalIsAskedToGrow) {
+  TempDir db;
+  WriteSmallDatabase(db.path());
+  PtySession session({.args = {}, .columns = 60, .rows = 20});
+  ASSERT_TRUE(session.WaitFor("(this one is 60x20)."));
+  EXPECT_TRUE(session.WaitFor("Make it larger and press Enter, or press Q to quit."));
+  EXPECT_EQ(session.screen().ToString().find("VORTANELLE\n"), std::string::npos)
+      << "the title came before the terminal was large enough";
+  session.Type("\r");  // still too small: asked again
+  ASSERT_TRUE(session.WaitFor("(this one is 60x20)."));
+  session.Resize(80, 25);
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  EXPECT_EQ(session.screen().Text(36, 5, 10), "VORTANELLE");
+  session.Type("\r\x10" + db.path() + "\r");
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  // Made smaller at the menu: asked again at once, and the menu comes
+  // back whole when the terminal is large again.
+  session.Resize(70, 24);
+  ASSERT_TRUE(session.WaitFor("70x24).")) << session.screen().ToString();
+  session.Resize(100, 30);
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  EXPECT_EQ(session.screen().Text(7, 17, 41), "7> No More Selections-- Begin Processing.");
+  EXPECT_EQ(session.screen().ToString().find("this one is"), std::string::npos);
+  session.Type("7");
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to exit to DOS"));
+  session.Type("\r");
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+}
+
+TEST(TerminalEndToEndTest, QuitAtTheSizeRequestChangesNothing) {
+  PtySession session({.args = {}, .columns = 60, .rows = 20});
+  ASSERT_TRUE(session.WaitFor("press Q to quit."));
+  session.Type("q");
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_TRUE(session.WaitFor("No file was changed."));
+  EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+}
+
+TEST(TerminalEndToEndTest, LargeTerminalShowsTheScreensAsTheyAre) {
+  PtySession session({.args = {}, .columns = 120, .rows = 40});
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  EXPECT_EQ(session.screen().Text(36, 5, 10), "VORTANELLE");
+  EXPECT_EQ(session.screen().Text(28, 14, 25), "Press <ENTER> to continue");
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor("<Q>uit to terminate"));
+  EXPECT_EQ(session.screen().Text(14, 14, 51), "Press <^P>rocede to continue or <Q>uit to terminate");
+  EXPECT_EQ(session.output().find("this one is"), std::string::npos);
+}
+
+bool HasEscape(const std::string& bytes) { return bytes.find('\x1b') != std::string::npos; }
+
+// Output into a pipe, or to a terminal whose TERM is dumb or unset, is
+// plain lines: not one escape sequence.
+TEST(TerminalEndToEndTest, PlainOutputHoldsNoEscape) {
+  TempDir db;
+  WriteSmallDatabase(db.path());
+  SeparateStreams piped = RunBinaryApart(VORTANELLE_BINARY, "\n\x10" + db.path() + "\n7\n\n");
+  EXPECT_EQ(piped.exit_status, 0) << piped.out;
+  EXPECT_FALSE(HasEscape(piped.out)) << piped.out;
+  EXPECT_NE(piped.out.find("\n          You deleted    1  records from your NAME2.DAT file.\n"),
+            std::string::npos)
+      << piped.out;
+  EXPECT_NE(piped.out.find("Individual record  RIN #   1\n"), std::string::npos) << piped.out;
+  EXPECT_EQ(piped.err, "");
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(term);
+    PtySession session({.args = {}, .term = term});
+    ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+    session.Type("\r\x10/nowhere\r");
+    ASSERT_TRUE(session.WaitFor(kNotFound));
+    session.Type("\rq\r");
+    EXPECT_EQ(session.Wait(), 0);
+    EXPECT_FALSE(HasEscape(session.output()));
+  }
+}
+
+// A failure goes to standard error too, unless that is where the screen
+// goes already.
+TEST(TerminalEndToEndTest, FailureIsReportedOnStandardError) {
+  SeparateStreams ended = RunBinaryApart(VORTANELLE_BINARY, "\n");
+  EXPECT_EQ(ended.exit_status, 103);
+  EXPECT_EQ(ended.err,
+            "vortanelle: Error 103 (input ended) in standard input. No file was changed.\n");
+  BinaryResult together = RunBinary(VORTANELLE_BINARY, "\n");
+  size_t first = together.output.find("Error 103");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(together.output.find("Error 103", first + 1), std::string::npos)
+      << "reported twice: " << together.output;
+}
+
+// Every stop by signal N, at every prompt, ends with 128 + N and a
+// message that names the signal and that status.
+TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
+  TempDir db;
+  WriteSmallDatabase(db.path());
+  struct Prompt {
+    const char* name;
+    std::string keys;  // typed to reach it
+    const char* shown;
+  };
+  const Prompt prompts[] = {
+      {"title", "", "Press <ENTER> to continue"},
+      {"warning", "\r", "<Q>uit to terminate"},
+      {"path", "\r\x10", "of PAF data files"},
+      {"menu", "\r\x10" + db.path() + "\r", "Enter the number of your choice."},
+      {"level question", "\r\x10" + db.path() + "\r1", "birth & death Counties"},
+      {"closing after a quit", "\r\x10" + db.path() + "\rq", "Press <ENTER> to exit to DOS"},
+  };
+  const struct {
+    int number;
+    const char* name;
+  } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const Prompt& prompt : prompts) {
+    for (const auto& signal : signals) {
+      SCOPED_TRACE(std::string(prompt.name) + ", " + signal.name);
+      PtySession session;
+      ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+      session.Type(prompt.keys);
+      ASSERT_TRUE(session.WaitFor(prompt.shown));
+      kill(session.pid(), signal.number);
+      EXPECT_EQ(session.Wait(), 128 + signal.number);
+      const std::string message = std::string("Stopped by ") + signal.name +
+                                  " (exit status " + std::to_string(128 + signal.number) + ").";
+      EXPECT_TRUE(session.WaitFor(message)) << session.screen().ToString();
+      EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vortanelle
