@@ -9,6 +9,7 @@
 #include "console/file_system.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
+#include "run/batch_run.h"
 #include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
@@ -16,27 +17,38 @@
 
 namespace {
 
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // Runs the dialogue, or the undo, on the terminal; the terminal is
-// restored on every way out.
+// restored on every way out. A dry run's report follows on standard
+// output once the dialogue, plain lines or screen, is all written.
 int RunWithTerminal(const vortanelle::CommandLine& line) {
   vortanelle::InstallStopSignals();
   int status = 0;
+  std::string report;
   {
     std::unique_ptr<vortanelle::Console> console = vortanelle::MakeTerminalConsole();
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
                  ? vortanelle::RunUndo(*console, fs, line.undo_directory)
                  : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
-                                          nullptr, line.settings);
+                                          nullptr, line.settings, &report);
   }
   vortanelle::RestoreTerminal();
   if (int signal = vortanelle::PendingStopSignal(); signal != 0) return 128 + signal;
+  if (!report.empty() && Print(report) != 0) return EIO;
   return status;
 }
 
-int Print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+// The rebuild without the dialogue needs no terminal.
+int RunBatch(const vortanelle::CommandLine& line) {
+  vortanelle::InstallStopSignals();
+  return vortanelle::RunBatch(vortanelle::PlatformFileSystem(), line.batch_directory,
+                              line.options, line.settings, vortanelle::StandardBatchOutput(),
+                              &vortanelle::PendingStopSignal);
 }
 
 // Needs no terminal: the report goes to standard output, so that it can be
@@ -86,6 +98,8 @@ int Main(int argc, char** argv) {
       return Print(vortanelle::VersionText());
     case vortanelle::Mode::kCheck:
       return RunCheck(parsed.line);
+    case vortanelle::Mode::kBatch:
+      return RunBatch(parsed.line);
     default:
       return RunWithTerminal(parsed.line);
   }

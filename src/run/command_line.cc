@@ -7,31 +7,121 @@
 namespace vortanelle {
 namespace {
 
+constexpr unsigned Bit(Mode mode) { return 1u << static_cast<unsigned>(mode); }
+constexpr unsigned kRebuilds = Bit(Mode::kDialogue) | Bit(Mode::kBatch);
+
 // One option. An option that selects a mode names it; every other option
 // keeps its value (or that it was given) through `store`, which may be
 // null for a mode option and is false for a value it does not take.
 // `value` names the value as messages show it ("" for an option without
-// one).
+// one). `modes` are those it may be used in (0: any), and `needs` names
+// an option that must be given with it.
 struct OptionRow {
   std::string_view name;  // the long form, without "--"
   char letter;            // the short form, 0 when there is none
   std::string_view value;
   Mode mode;
   bool (*store)(CommandLine& line, std::string_view value);
+  unsigned modes = 0;
+  std::string_view needs = {};
 };
 
 bool StoreCodePage(CommandLine& line, std::string_view value) {
-  line.code_page_given = true;
   return ParseCodePage(value, &line.settings.codePage);
+}
+
+// A word of the value's list gives the character the menu would store.
+struct ValueWord {
+  std::string_view word;
+  char choice;
+};
+
+bool StoreWord(std::span<const ValueWord> words, std::string_view value, char* choice) {
+  for (const ValueWord& w : words) {
+    if (w.word == value) *choice = w.choice;
+  }
+  return std::any_of(words.begin(), words.end(),
+                     [value](const ValueWord& w) { return w.word == value; });
+}
+
+// Three digits, for birth and death, christening and burial places, each
+// one of `allowed`.
+bool StoreLevels(std::string_view value, std::string_view allowed,
+                 std::array<char*, 3> answers) {
+  if (value.size() != answers.size()) return false;
+  for (char digit : value) {
+    if (allowed.find(digit) == std::string_view::npos) return false;
+  }
+  for (size_t i = 0; i < answers.size(); ++i) *answers[i] = value[i];
+  return true;
+}
+
+constexpr ValueWord kCountyWords[] = {{"add", '1'}, {"delete", '2'}};
+constexpr ValueWord kStateWords[] = {{"codes", '3'}, {"names", '4'}};
+constexpr ValueWord kUsaWords[] = {{"add", '5'}, {"remove", '6'}};
+
+std::array<char*, 3> CountyLevels(RunOptions& o) {
+  return {&o.countyLevelBirthDeath, &o.countyLevelChristening, &o.countyLevelBurial};
+}
+std::array<char*, 3> StateLevels(RunOptions& o) {
+  return {&o.stateLevelBirthDeath, &o.stateLevelChristening, &o.stateLevelBurial};
 }
 
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
     {"check", 0, "", Mode::kCheck, nullptr},
-    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage},
+    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage,
+     kRebuilds | Bit(Mode::kCheck)},
+    {"dry-run", 0, "", Mode::kDialogue,
+     [](CommandLine& line, std::string_view) { return line.settings.dryRun = true; }, kRebuilds},
+    {"report", 0, "FILE", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.reportPath = value;
+       return true;
+     },
+     kRebuilds, "dry-run"},
+    {"county", 0, "add|delete", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       return StoreWord(kCountyWords, value, &line.options.countyChoice);
+     },
+     Bit(Mode::kBatch)},
+    {"county-levels", 0, "XYZ", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       return StoreLevels(value, "23", CountyLevels(line.options));
+     },
+     Bit(Mode::kBatch), "county"},
+    {"state", 0, "codes|names", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       return StoreWord(kStateWords, value, &line.options.stateChoice);
+     },
+     Bit(Mode::kBatch)},
+    {"state-levels", 0, "XYZ", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       return StoreLevels(value, "34", StateLevels(line.options));
+     },
+     Bit(Mode::kBatch), "state"},
+    {"usa", 0, "add|remove", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       return StoreWord(kUsaWords, value, &line.options.usaChoice);
+     },
+     Bit(Mode::kBatch)},
     {"help", 'h', "", Mode::kHelp, nullptr},
     {"version", 'V', "", Mode::kVersion, nullptr},
 };
+
+// A choice given without its levels gets the menu's usual answers: the
+// counties in level 2, the states in level 3.
+void FinishBatch(CommandLine& line) {
+  line.mode = Mode::kBatch;
+  line.batch_directory = line.operands[0];
+  RunOptions& o = line.options;
+  if (o.countyChoice != ' ' && o.countyLevelBirthDeath == ' ') {
+    StoreLevels("222", "23", CountyLevels(o));
+  }
+  if (o.stateChoice != ' ' && o.stateLevelBirthDeath == ' ') {
+    StoreLevels("333", "34", StateLevels(o));
+  }
+}
 
 // What a mode takes besides its options: the names of its operands, of
 // which the first `required` must be there, and where they go.
@@ -41,18 +131,22 @@ struct ModeRow {
   std::array<std::string_view, 2> operands;
   size_t required;
   bool at_once;  // acts as soon as it is met, whatever follows (--help)
-  bool shows_names;  // shows texts of the database: --codepage applies
   void (*finish)(CommandLine& line);
 };
 
+// The dialogue given a DIRECTORY is the batch form.
 constexpr ModeRow kModes[] = {
-    {Mode::kDialogue, "", {}, 0, false, true, nullptr},
-    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false, false,
+    {Mode::kDialogue, "", {"DIRECTORY"}, 0, false,
+     [](CommandLine& line) {
+       if (!line.operands.empty()) FinishBatch(line);
+     }},
+    {Mode::kBatch, "DIRECTORY", {"DIRECTORY"}, 1, false, nullptr},
+    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false,
      [](CommandLine& line) { line.undo_directory = line.operands[0]; }},
-    {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false, true,
+    {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false,
      [](CommandLine& line) { line.check_directory = line.operands[0]; }},
-    {Mode::kHelp, "--help", {}, 0, true, false, nullptr},
-    {Mode::kVersion, "--version", {}, 0, true, false, nullptr},
+    {Mode::kHelp, "--help", {}, 0, true, nullptr},
+    {Mode::kVersion, "--version", {}, 0, true, nullptr},
 };
 
 const ModeRow& RowOf(Mode mode) {
@@ -145,6 +239,7 @@ class Parser {
       return;
     }
     if (row.mode != Mode::kDialogue) SelectMode(row.mode);
+    if (row.modes != 0) given_.push_back(&row);
     if (!stopped() && row.store != nullptr && !row.store(parsed_.line, value)) {
       Fail("invalid argument " + Quoted(value) + " for " + Quoted("--" + std::string(row.name)) +
            " (" + std::string(row.value) + ")");
@@ -175,11 +270,32 @@ class Parser {
     }
     if (operands.size() > OperandsAllowed(row)) {
       Fail("extra operand " + Quoted(operands[OperandsAllowed(row)]));
-    } else if (parsed_.line.code_page_given && !row.shows_names) {
-      Fail("--codepage cannot be used with " + std::string(row.option));
-    } else if (row.finish != nullptr) {
-      row.finish(parsed_.line);
+      return;
     }
+    if (row.finish != nullptr) row.finish(parsed_.line);
+    if (parsed_.line.mode == Mode::kBatch && parsed_.line.batch_directory.empty()) {
+      Fail(Needs("", "DIRECTORY"));
+    }
+    for (const OptionRow* given : given_) CheckGiven(*given);
+  }
+
+  // An option of the batch form is met in the dialogue when the DIRECTORY
+  // is missing.
+  void CheckGiven(const OptionRow& option) {
+    const std::string name = "--" + std::string(option.name);
+    const Mode mode = parsed_.line.mode;
+    if ((option.modes & Bit(mode)) == 0) {
+      Fail(mode == Mode::kDialogue ? Needs(name, "DIRECTORY")
+                                   : name + " cannot be used with " +
+                                         std::string(RowOf(mode).option));
+    } else if (!option.needs.empty() && !Given(option.needs)) {
+      Fail(name + " needs --" + std::string(option.needs));
+    }
+  }
+
+  bool Given(std::string_view name) const {
+    return std::any_of(given_.begin(), given_.end(),
+                       [name](const OptionRow* row) { return row->name == name; });
   }
 
   static std::string Needs(const std::string& who, std::string_view what) {
@@ -193,6 +309,7 @@ class Parser {
   std::span<const char* const> arguments_;
   size_t next_ = 0;
   bool at_once_ = false;
+  std::vector<const OptionRow*> given_;  // options that apply to some modes only
   ParsedCommandLine parsed_;
 };
 

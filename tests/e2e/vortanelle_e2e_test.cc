@@ -57,7 +57,11 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
       {"--undo", "--undo needs a DIRECTORY"},
       {"-x", "invalid option -- 'x'"},
       {"--undo /a /b", "extra operand '/b'"},
-      {"somewhere", "extra operand 'somewhere'"},
+      {"somewhere else", "extra operand 'else'"},
+      {"--county add", "--county needs a DIRECTORY"},
+      {"--county add --county-levels 224 somewhere",
+       "invalid argument '224' for '--county-levels' (XYZ)"},
+      {"--report r.txt somewhere", "--report needs --dry-run"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args);
