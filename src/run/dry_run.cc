@@ -16,11 +16,13 @@ constexpr char kPartSuffix[] = ".vortanelle-part";
 // The directory as the system resolves it, links and "..", so that two
 // spellings of one directory compare equal.
 std::filesystem::path Resolved(std::filesystem::path path) {
-  if (!path.has_filename()) path = path.parent_path();
   if (path.empty()) path = ".";
   std::error_code ignored;
   std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
-  return (resolved.empty() ? path : resolved).lexically_normal();
+  resolved = (resolved.empty() ? path : resolved).lexically_normal();
+  // "/db/" and "/db" are one directory.
+  if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+  return resolved;
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
