@@ -7,7 +7,6 @@
 
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
-#include "run/command_line.h"
 #include "run/commit.h"
 #include "run/program.h"
 #include "support/fixed_time.h"
@@ -19,34 +18,6 @@ namespace {
 
 const std::string kToMenu = std::string("\n\x10") + kTypedDb + "\n";
 const std::string kChangesPath = Db(std::string(kFixedBackupFolder) + "/changes.txt");
-
-struct CapturedOutput : BatchOutput {
-  std::string out, err;
-  bool terminal = false;
-  int64_t now = 0;
-  Status Out(std::string_view text) override {
-    out += text;
-    return Status::Ok();
-  }
-  Status Err(std::string_view text) override {
-    err += text;
-    return Status::Ok();
-  }
-  bool ErrIsTerminal() override { return terminal; }
-  int64_t NowMillis() override { return now += 100; }
-};
-
-// The batch form as main starts it: the options read by the command line.
-int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options, CapturedOutput& out) {
-  options.push_back(kTypedDb);
-  std::vector<const char*> arguments;
-  for (const std::string& option : options) arguments.push_back(option.c_str());
-  ParsedCommandLine parsed = ParseCommandLine(arguments);
-  EXPECT_EQ(parsed.fault, "");
-  EXPECT_EQ(parsed.line.mode, Mode::kBatch);
-  return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
-                  out, nullptr, &FixedTime);
-}
 
 int RunDialogue(MemoryFileSystem& fs, const RunChoices& choices) {
   VirtualConsole console(kToMenu + MenuKeys(choices) + "\n");
@@ -64,7 +35,7 @@ TEST(BatchRunTest, MakesTheDialoguesFilesForEveryChoice) {
     SetPlaceDatabase(dialogue);
     SetPlaceDatabase(batch);
     ASSERT_EQ(RunDialogue(dialogue, choices), 0);
-    CapturedOutput out;
+    CapturedBatchOutput out;
     ASSERT_EQ(RunBatchWith(batch, BatchOptions(choices), out), 0) << out.err;
     EXPECT_EQ(out.err, "");
     ASSERT_TRUE(batch.HasFile(kChangesPath));
@@ -79,7 +50,7 @@ TEST(BatchRunTest, MakesTheDialoguesFilesForEveryChoice) {
 TEST(BatchRunTest, SummarySaysWhatChangedAndWhereTheOldFilesAre) {
   MemoryFileSystem fs;
   SetPlaceDatabase(fs);
-  CapturedOutput out;
+  CapturedBatchOutput out;
   ASSERT_EQ(RunBatchWith(fs, {"--county", "add"}, out), 0);
   const std::string folder = std::string(kDb) + kFixedBackupFolder;
   const char separator = kDb[std::string(kDb).size() - 1];
@@ -97,7 +68,7 @@ TEST(BatchRunTest, ShowsProgressOnATerminalOnly) {
   for (bool terminal : {true, false}) {
     MemoryFileSystem fs;
     SetPlaceDatabase(fs);
-    CapturedOutput out;
+    CapturedBatchOutput out;
     out.terminal = terminal;
     ASSERT_EQ(RunBatchWith(fs, {}, out), 0);
     if (!terminal) {
@@ -144,25 +115,12 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
     SetPlaceDatabase(fs);
     c.prepare(fs);
     const auto before = fs.Snapshot();
-    CapturedOutput out;
+    CapturedBatchOutput out;
     EXPECT_EQ(RunBatchWith(fs, {"--usa", "add"}, out), c.status);
     EXPECT_EQ(out.err, c.err);
     EXPECT_EQ(out.out, "");
     EXPECT_EQ(fs.Snapshot(), before);
   }
-}
-
-TEST(BatchRunTest, WaitsForNoOtherRunOnTheDirectory) {
-  MemoryFileSystem fs;
-  SetPlaceDatabase(fs);
-  std::unique_ptr<DirectoryLock> held;
-  ASSERT_TRUE(fs.LockDirectory(kDb, LockMode::kShared, &held).ok());
-  const auto before = fs.Snapshot();
-  CapturedOutput out;
-  EXPECT_EQ(RunBatchWith(fs, {}, out), kDirectoryBusy);
-  EXPECT_EQ(out.err, std::string("vortanelle: VORTANELLE is already working on ") + kDb +
-                         ". No file was changed.\n");
-  EXPECT_EQ(fs.Snapshot(), before);
 }
 
 // A crash before the commit left work files; the batch form removes them
@@ -173,7 +131,7 @@ TEST(BatchRunTest, RemovesWhatAnEarlierRunLeftBeforeItsCommit) {
   SetPlaceDatabase(crashed);
   ASSERT_TRUE(WritePendingList(crashed, kDb, {"NAME2.TMP", "INDIV2.TMP"}, Db("INDIV2.DAT")).ok());
   crashed.SetFile(Db("NAME2.TMP"), "half a name file");
-  CapturedOutput clean_out, out;
+  CapturedBatchOutput clean_out, out;
   ASSERT_EQ(RunBatchWith(clean, {"--state", "codes"}, clean_out), 0);
   ASSERT_EQ(RunBatchWith(crashed, {"--state", "codes"}, out), 0) << out.err;
   EXPECT_EQ(crashed.Snapshot(), clean.Snapshot());

@@ -67,6 +67,20 @@ std::array<char*, 3> StateLevels(RunOptions& o) {
   return {&o.stateLevelBirthDeath, &o.stateLevelChristening, &o.stateLevelBurial};
 }
 
+template <const auto& kWords, char RunOptions::*kChoice>
+bool StoreChoice(CommandLine& line, std::string_view value) {
+  return StoreWord(kWords, value, &(line.options.*kChoice));
+}
+
+// kAllowed: the two digits of the levels, "23" or "34".
+template <const char* kAllowed, std::array<char*, 3> (*kAnswers)(RunOptions&)>
+bool StoreLevelsOf(CommandLine& line, std::string_view value) {
+  return StoreLevels(value, kAllowed, kAnswers(line.options));
+}
+
+constexpr char kCountyDigits[] = "23";
+constexpr char kStateDigits[] = "34";
+
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
     {"check", 0, "", Mode::kCheck, nullptr},
@@ -81,29 +95,14 @@ constexpr OptionRow kOptions[] = {
      },
      kRebuilds, "dry-run"},
     {"county", 0, "add|delete", Mode::kDialogue,
-     [](CommandLine& line, std::string_view value) {
-       return StoreWord(kCountyWords, value, &line.options.countyChoice);
-     },
-     Bit(Mode::kBatch)},
-    {"county-levels", 0, "XYZ", Mode::kDialogue,
-     [](CommandLine& line, std::string_view value) {
-       return StoreLevels(value, "23", CountyLevels(line.options));
-     },
+     &StoreChoice<kCountyWords, &RunOptions::countyChoice>, Bit(Mode::kBatch)},
+    {"county-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kCountyDigits, &CountyLevels>,
      Bit(Mode::kBatch), "county"},
     {"state", 0, "codes|names", Mode::kDialogue,
-     [](CommandLine& line, std::string_view value) {
-       return StoreWord(kStateWords, value, &line.options.stateChoice);
-     },
-     Bit(Mode::kBatch)},
-    {"state-levels", 0, "XYZ", Mode::kDialogue,
-     [](CommandLine& line, std::string_view value) {
-       return StoreLevels(value, "34", StateLevels(line.options));
-     },
+     &StoreChoice<kStateWords, &RunOptions::stateChoice>, Bit(Mode::kBatch)},
+    {"state-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kStateDigits, &StateLevels>,
      Bit(Mode::kBatch), "state"},
-    {"usa", 0, "add|remove", Mode::kDialogue,
-     [](CommandLine& line, std::string_view value) {
-       return StoreWord(kUsaWords, value, &line.options.usaChoice);
-     },
+    {"usa", 0, "add|remove", Mode::kDialogue, &StoreChoice<kUsaWords, &RunOptions::usaChoice>,
      Bit(Mode::kBatch)},
     {"help", 'h', "", Mode::kHelp, nullptr},
     {"version", 'V', "", Mode::kVersion, nullptr},
@@ -116,10 +115,10 @@ void FinishBatch(CommandLine& line) {
   line.batch_directory = line.operands[0];
   RunOptions& o = line.options;
   if (o.countyChoice != ' ' && o.countyLevelBirthDeath == ' ') {
-    StoreLevels("222", "23", CountyLevels(o));
+    StoreLevels("222", kCountyDigits, CountyLevels(o));
   }
   if (o.stateChoice != ' ' && o.stateLevelBirthDeath == ' ') {
-    StoreLevels("333", "34", StateLevels(o));
+    StoreLevels("333", kStateDigits, StateLevels(o));
   }
 }
 
@@ -316,6 +315,8 @@ class Parser {
 constexpr char kHelp[] =
     "Usage: vortanelle\n"
     "       vortanelle --codepage 437|850\n"
+    "       vortanelle --dry-run [--report FILE]\n"
+    "       vortanelle [OPTIONS] DIRECTORY\n"
     "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
     "       vortanelle --undo DIRECTORY\n"
     "       vortanelle -h | --help | -V | --version\n"
@@ -324,7 +325,9 @@ constexpr char kHelp[] =
     "that individuals and marriages still use, rewriting the name pointers\n"
     "of INDIV2.DAT and MARR2.DAT, and can standardise place names on the\n"
     "way. Started without arguments it asks, on an 80x25 screen, for the\n"
-    "directory of the data files and for the changes to make.\n"
+    "directory of the data files and for the changes to make. Given the\n"
+    "DIRECTORY it makes the same run without the dialogue, with the changes\n"
+    "the options below name, and prints a summary.\n"
     "\n"
     "No file is changed until the end of a successful run; a failure or\n"
     "Ctrl-C leaves every file as it was. The replaced files are kept in a\n"
@@ -338,12 +341,25 @@ constexpr char kHelp[] =
     "                      problem and what a rebuild would drop or join\n"
     "  --codepage 437|850  the DOS code page of the names, for showing them in\n"
     "                      changes.txt and by --check (default 437)\n"
+    "  --county add|delete add the term Co. (Par. in Louisiana) to county\n"
+    "                      names, or delete it\n"
+    "  --county-levels XYZ the level, 2 or 3, of the counties in birth and\n"
+    "                      death, christening and burial places (default 222)\n"
+    "  --dry-run           make and check the whole run, but change nothing;\n"
+    "                      the record of changes goes to standard output\n"
+    "  --report FILE       with --dry-run: write the record of changes to FILE\n"
+    "  --state codes|names replace full state names with postal codes, or\n"
+    "                      postal codes with full names\n"
+    "  --state-levels XYZ  the level, 3 or 4, of the states in the same three\n"
+    "                      kinds of place (default 333)\n"
+    "  --usa add|remove    put USA in level four of United States places, or\n"
+    "                      remove it\n"
     "  --undo DIRECTORY    restore the files of the newest run's backup\n"
     "  -h, --help          show this text\n"
     "  -V, --version       show the version\n"
     "\n"
     "Exit status:\n"
-    "  0      after the closing prompt, also after a quit\n"
+    "  0      after the closing prompt, also after a quit, and after a batch run\n"
     "  1      --undo found no backup to put back; --check found problems\n"
     "  errno  a file error: the system's error number (2: no such file)\n"
     "  64     usage error: a wrong command line\n"

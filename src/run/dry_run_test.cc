@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <set>
 
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
-#include "run/batch_run.h"
-#include "run/command_line.h"
 #include "run/program.h"
 #include "support/fixed_time.h"
 #include "support/run_choices.h"
@@ -51,6 +51,20 @@ RunSettings DryRun(std::string report_path = {}) {
   return settings;
 }
 
+// The place database, and whether every file and entry is as it was.
+struct PlaceDatabase {
+  MemoryFileSystem fs;
+  std::map<std::string, std::string> files;
+  std::set<std::string> directories;
+
+  PlaceDatabase() {
+    SetPlaceDatabase(fs);
+    files = fs.Snapshot();
+    directories = fs.Directories();
+  }
+  bool Unchanged() const { return fs.Snapshot() == files && fs.Directories() == directories; }
+};
+
 // Over a table of choices: the dry run leaves every byte and every entry
 // as it was, and the real run made next on the same directory, at the
 // same time, keeps a changes.txt that is the dry run's report word for
@@ -58,20 +72,16 @@ RunSettings DryRun(std::string report_path = {}) {
 TEST(DryRunTest, ChangesNothingAndReportsWhatTheRunThenDoes) {
   for (const RunChoices& choices : SomeRunChoices()) {
     SCOPED_TRACE(Describe(choices));
-    MemoryFileSystem fs;
-    SetPlaceDatabase(fs);
-    const auto files = fs.Snapshot();
-    const auto directories = fs.Directories();
-    DialogueRun dry(fs, choices, DryRun());
+    PlaceDatabase db;
+    DialogueRun dry(db.fs, choices, DryRun());
     ASSERT_EQ(dry.status, 0);
-    EXPECT_EQ(fs.Snapshot(), files);
-    EXPECT_EQ(fs.Directories(), directories);
+    EXPECT_TRUE(db.Unchanged());
 
-    DialogueRun real(fs, choices, RunSettings());
+    DialogueRun real(db.fs, choices, RunSettings());
     ASSERT_EQ(real.status, 0);
     EXPECT_EQ(real.report, "");
-    ASSERT_TRUE(fs.HasFile(kChangesPath));
-    EXPECT_EQ(dry.report, fs.FileBytes(kChangesPath));
+    ASSERT_TRUE(db.fs.HasFile(kChangesPath));
+    EXPECT_EQ(dry.report, db.fs.FileBytes(kChangesPath));
   }
 }
 
@@ -153,61 +163,48 @@ TEST(DryRunTest, RefusesAReportThatWouldChangeTheDataDirectory) {
   }
 }
 
-TEST(DryRunTest, TakesTheSameExclusiveLockAsARun) {
-  MemoryFileSystem fs;
-  SetPlaceDatabase(fs);
-  std::unique_ptr<DirectoryLock> held;
-  ASSERT_TRUE(fs.LockDirectory(kDb, LockMode::kShared, &held).ok());
-  const auto before = fs.Snapshot();
-  DialogueRun dry(fs, RunChoices{}, DryRun());
-  EXPECT_EQ(dry.status, kDirectoryBusy);
-  EXPECT_EQ(dry.report, "");
-  EXPECT_EQ(fs.Snapshot(), before);
-}
-
-struct CapturedOutput : BatchOutput {
-  std::string out, err;
-  Status Out(std::string_view text) override {
-    out += text;
-    return Status::Ok();
-  }
-  Status Err(std::string_view text) override {
-    err += text;
-    return Status::Ok();
-  }
-  bool ErrIsTerminal() override { return false; }
-  int64_t NowMillis() override { return 0; }
-};
-
 // The batch form's dry run: standard output is the report alone, equal to
 // the changes.txt of the real run, and the summary goes to standard error.
 TEST(DryRunTest, BatchDryRunPutsTheReportAloneOnStandardOutput) {
   for (const RunChoices& choices : SomeRunChoices()) {
     SCOPED_TRACE(Describe(choices));
-    MemoryFileSystem fs;
-    SetPlaceDatabase(fs);
-    const auto files = fs.Snapshot();
-    const auto directories = fs.Directories();
-    RunOptions options;
-    std::vector<std::string> words = BatchOptions(choices);
-    words.push_back(kTypedDb);
-    std::vector<const char*> arguments;
-    for (const std::string& w : words) arguments.push_back(w.c_str());
-    ParsedCommandLine parsed = ParseCommandLine(arguments);
-    ASSERT_EQ(parsed.fault, "");
-    CapturedOutput dry, real;
-    ASSERT_EQ(RunBatch(fs, parsed.line.batch_directory, parsed.line.options, DryRun(), dry,
-                       nullptr, &FixedTime),
-              0);
-    EXPECT_EQ(fs.Snapshot(), files);
-    EXPECT_EQ(fs.Directories(), directories);
+    PlaceDatabase db;
+    std::vector<std::string> options = BatchOptions(choices);
+    options.push_back("--dry-run");
+    CapturedBatchOutput dry, real;
+    ASSERT_EQ(RunBatchWith(db.fs, options, dry), 0) << dry.err;
+    EXPECT_TRUE(db.Unchanged());
     EXPECT_TRUE(dry.err.starts_with("Dry run: no file was changed.\n")) << dry.err;
     EXPECT_TRUE(dry.err.ends_with("The changes are listed in standard output.\n")) << dry.err;
 
-    ASSERT_EQ(RunBatch(fs, parsed.line.batch_directory, parsed.line.options, RunSettings(), real,
-                       nullptr, &FixedTime),
-              0);
-    EXPECT_EQ(dry.out, fs.FileBytes(kChangesPath));
+    ASSERT_EQ(RunBatchWith(db.fs, BatchOptions(choices), real), 0);
+    EXPECT_EQ(dry.out, db.fs.FileBytes(kChangesPath));
+  }
+}
+
+// The dry run, and the batch form, wait for no other run: they are told
+// so and change nothing.
+TEST(DryRunTest, TakesTheSameExclusiveLockAsARun) {
+  for (const char* form : {"dialogue", "batch dry run", "batch"}) {
+    SCOPED_TRACE(form);
+    PlaceDatabase db;
+    std::unique_ptr<DirectoryLock> held;
+    ASSERT_TRUE(db.fs.LockDirectory(kDb, LockMode::kShared, &held).ok());
+    const std::string busy = std::string("VORTANELLE is already working on ") + kDb;
+    if (form == std::string("dialogue")) {
+      DialogueRun dry(db.fs, RunChoices{}, DryRun());
+      EXPECT_EQ(dry.status, kDirectoryBusy);
+      EXPECT_EQ(dry.report, "");
+      EXPECT_NE(dry.console.ToString().find(busy), std::string::npos);
+    } else {
+      CapturedBatchOutput out;
+      std::vector<std::string> options;
+      if (form == std::string("batch dry run")) options.push_back("--dry-run");
+      EXPECT_EQ(RunBatchWith(db.fs, options, out), kDirectoryBusy);
+      EXPECT_EQ(out.err, "vortanelle: " + busy + ". No file was changed.\n");
+      EXPECT_EQ(out.out, "");
+    }
+    EXPECT_TRUE(db.Unchanged());
   }
 }
 

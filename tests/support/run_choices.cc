@@ -1,5 +1,6 @@
 #include "support/run_choices.h"
 
+#include "run/command_line.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
@@ -104,6 +105,27 @@ void SetPlaceDatabase(MemoryFileSystem& fs) {
   fs.SetFile(Db("MARR2.DAT"),
              Records({MarriageHeader(), Marriage({{2, 3}, {3, 6}, {4, 7}}),
                       Marriage({{2, 17}, {3, 10}, {5, 2}}), Marriage({{1, 16}, {2, 8}})}));
+}
+
+Status CapturedBatchOutput::Out(std::string_view text) {
+  out += text;
+  return Status::Ok();
+}
+
+Status CapturedBatchOutput::Err(std::string_view text) {
+  err += text;
+  return Status::Ok();
+}
+
+int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
+                 CapturedBatchOutput& out) {
+  options.push_back(kTypedDb);
+  std::vector<const char*> arguments;
+  for (const std::string& option : options) arguments.push_back(option.c_str());
+  ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.fault.empty() || parsed.line.mode != Mode::kBatch) return -1;
+  return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
+                  out, nullptr, &FixedTime);
 }
 
 }  // namespace vortanelle

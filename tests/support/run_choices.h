@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/memory_file_system.h"
+#include "run/batch_run.h"
 
 namespace vortanelle {
 
@@ -40,6 +41,22 @@ std::string Describe(const RunChoices& choices);
 // and marriages, names equal but for case, an unused name and a deleted
 // individual.
 void SetPlaceDatabase(MemoryFileSystem& fs);
+
+// What the batch form writes, kept; a clock that moves 100 ms a reading.
+struct CapturedBatchOutput : BatchOutput {
+  std::string out, err;
+  bool terminal = false;
+  int64_t now = 0;
+  Status Out(std::string_view text) override;
+  Status Err(std::string_view text) override;
+  bool ErrIsTerminal() override { return terminal; }
+  int64_t NowMillis() override { return now += 100; }
+};
+
+// The batch form on the test directory as main starts it, the options
+// read by the command line, at the fixed time; -1 for a bad command line.
+int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
+                 CapturedBatchOutput& out);
 
 }  // namespace vortanelle
 
