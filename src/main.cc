@@ -1,12 +1,15 @@
 // VORTANELLE: rebuilds the name file of a PAF database.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 
 #include "console/file_system.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
+#include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
 #include "run/undo.h"
@@ -23,7 +26,8 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
                  ? vortanelle::RunUndo(*console, fs, line.undo_directory)
-                 : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal);
+                 : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
+                                          nullptr, line.settings);
   }
   vortanelle::RestoreTerminal();
   if (int signal = vortanelle::PendingStopSignal(); signal != 0) {
@@ -40,9 +44,40 @@ int Print(const std::string& text) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// Needs no terminal: the report goes to standard output, so that it can be
+// kept or paged, and why the check could not be made to standard error.
+int RunCheck(const vortanelle::CommandLine& line) {
+  vortanelle::CheckResult result = vortanelle::CheckDatabase(
+      vortanelle::PlatformFileSystem(), line.check_directory, line.settings.codePage);
+  if (!result.error.empty()) std::fputs(("vortanelle: " + result.error).c_str(), stderr);
+  std::fputs(result.report.c_str(), stdout);
+  if (std::fflush(stdout) != 0) return EIO;
+  return result.status;
+}
+
+int Main(int argc, char** argv);
+
 }  // namespace
 
+// Whatever escapes the run ends the program with the terminal restored;
+// the run's own clean-up has removed its work files on the way out.
 int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    vortanelle::RestoreTerminal();
+    std::fputs("vortanelle: Error 12 (out of memory). No file was changed.\n", stderr);
+    return 12;
+  } catch (...) {
+    vortanelle::RestoreTerminal();
+    std::fputs("vortanelle: an unexpected fault. No file was changed.\n", stderr);
+    return 1;
+  }
+}
+
+namespace {
+
+int Main(int argc, char** argv) {
   vortanelle::ParsedCommandLine parsed =
       vortanelle::ParseCommandLine(std::span<const char* const>(argv + 1, argv + argc));
   if (!parsed.fault.empty()) {
@@ -54,7 +89,11 @@ int main(int argc, char** argv) {
       return Print(vortanelle::HelpText());
     case vortanelle::Mode::kVersion:
       return Print(vortanelle::VersionText());
+    case vortanelle::Mode::kCheck:
+      return RunCheck(parsed.line);
     default:
       return RunWithTerminal(parsed.line);
   }
 }
+
+}  // namespace

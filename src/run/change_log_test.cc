@@ -120,7 +120,14 @@ std::string ChangesOfFixtureRun(const RunSettings& settings) {
                               settings)
                   .ok());
   EXPECT_EQ(report.newCount, 10);
-  return fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+  std::string text = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+#ifdef _WIN32
+  // Windows editors want CR LF; the text is the same.
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+#endif
+  return text;
 }
 
 TEST(ChangeLogTest, FixtureRunGivesTheHandWorkedRecord) {

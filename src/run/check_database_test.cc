@@ -8,6 +8,7 @@
 #include "console/memory_file_system.h"
 #include "paf/name_tree.h"
 #include "run/commit.h"
+#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -52,12 +53,12 @@ struct Checked {
 
 Checked CheckInMemory(const Database& db, const std::function<void(MemoryFileSystem&)>& extra = {}) {
   MemoryFileSystem fs;
-  fs.SetFile("/db/NAME2.DAT", db.names);
-  fs.SetFile("/db/INDIV2.DAT", db.individuals);
-  fs.SetFile("/db/MARR2.DAT", db.marriages);
+  fs.SetFile(Db("NAME2.DAT"), db.names);
+  fs.SetFile(Db("INDIV2.DAT"), db.individuals);
+  fs.SetFile(Db("MARR2.DAT"), db.marriages);
   if (extra) extra(fs);
   auto before = fs.Snapshot();
-  Checked checked{CheckDatabase(fs, "/db", CodePage::k437)};
+  Checked checked{CheckDatabase(fs, kTypedDb, CodePage::k437)};
   checked.unchanged = fs.Snapshot() == before;
   return checked;
 }
@@ -212,18 +213,18 @@ TEST(CheckDatabaseTest, WhatCannotBeReadEndsTheCheckWithItsCode) {
   };
   std::unique_ptr<DirectoryLock> held;
   const std::vector<Case> cases = {
-      {"no marriage file", [](MemoryFileSystem& fs) { (void)fs.Remove("/db/MARR2.DAT"); }, ENOENT,
-       "/db/MARR2.DAT"},
-      {"no name file", [](MemoryFileSystem& fs) { (void)fs.Remove("/db/NAME2.DAT"); }, ENOENT,
-       "/db/NAME2.DAT"},
+      {"no marriage file", [](MemoryFileSystem& fs) { (void)fs.Remove(Db("MARR2.DAT")); }, ENOENT,
+       Db("MARR2.DAT")},
+      {"no name file", [](MemoryFileSystem& fs) { (void)fs.Remove(Db("NAME2.DAT")); }, ENOENT,
+       Db("NAME2.DAT")},
       {"an unfinished run",
-       [](MemoryFileSystem& fs) { fs.SetFile(std::string("/db/") + kJournalName, "x"); },
+       [](MemoryFileSystem& fs) { fs.SetFile(Db(kJournalName), "x"); },
        kJournal, "start vortanelle on this directory to finish it"},
       {"a run holds the directory",
        [&held](MemoryFileSystem& fs) {
-         ASSERT_TRUE(fs.LockDirectory("/db/", LockMode::kExclusive, &held).ok());
+         ASSERT_TRUE(fs.LockDirectory(kDb, LockMode::kExclusive, &held).ok());
        },
-       kDirectoryBusy, "/db/"},
+       kDirectoryBusy, kDb},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,18 +9,26 @@ namespace {
 
 // One option. An option that selects a mode names it; every other option
 // keeps its value (or that it was given) through `store`, which may be
-// null for a mode option. `value` names the value as messages show it
-// ("" for an option without one).
+// null for a mode option and is false for a value it does not take.
+// `value` names the value as messages show it ("" for an option without
+// one).
 struct OptionRow {
   std::string_view name;  // the long form, without "--"
   char letter;            // the short form, 0 when there is none
   std::string_view value;
   Mode mode;
-  void (*store)(CommandLine& line, std::string_view value);
+  bool (*store)(CommandLine& line, std::string_view value);
 };
+
+bool StoreCodePage(CommandLine& line, std::string_view value) {
+  line.code_page_given = true;
+  return ParseCodePage(value, &line.settings.codePage);
+}
 
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
+    {"check", 0, "", Mode::kCheck, nullptr},
+    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage},
     {"help", 'h', "", Mode::kHelp, nullptr},
     {"version", 'V', "", Mode::kVersion, nullptr},
 };
@@ -33,15 +41,18 @@ struct ModeRow {
   std::array<std::string_view, 2> operands;
   size_t required;
   bool at_once;  // acts as soon as it is met, whatever follows (--help)
+  bool shows_names;  // shows texts of the database: --codepage applies
   void (*finish)(CommandLine& line);
 };
 
 constexpr ModeRow kModes[] = {
-    {Mode::kDialogue, "", {}, 0, false, nullptr},
-    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false,
+    {Mode::kDialogue, "", {}, 0, false, true, nullptr},
+    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false, false,
      [](CommandLine& line) { line.undo_directory = line.operands[0]; }},
-    {Mode::kHelp, "--help", {}, 0, true, nullptr},
-    {Mode::kVersion, "--version", {}, 0, true, nullptr},
+    {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false, true,
+     [](CommandLine& line) { line.check_directory = line.operands[0]; }},
+    {Mode::kHelp, "--help", {}, 0, true, false, nullptr},
+    {Mode::kVersion, "--version", {}, 0, true, false, nullptr},
 };
 
 const ModeRow& RowOf(Mode mode) {
@@ -134,7 +145,10 @@ class Parser {
       return;
     }
     if (row.mode != Mode::kDialogue) SelectMode(row.mode);
-    if (!stopped() && row.store != nullptr) row.store(parsed_.line, value);
+    if (!stopped() && row.store != nullptr && !row.store(parsed_.line, value)) {
+      Fail("invalid argument " + Quoted(value) + " for " + Quoted("--" + std::string(row.name)) +
+           " (" + std::string(row.value) + ")");
+    }
   }
 
   void SelectMode(Mode mode) {
@@ -161,6 +175,8 @@ class Parser {
     }
     if (operands.size() > OperandsAllowed(row)) {
       Fail("extra operand " + Quoted(operands[OperandsAllowed(row)]));
+    } else if (parsed_.line.code_page_given && !row.shows_names) {
+      Fail("--codepage cannot be used with " + std::string(row.option));
     } else if (row.finish != nullptr) {
       row.finish(parsed_.line);
     }
@@ -182,6 +198,8 @@ class Parser {
 
 constexpr char kHelp[] =
     "Usage: vortanelle\n"
+    "       vortanelle --codepage 437|850\n"
+    "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
     "       vortanelle --undo DIRECTORY\n"
     "       vortanelle -h | --help | -V | --version\n"
     "\n"
@@ -195,14 +213,21 @@ constexpr char kHelp[] =
     "Ctrl-C leaves every file as it was. The replaced files are kept in a\n"
     "folder vortanelle-backup-YYYYMMDD-HHMMSS in the data directory.\n"
     "\n"
+    "After a run, check the new files with PAF's FRCHK.EXE or, where there is\n"
+    "none, with vortanelle --check.\n"
+    "\n"
     "Options:\n"
-    "  --undo DIRECTORY  restore the files of the newest run's backup\n"
-    "  -h, --help        show this text\n"
-    "  -V, --version     show the version\n"
+    "  --check DIRECTORY   check the database, changing nothing; reports each\n"
+    "                      problem and what a rebuild would drop or join\n"
+    "  --codepage 437|850  the DOS code page of the names, for showing them in\n"
+    "                      changes.txt and by --check (default 437)\n"
+    "  --undo DIRECTORY    restore the files of the newest run's backup\n"
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n"
     "\n"
     "Exit status:\n"
     "  0      after the closing prompt, also after a quit\n"
-    "  1      --undo found no backup to put back\n"
+    "  1      --undo found no backup to put back; --check found problems\n"
     "  errno  a file error: the system's error number (2: no such file)\n"
     "  64     usage error: a wrong command line\n"
     "  100    short read (a damaged or truncated record)\n"
@@ -210,7 +235,7 @@ constexpr char kHelp[] =
     "  102    more than 65,535 name records needed\n"
     "  103    input ended before the dialogue was done\n"
     "  104    the new files failed their check before the commit\n"
-    "  105    a damaged commit journal\n"
+    "  105    a work file of VORTANELLE that cannot be trusted\n"
     "  106    another VORTANELLE run is working on the directory\n"
     "  107    a database file changed while VORTANELLE was working on it\n"
     "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n"

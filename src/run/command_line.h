@@ -10,18 +10,23 @@
 #include <string_view>
 #include <vector>
 
+#include "run/run_settings.h"
+
 namespace vortanelle {
 
 // Exit status of a usage error (sysexits' EX_USAGE), apart from any errno.
 constexpr int kUsageError = 64;
 
 // What one start of the program is asked to do.
-enum class Mode { kDialogue, kUndo, kHelp, kVersion };
+enum class Mode { kDialogue, kUndo, kCheck, kHelp, kVersion };
 
 struct CommandLine {
   Mode mode = Mode::kDialogue;
   std::vector<std::string> operands;  // in the order given
   std::string undo_directory;         // Mode::kUndo
+  std::string check_directory;        // Mode::kCheck
+  RunSettings settings;               // --codepage
+  bool code_page_given = false;
 };
 
 struct ParsedCommandLine {

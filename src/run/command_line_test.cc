@@ -36,6 +36,14 @@ const BadLine kBadLines[] = {
     {{"-"}, "extra operand '-'"},
     {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
     {{"--undo", "/a", "--bogus"}, "unrecognized option '--bogus'"},
+    {{"--check"}, "--check needs a DIRECTORY"},
+    {{"--check", "/a", "/b"}, "extra operand '/b'"},
+    {{"--check", "/a", "--undo"}, "--check and --undo cannot be used together"},
+    {{"--codepage"}, "--codepage needs a 437|850"},
+    {{"--codepage="}, "--codepage needs a 437|850"},
+    {{"--codepage", "1252"}, "invalid argument '1252' for '--codepage' (437|850)"},
+    {{"--check", "/a", "--codepage=cp850"}, "invalid argument 'cp850' for '--codepage' (437|850)"},
+    {{"--undo", "/a", "--codepage", "850"}, "--codepage cannot be used with --undo"},
 };
 
 TEST(CommandLineTest, NamesTheFaultOfEveryBadLine) {
@@ -58,6 +66,8 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     std::vector<const char*> arguments;
     Mode mode;
     std::string undo_directory;
+    std::string check_directory = "";
+    CodePage page = CodePage::k437;
   };
   const Good kGood[] = {
       {{}, Mode::kDialogue, ""},
@@ -75,6 +85,13 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
       {{"--help", "--bogus", "x"}, Mode::kHelp, ""},
       {{"-hx"}, Mode::kHelp, ""},
       {{"--undo", "-h"}, Mode::kHelp, ""},
+      {{"--check", "/home/me/paf"}, Mode::kCheck, "", "/home/me/paf"},
+      {{"/home/me/paf", "--check", "--codepage", "850"}, Mode::kCheck, "", "/home/me/paf",
+       CodePage::k850},
+      {{"--codepage=850", "--check", "d"}, Mode::kCheck, "", "d", CodePage::k850},
+      {{"--codepage", "850", "--codepage", "437", "--check", "d"}, Mode::kCheck, "", "d"},
+      {{"--codepage", "850"}, Mode::kDialogue, "", "", CodePage::k850},
+      {{"--codepage", "437"}, Mode::kDialogue, ""},
   };
   for (const Good& good : kGood) {
     SCOPED_TRACE(Joined(good.arguments));
@@ -82,6 +99,8 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     EXPECT_EQ(parsed.fault, "");
     EXPECT_EQ(parsed.line.mode, good.mode);
     EXPECT_EQ(parsed.line.undo_directory, good.undo_directory);
+    EXPECT_EQ(parsed.line.check_directory, good.check_directory);
+    EXPECT_EQ(parsed.line.settings.codePage, good.page);
   }
 }
 

@@ -147,7 +147,8 @@ class ManPageTest : public testing::Test {
 TEST_F(ManPageTest, HasEverySection) {
   for (const char* name :
        {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DIALOGUE", "FILES",
-        "SAFETY", "UNDO", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
+        "SAFETY", "CHECKING A DATABASE", "UNDO", "EXIT STATUS", "EXAMPLES",
+        "SEE ALSO"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(sections_.contains(name));
   }
@@ -160,6 +161,32 @@ TEST_F(ManPageTest, DocumentsTheOptionsThatHelpLists) {
   }
   EXPECT_EQ(OptionsIn(SectionText("SYNOPSIS")), listed);
   EXPECT_EQ(OptionsIn(SectionText("OPTIONS")), listed);
+}
+
+// "--check DIRECTORY" in --help is "--check directory" on the page: each
+// option that takes a value names the same one in both.
+TEST_F(ManPageTest, GivesTheOptionsTheValuesThatHelpGives) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(help_);
+  std::string line;
+  std::regex entry(R"(^  (?:-[a-zA-Z], )?(--[a-z][a-z-]*) ([A-Z0-9|]+) )");
+  while (std::getline(in, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, entry)) values[match[1]] = match[2];
+  }
+  EXPECT_TRUE(values.contains("--check") && values.contains("--codepage")) << help_;
+  // Lower case, and the blanks of the page's quoting as one.
+  std::string options;
+  for (unsigned char c : SectionText("OPTIONS")) {
+    if (!std::isspace(c) || options.empty() || options.back() != ' ') {
+      options += std::isspace(c) ? ' ' : static_cast<char>(std::tolower(c));
+    }
+  }
+  for (auto [option, value] : values) {
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(options.find(option + " " + value), std::string::npos) << option << " " << value;
+  }
 }
 
 TEST_F(ManPageTest, DocumentsTheExitStatusesThatHelpLists) {

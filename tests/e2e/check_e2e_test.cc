@@ -3,6 +3,8 @@
 // and a rebuilt database leaves nothing to note either.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "console/file_system.h"
 #include "console/virtual_console.h"
 #include "run/check_database.h"
@@ -64,6 +66,40 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
       if (run.usaChoice == ' ') EXPECT_EQ(rebuilt.report, "");
     }
   }
+}
+
+// The built program: the report on standard output, why a check could not
+// be made on standard error, and the exit status that tells them apart.
+TEST(CheckEndToEndTest, TheProgramReportsAndExitsByWhatItFound) {
+  TempDir scratch;
+  const std::string dir = scratch.path() + "/db";
+  BinaryResult made = RunBinary(PAF_GEN_BINARY, "", "--sample '" + dir + "'");
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  const std::string check = "--check '" + dir + "'";
+
+  BinaryResult sound = RunBinary(VORTANELLE_BINARY, "", check + " 2>/dev/null");
+  EXPECT_EQ(sound.exit_status, 0) << sound.output;
+  EXPECT_EQ(sound.output.rfind(kNotes, 0), 0u) << sound.output;
+
+  std::string names = ReadFileBytes(dir + "/NAME2.DAT");
+  names[1 * 21 + 19] = static_cast<char>(0xFF);  // the root's right link
+  names[1 * 21 + 20] = static_cast<char>(0xFF);
+  WriteFileBytes(dir + "/NAME2.DAT", names);
+  const auto damaged = DirectoryFiles(dir);
+  BinaryResult bad = RunBinary(VORTANELLE_BINARY, "", check + " 2>/dev/null");
+  EXPECT_EQ(bad.exit_status, 1) << bad.output;
+  EXPECT_NE(bad.output.find("NAME2.DAT record 1: the right link names record 65535, past the "
+                            "end"),
+            std::string::npos)
+      << bad.output;
+  EXPECT_NE(bad.output.find(" problems found. Nothing was changed.\n"), std::string::npos);
+  EXPECT_EQ(DirectoryFiles(dir), damaged);
+
+  std::remove((dir + "/MARR2.DAT").c_str());
+  BinaryResult missing = RunBinary(VORTANELLE_BINARY, "", check + " 2>&1 >/dev/null");
+  EXPECT_EQ(missing.exit_status, 2) << missing.output;
+  EXPECT_EQ(missing.output, "vortanelle: Error 2 (No such file or directory) in " + dir +
+                                "/MARR2.DAT. Nothing was checked or changed.\n");
 }
 
 }  // namespace

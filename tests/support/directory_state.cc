@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "support/binary_run.h"
 
 namespace vortanelle {
 
@@ -14,6 +13,10 @@ DirectoryState ReadDirectoryState(const std::string& directory) {
     state.backups.push_back(kept);
   }
   return state;
+}
+
+BinaryResult GenerateDatabase(const std::string& options, const std::string& directory) {
+  return RunBinary(PAF_GEN_BINARY, "", options + " '" + directory + "'");
 }
 
 void CopyDirectoryFiles(const std::string& from, const std::string& to) {

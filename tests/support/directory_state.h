@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/binary_run.h"
+
 namespace vortanelle {
 
 // The files at the top of the directory and, for each backup folder, its
@@ -17,6 +19,9 @@ struct DirectoryState {
 };
 
 DirectoryState ReadDirectoryState(const std::string& directory);
+
+// Writes a database made by paf-gen with these options into `directory`.
+BinaryResult GenerateDatabase(const std::string& options, const std::string& directory);
 
 // Makes `to` afresh with a copy of the files at the top of `from`.
 void CopyDirectoryFiles(const std::string& from, const std::string& to);
