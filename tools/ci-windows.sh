@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 tools/ensure-packages.sh cmake g++ ninja-build libgtest-dev libgmock-dev \
   googletest g++-mingw-w64-x86-64-posix wine64 groff-base
 
-tools/windows-check.sh
+# The zip is made whatever the check found, and the check's verdict kept.
+checked=0
+tools/windows-check.sh || checked=$?
 
 # The zip for Windows users: vortanelle.exe, README.txt and the manual as
 # plain text, the two texts with CR LF line ends.
@@ -32,3 +34,4 @@ for text in README.txt vortanelle.txt; do
   fi
 done
 echo "ci-windows: $zip made"
+exit "$checked"
