@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 
@@ -60,9 +61,29 @@ int RunCheck(const vortanelle::CommandLine& line) {
   return result.status;
 }
 
+int Main(int argc, char** argv);
+
 }  // namespace
 
+// Whatever escapes the run ends the program with the terminal restored;
+// the run's own clean-up has removed its work files on the way out.
 int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    vortanelle::RestoreTerminal();
+    std::fputs("vortanelle: Error 12 (out of memory). No file was changed.\n", stderr);
+    return 12;
+  } catch (...) {
+    vortanelle::RestoreTerminal();
+    std::fputs("vortanelle: an unexpected fault. No file was changed.\n", stderr);
+    return 1;
+  }
+}
+
+namespace {
+
+int Main(int argc, char** argv) {
   vortanelle::ParsedCommandLine parsed =
       vortanelle::ParseCommandLine(std::span<const char* const>(argv + 1, argv + argc));
   if (!parsed.fault.empty()) {
@@ -83,3 +104,5 @@ int main(int argc, char** argv) {
       return RunWithTerminal(parsed.line);
   }
 }
+
+}  // namespace

@@ -57,6 +57,16 @@ class HeldLock : public DirectoryLock {
   std::string lock_file_;
 };
 
+// The lock file and, where this run could take it, the directory's own.
+class PairedLock : public DirectoryLock {
+ public:
+  PairedLock(std::unique_ptr<DirectoryLock> file, std::unique_ptr<DirectoryLock> directory)
+      : file_(std::move(file)), directory_(std::move(directory)) {}
+
+ private:
+  std::unique_ptr<DirectoryLock> file_, directory_;
+};
+
 // For writing where the system allows, as some network file systems lock
 // only such files; for reading where a stale file of another user's
 // is there.
@@ -98,20 +108,38 @@ Status LockFileIn(const std::string& directory, LockMode mode,
   return Status::Error(kDirectoryBusy, directory);
 }
 
+// Where the directory's owner cannot read it, the owner's runs cannot lock
+// it (only a descriptor opened for reading takes flock); every run there
+// also takes the lock file, so that they all meet. The mode is the same
+// for every run, so they agree on which lock they meet at.
 Status LockDirectoryOf(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock) {
+  struct stat st;
+  if (::stat(directory.c_str(), &st) != 0) return Status::Error(errno, directory);
+  const bool owner_cannot_read = (st.st_mode & S_IRUSR) == 0;
+  std::unique_ptr<DirectoryLock> held;
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::Error(errno, directory);
-  int error = LockWithoutWaiting(fd, mode);
-  if (error == 0) {
-    *lock = std::make_unique<HeldLock>(fd, std::string());
+  if (fd < 0 && !(owner_cannot_read && errno == EACCES)) {
+    return Status::Error(errno, directory);
+  }
+  if (fd >= 0) {
+    int error = LockWithoutWaiting(fd, mode);
+    if (error != 0) {
+      ::close(fd);
+      bool refused = std::find(std::begin(kRefusals), std::end(kRefusals), error) !=
+                     std::end(kRefusals);
+      return refused ? LockFileIn(directory, mode, lock) : FailedLock(error, directory, directory);
+    }
+    held = std::make_unique<HeldLock>(fd, std::string());
+  }
+  if (!owner_cannot_read) {
+    *lock = std::move(held);
     return Status::Ok();
   }
-  ::close(fd);
-  if (std::find(std::begin(kRefusals), std::end(kRefusals), error) == std::end(kRefusals)) {
-    return FailedLock(error, directory, directory);
-  }
-  return LockFileIn(directory, mode, lock);
+  std::unique_ptr<DirectoryLock> file;
+  VORTANELLE_RETURN_IF_ERROR(LockFileIn(directory, mode, &file));
+  *lock = std::make_unique<PairedLock>(std::move(file), std::move(held));
+  return Status::Ok();
 }
 
 }  // namespace vortanelle

@@ -14,12 +14,12 @@ namespace vortanelle {
 inline constexpr char kLockFileName[] = "vortanelle.lock";
 
 // Locks the directory itself, so that nothing is left in it. Where the
-// file system refuses a lock on a directory, locks the file
-// kLockFileName in it instead. Fails with kDirectoryBusy when another
-// holds a lock that conflicts, and with the system's error, naming the
-// directory, when it cannot be opened (for reading: a directory this
-// user cannot read is not locked another way, which a holder that can
-// read it would not see).
+// file system refuses a lock on a directory, locks the file kLockFileName
+// in it instead; where the directory's owner may not read it (mode 0311),
+// locks that file as well, since a run that cannot read the directory
+// cannot lock it. Fails with kDirectoryBusy when another holds a lock
+// that conflicts, and otherwise with the system's error, naming the
+// directory when it cannot be opened.
 Status LockDirectoryOf(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock);
 

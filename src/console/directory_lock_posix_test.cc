@@ -28,16 +28,18 @@ const struct {
   LockFunction lock;
 } kWays[] = {{"the directory", LockDirectoryOf}, {"the lock file", LockFileIn}};
 
-// A process that holds a lock until it is killed.
+// A process that holds a lock until it is killed; run by `user` when one
+// is given.
 class Holder {
  public:
-  Holder(LockFunction lock, const std::string& directory, LockMode mode) {
+  Holder(LockFunction lock, const std::string& directory, LockMode mode,
+         const TestUser* user = nullptr) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       std::unique_ptr<DirectoryLock> held;
-      char took = lock(directory, mode, &held).ok() ? 'y' : 'n';
+      char took = (!user || BecomeUser(*user)) && lock(directory, mode, &held).ok() ? 'y' : 'n';
       static_cast<void>(::write(ready[1], &took, 1));
       for (;;) ::pause();
     }
@@ -171,9 +173,9 @@ TEST_F(DirectoryLockTest, AStaleLockFileOfAnotherUserIsTakenOver) {
   EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
-// A user who cannot read the directory gets its error, not a lock of
-// another kind that a holder who can read it would not meet.
-TEST_F(DirectoryLockTest, ADirectoryItsUserCannotReadIsNotLocked) {
+// Its owner may only write and search it: a run of the owner's cannot
+// lock the directory itself, so every run there meets at the lock file.
+TEST_F(DirectoryLockTest, ADirectoryItsOwnerCannotReadIsLockedThroughTheLockFile) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   const TestUser owner{4611, 4611, {4611}};
   const std::string data = dir_.path() + "/data";
@@ -181,16 +183,72 @@ TEST_F(DirectoryLockTest, ADirectoryItsUserCannotReadIsNotLocked) {
   ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
   ASSERT_EQ(::chown(data.c_str(), owner.uid, owner.gid), 0);
   ASSERT_EQ(::chmod(data.c_str(), 0311), 0);
-  Holder root(LockDirectoryOf, data, LockMode::kExclusive);
-  ASSERT_TRUE(root.holds());
-  EXPECT_EQ(RunAs(owner, [&] {
-              std::unique_ptr<DirectoryLock> lock;
-              Status status = PlatformFileSystem().LockDirectory(data, LockMode::kExclusive, &lock);
-              return status.file() == data ? status.code() : 0;
-            }),
-            EACCES);
+  const TestUser* const runners[] = {nullptr, &owner};  // root, the owner
+  for (const TestUser* holding : runners) {
+    for (const TestUser* wanting : runners) {
+      SCOPED_TRACE(std::string(holding ? "the owner" : "root") + " holds, " +
+                   (wanting ? "the owner" : "root") + " wants");
+      Holder holder(LockDirectoryOf, data, LockMode::kExclusive, holding);
+      ASSERT_TRUE(holder.holds());
+      auto want = [&] {
+        std::unique_ptr<DirectoryLock> lock;
+        Status status = PlatformFileSystem().LockDirectory(data, LockMode::kExclusive, &lock);
+        return status.file() == data ? status.code() : 0;
+      };
+      EXPECT_EQ(wanting ? RunAs(*wanting, want) : want(), kDirectoryBusy);
+      holder.Kill();
+      EXPECT_EQ(wanting ? RunAs(*wanting, want) : want(), 0);
+    }
+  }
+  // Each run that let go removed the lock file; one killed leaves it,
+  // and the next removes it.
   struct stat st;
   EXPECT_NE(::lstat((data + "/" + kLockFileName).c_str(), &st), 0);
+  {
+    Holder crashed(LockDirectoryOf, data, LockMode::kExclusive, &owner);
+    ASSERT_TRUE(crashed.holds());
+  }
+  EXPECT_EQ(::lstat((data + "/" + kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(RunAs(owner, [&] {
+              std::unique_ptr<DirectoryLock> lock;
+              return PlatformFileSystem().LockDirectory(data, LockMode::kExclusive, &lock).code();
+            }),
+            0);
+  EXPECT_NE(::lstat((data + "/" + kLockFileName).c_str(), &st), 0);  // gone with its holder
+}
+
+// Its entries still reach the disk: the directory cannot be opened for
+// its fsync, but a user who may write in it may have them written.
+TEST_F(DirectoryLockTest, ADirectoryItsOwnerCannotReadIsStillSynced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const TestUser owner{4611, 4611, {4611}};
+  ASSERT_EQ(::chown(dir_.path().c_str(), owner.uid, owner.gid), 0);
+  const struct {
+    mode_t mode;
+    int code;
+  } cases[] = {{0311, 0}, {0111, EACCES}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), c.mode), 0);
+    EXPECT_EQ(RunAs(owner, [&] { return PlatformFileSystem().SyncDirectory(dir_.path()).code(); }),
+              c.code);
+  }
+}
+
+// Another user who cannot read the directory gets its error, not a lock
+// of another kind that the owner's runs would not meet.
+TEST_F(DirectoryLockTest, ADirectoryAnotherUserCannotReadIsNotLocked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const TestUser stranger{4612, 4612, {4612}};
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0733), 0);
+  EXPECT_EQ(RunAs(stranger, [&] {
+              std::unique_ptr<DirectoryLock> lock;
+              Status status = PlatformFileSystem().LockDirectory(dir_.path(), LockMode::kExclusive,
+                                                                 &lock);
+              return status.file() == dir_.path() ? status.code() : 0;
+            }),
+            EACCES);
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 }  // namespace

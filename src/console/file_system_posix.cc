@@ -254,8 +254,15 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  // A directory that this user may only write and search (mode 0311)
+  // cannot be opened for its fsync; sync() then writes out every file
+  // system, the directory's entries among them, and returns when done.
   Status SyncDirectory(const std::string& directory) override {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && ::access(directory.c_str(), W_OK | X_OK) == 0) {
+      ::sync();
+      return Status::Ok();
+    }
     if (fd < 0) return ErrnoStatus(directory);
     int result = ::fsync(fd);
     int error = errno;

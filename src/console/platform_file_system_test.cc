@@ -214,6 +214,26 @@ TEST_F(PlatformFileSystemTest, LocksConflictAsTheirModesSay) {
   }
 }
 
+// Shared holders come and go in any order: while one still holds its
+// lock, others may join and an exclusive one is kept out; once the last
+// lets go, nothing is left in the directory.
+TEST_F(PlatformFileSystemTest, SharedLocksComeAndGoInAnyOrder) {
+  std::unique_ptr<DirectoryLock> first, second, third, exclusive;
+  ASSERT_TRUE(fs_.LockDirectory(dir_.path(), LockMode::kShared, &first).ok());
+  ASSERT_TRUE(fs_.LockDirectory(dir_.path(), LockMode::kShared, &second).ok());
+  first.reset();
+  Status joined = fs_.LockDirectory(dir_.path(), LockMode::kShared, &third);
+  EXPECT_TRUE(joined.ok()) << joined.Describe();
+  EXPECT_EQ(fs_.LockDirectory(dir_.path(), LockMode::kExclusive, &exclusive).code(),
+            kDirectoryBusy);
+  second.reset();
+  third.reset();
+  EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{});
+  ASSERT_TRUE(fs_.LockDirectory(dir_.path(), LockMode::kExclusive, &exclusive).ok());
+  exclusive.reset();
+  EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{});
+}
+
 TEST_F(PlatformFileSystemTest, IdentityTellsAWrittenOrReplacedFile) {
   MakeFile("INDIV2.DAT", "0123456789");
   std::unique_ptr<File> file;

@@ -23,7 +23,7 @@ std::string ErrorCodeText(int code) {
 }
 
 std::string Status::Describe() const {
-  if (said_) return detail_;
+  if (failure_ && failure_->said) return failure_->detail;
   if (code_ == kUserQuit) return "Quit";
   if (IsStopCode(code_)) {
     return "Stopped by " + StopSignalName(code_ - kStoppedBySignal) +
@@ -31,9 +31,9 @@ std::string Status::Describe() const {
   }
   std::string text = "Error " + std::to_string(code_) + " (" +
                      ErrorCodeText(code_) + ")";
-  if (!file_.empty()) text += " in " + file_;
-  if (record_ >= 0) text += " at record " + std::to_string(record_);
-  if (!detail_.empty()) text += ": " + detail_;
+  if (!file().empty()) text += " in " + file();
+  if (record() >= 0) text += " at record " + std::to_string(record());
+  if (!detail().empty()) text += ": " + detail();
   return text;
 }
 

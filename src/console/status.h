@@ -7,6 +7,7 @@
 #define VORTANELLE_CONSOLE_STATUS_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vortanelle {
@@ -32,37 +33,51 @@ enum ErrorCode : int {
 // True for the codes of a stop by signal.
 constexpr bool IsStopCode(int code) { return code > kStoppedBySignal && code < kStoppedBySignal + 65; }
 
+// A success is a code and an empty pointer, so that the many calls that
+// succeed on the way through a file cost no more than returning a number;
+// only a failure carries its texts.
 class [[nodiscard]] Status {
  public:
   Status() = default;
+  Status(const Status& other) : code_(other.code_) {
+    if (other.failure_) failure_ = std::make_unique<Failure>(*other.failure_);
+  }
+  Status& operator=(const Status& other) {
+    if (this != &other) *this = Status(other);
+    return *this;
+  }
+  Status(Status&&) noexcept = default;
+  Status& operator=(Status&&) noexcept = default;
+
   static Status Ok() { return Status(); }
   static Status Error(int code, std::string file, std::string detail = {},
                       int64_t record = -1) {
     Status s;
     s.code_ = code;
-    s.file_ = std::move(file);
-    s.detail_ = std::move(detail);
-    s.record_ = record;
+    s.failure_ = std::make_unique<Failure>(
+        Failure{std::move(file), std::move(detail), record, false});
     return s;
   }
 
   // A failure told in a sentence of its own, which Describe gives whole.
   static Status Said(int code, std::string file, std::string sentence) {
     Status s = Error(code, std::move(file), std::move(sentence));
-    s.said_ = true;
+    s.failure_->said = true;
     return s;
   }
 
   bool ok() const { return code_ == 0; }
   int code() const { return code_; }
-  const std::string& file() const { return file_; }
-  const std::string& detail() const { return detail_; }
-  int64_t record() const { return record_; }  // -1 when no record applies
+  const std::string& file() const { return failure_ ? failure_->file : NoText(); }
+  const std::string& detail() const { return failure_ ? failure_->detail : NoText(); }
+  // -1 when no record applies
+  int64_t record() const { return failure_ ? failure_->record : -1; }
 
   // Returns a copy that also names the record number.
   Status AtRecord(int64_t record) const {
     Status s = *this;
-    s.record_ = record;
+    if (!s.failure_) s.failure_ = std::make_unique<Failure>();
+    s.failure_->record = record;
     return s;
   }
 
@@ -76,11 +91,19 @@ class [[nodiscard]] Status {
   std::string Describe() const;
 
  private:
+  struct Failure {
+    std::string file;
+    std::string detail;
+    int64_t record = -1;
+    bool said = false;
+  };
+  static const std::string& NoText() {
+    static const std::string empty;
+    return empty;
+  }
+
   int code_ = 0;
-  std::string file_;
-  std::string detail_;
-  int64_t record_ = -1;
-  bool said_ = false;
+  std::unique_ptr<Failure> failure_;  // null for a success without details
 };
 
 // The text that goes with an error code: strerror for file system errors.

@@ -298,11 +298,13 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   if (static_cast<int32_t>(kept.size()) < reach) kept.resize(reach);
   if (reach > 1 && kept[1].node == 0) kept[1].node = 1;
   const int32_t nodes = tree.record_count();
-  std::vector<std::vector<std::pair<std::string, int32_t>>> members(nodes);
+  // How many old names went into each node; only the few nodes that
+  // several went into have their old texts read.
+  std::vector<int32_t> group_size(nodes, 0);
   for (int32_t record = 1; record < reach; ++record) {
     const bool is_used = record < static_cast<int32_t>(used.size()) && used[record];
     if (kept[record].node != 0) {
-      members[kept[record].node].push_back({OldText(old_names, record), record});
+      ++group_size[kept[record].node];
     } else if (record >= 2 && !is_used) {
       ++names.dropped;
       droppedNames.push_back(OldText(old_names, record));
@@ -312,14 +314,20 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   }
   names.dropped += std::max<int64_t>(old_count - std::max(reach, 1), 0);
   for (int32_t node = 1; node < nodes; ++node) {
-    auto& group = members[node];
-    if (group.empty()) {
+    if (group_size[node] == 0) {
       ++(with_usa && node == kUsaRecord ? names.addedForUsa : names.madeByEdits);
       continue;
     }
     ++names.carried;
-    names.merged += static_cast<int64_t>(group.size()) - 1;
-    if (group.size() < 2) continue;
+    names.merged += group_size[node] - 1;
+  }
+  // By node, each group's old records in ascending order.
+  std::map<int32_t, std::vector<std::pair<std::string, int32_t>>> groups;
+  for (int32_t record = 1; record < reach; ++record) {
+    const int32_t node = kept[record].node;
+    if (node != 0 && group_size[node] >= 2) groups[node].push_back({OldText(old_names, record), record});
+  }
+  for (auto& [node, group] : groups) {
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
     merge.examples = MergeExamples(group, merge.stored, kept);

@@ -257,7 +257,7 @@ constexpr char kHelp[] =
     "  102    more than 65,535 name records needed\n"
     "  103    input ended before the dialogue was done\n"
     "  104    the new files failed their check before the commit\n"
-    "  105    a damaged commit journal\n"
+    "  105    a work file of VORTANELLE that cannot be trusted\n"
     "  106    another VORTANELLE run is working on the directory\n"
     "  107    a database file changed while VORTANELLE was working on it\n"
     "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n"

@@ -356,5 +356,34 @@ TEST(CommitTest, ChecksumStreamEqualsTheChecksumOfTheWholeHoweverCut) {
   }
 }
 
+// What a crash needs on the disk, in order: the folder's entries after
+// the moves into it, the directory's before the journal goes and after.
+TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {
+  Directory d;
+  FaultFileSystem fs(d.fs);
+  std::vector<std::string> trail;
+  fs.BeforeEach([&](int) {
+    const std::string& path = fs.current_path();
+    switch (fs.current_operation()) {
+      case FileOperation::kSyncDirectory: trail.push_back("sync " + path); break;
+      case FileOperation::kRemove:
+        if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
+        break;
+      case FileOperation::kRename:
+        if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
+        break;
+      default: break;
+    }
+  });
+  ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
+  CommitOutcome outcome;
+  std::string where;
+  ASSERT_TRUE(ApplyJournal(fs, SamplePlan(), &outcome, &where).ok());
+  const std::vector<std::string> expected = {
+      "replace", "replace", "replace", std::string("sync /db/") + kFolder, "sync /db/",
+      "remove journal", "sync /db/"};
+  EXPECT_EQ(trail, expected);
+}
+
 }  // namespace
 }  // namespace vortanelle

@@ -8,16 +8,18 @@
 
 namespace vortanelle {
 
+bool BecomeUser(const TestUser& user) {
+  return ::setgroups(user.groups.size(), user.groups.data()) == 0 &&
+         ::setresgid(user.gid, user.gid, user.gid) == 0 &&
+         ::setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
 int RunAs(const TestUser& user, const std::function<int()>& work) {
   pid_t child = ::fork();
   if (child < 0) return -1;
   if (child == 0) {
     constexpr int kNotBecome = 255;
-    if (::setgroups(user.groups.size(), user.groups.data()) != 0 ||
-        ::setresgid(user.gid, user.gid, user.gid) != 0 ||
-        ::setresuid(user.uid, user.uid, user.uid) != 0) {
-      ::_exit(kNotBecome);
-    }
+    if (!BecomeUser(user)) ::_exit(kNotBecome);
     ::_exit(work() & 0xff);
   }
   int status = 0;

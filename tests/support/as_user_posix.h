@@ -17,6 +17,10 @@ struct TestUser {
   std::vector<gid_t> groups;  // every group it is a member of
 };
 
+// Makes the calling process `user` for good (only root can do this);
+// false when that failed.
+bool BecomeUser(const TestUser& user);
+
 // Runs `work` in a child that has become `user` (only root can do this)
 // and gives what `work` returned (0 to 254), or -1 when the child could
 // not become the user or did not exit by itself.

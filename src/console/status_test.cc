@@ -1,0 +1,52 @@
+#include "console/status.h"
+
+#include <utility>
+
+#include <gtest/gtest.h>
+
+namespace vortanelle {
+namespace {
+
+TEST(StatusTest, SuccessCarriesNoDetails) {
+  Status ok = Status::Ok();
+  EXPECT_TRUE(ok.ok());
+  EXPECT_EQ(ok.code(), 0);
+  EXPECT_EQ(ok.file(), "");
+  EXPECT_EQ(ok.detail(), "");
+  EXPECT_EQ(ok.record(), -1);
+}
+
+TEST(StatusTest, CopiesAndMovesKeepEveryDetail) {
+  const Status failed = Status::Error(kShortRead, "INDIV2.DAT", "cut short", 7);
+  Status copy = failed;
+  Status assigned = Status::Ok();
+  assigned = copy;
+  Status moved = std::move(copy);
+  const Status* all[] = {&failed, &assigned, &moved};
+  for (const Status* s : all) {
+    EXPECT_FALSE(s->ok());
+    EXPECT_EQ(s->code(), kShortRead);
+    EXPECT_EQ(s->file(), "INDIV2.DAT");
+    EXPECT_EQ(s->detail(), "cut short");
+    EXPECT_EQ(s->record(), 7);
+  }
+  EXPECT_EQ(failed.Describe(), "Error 100 (short read) in INDIV2.DAT at record 7: cut short");
+}
+
+TEST(StatusTest, AtRecordChangesOnlyTheCopy) {
+  const Status failed = Status::Error(kShortWrite, "NAME2.TMP");
+  const Status at = failed.AtRecord(12);
+  EXPECT_EQ(at.record(), 12);
+  EXPECT_EQ(at.file(), "NAME2.TMP");
+  EXPECT_EQ(failed.record(), -1);
+  EXPECT_EQ(Status::Ok().AtRecord(3).record(), 3);
+}
+
+TEST(StatusTest, SaidFailureIsDescribedByItsSentence) {
+  const Status said = Status::Said(kJournal, "vortanelle.journal", "The journal is damaged.");
+  EXPECT_EQ(said.Describe(), "The journal is damaged.");
+  EXPECT_EQ(Status(said).Describe(), "The journal is damaged.");
+}
+
+}  // namespace
+}  // namespace vortanelle
