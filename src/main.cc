@@ -31,7 +31,12 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
                                           nullptr, line.settings);
   }
   vortanelle::RestoreTerminal();
-  if (int signal = vortanelle::PendingStopSignal(); signal != 0) return 128 + signal;
+  if (int signal = vortanelle::PendingStopSignal(); signal != 0) {
+    const vortanelle::Status stop = vortanelle::Status::StoppedBy(signal);
+    // A stop that came after the last wait for input was not reported yet.
+    if (status != stop.code()) std::fprintf(stderr, "vortanelle: %s.\n", stop.Describe().c_str());
+    return stop.code();
+  }
   return status;
 }
 
