@@ -78,6 +78,16 @@ CommitOutcome Commit(FileSystem& fs, Status* status, std::string* where) {
   return outcome;
 }
 
+// The file operations of a whole commit, journal included.
+int CountCommitOperations() {
+  Directory probe;
+  FaultFileSystem counter(probe.fs);
+  Status status;
+  std::string where;
+  Commit(counter, &status, &where);
+  return counter.operations();
+}
+
 TEST(CommitTest, JournalReadsBackAndEveryCutOrFlippedBitIsRefused) {
   const std::string text = FormatJournal(SamplePlan());
   CommitPlan read;
@@ -141,12 +151,9 @@ TEST(CommitTest, CommitKeepsTheOldFilesAndPutsTheNewOnes) {
 // more: fail each operation of the commit in turn, then start again on
 // the directory. It must hold the old files or the new ones, never a mix.
 TEST(CommitTest, RecoveryAfterACrashAtEveryOperationGivesOldOrNew) {
-  Directory probe;
-  FaultFileSystem counter(probe.fs);
+  const int total = CountCommitOperations();
   Status status;
   std::string where;
-  Commit(counter, &status, &where);
-  const int total = counter.operations();
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     Directory d;
@@ -283,12 +290,9 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
 // A journal whose directory was changed by hand after a crash at any
 // step is set aside, and nothing else is touched.
 TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
-  Directory probe;
-  FaultFileSystem counter(probe.fs);
+  const int total = CountCommitOperations();
   Status status;
   std::string where;
-  Commit(counter, &status, &where);
-  const int total = counter.operations();
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> meddle;
