@@ -25,7 +25,8 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     std::unique_ptr<vortanelle::Console> console = vortanelle::MakeTerminalConsole();
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
-                 ? vortanelle::RunUndo(*console, fs, line.undo_directory)
+                 ? vortanelle::RunUndo(*console, fs, line.undo_directory, nullptr,
+                                       line.undo_folder)
                  : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
                                           nullptr, line.settings);
   }
@@ -42,6 +43,16 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
 int Print(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Needs no terminal, as the check below.
+int RunUndoList(const vortanelle::CommandLine& line) {
+  vortanelle::BackupListing listing =
+      vortanelle::ListBackups(vortanelle::PlatformFileSystem(), line.undo_directory);
+  if (!listing.error.empty()) std::fputs(("vortanelle: " + listing.error).c_str(), stderr);
+  std::fputs(listing.report.c_str(), stdout);
+  if (std::fflush(stdout) != 0) return EIO;
+  return listing.status;
 }
 
 // Needs no terminal: the report goes to standard output, so that it can be
@@ -91,6 +102,9 @@ int Main(int argc, char** argv) {
       return Print(vortanelle::VersionText());
     case vortanelle::Mode::kCheck:
       return RunCheck(parsed.line);
+    case vortanelle::Mode::kUndo:
+      if (parsed.line.undo_list) return RunUndoList(parsed.line);
+      return RunWithTerminal(parsed.line);
     default:
       return RunWithTerminal(parsed.line);
   }

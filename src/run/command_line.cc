@@ -20,6 +20,11 @@ struct OptionRow {
   bool (*store)(CommandLine& line, std::string_view value);
 };
 
+bool StoreList(CommandLine& line, std::string_view) {
+  line.undo_list = true;
+  return true;
+}
+
 bool StoreCodePage(CommandLine& line, std::string_view value) {
   line.code_page_given = true;
   return ParseCodePage(value, &line.settings.codePage);
@@ -27,6 +32,7 @@ bool StoreCodePage(CommandLine& line, std::string_view value) {
 
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
+    {"list", 0, "", Mode::kDialogue, &StoreList},
     {"check", 0, "", Mode::kCheck, nullptr},
     {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage},
     {"help", 'h', "", Mode::kHelp, nullptr},
@@ -47,8 +53,11 @@ struct ModeRow {
 
 constexpr ModeRow kModes[] = {
     {Mode::kDialogue, "", {}, 0, false, true, nullptr},
-    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false, false,
-     [](CommandLine& line) { line.undo_directory = line.operands[0]; }},
+    {Mode::kUndo, "--undo", {"DIRECTORY", "FOLDER"}, 1, false, false,
+     [](CommandLine& line) {
+       line.undo_directory = line.operands[0];
+       if (line.operands.size() > 1) line.undo_folder = line.operands[1];
+     }},
     {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false, true,
      [](CommandLine& line) { line.check_directory = line.operands[0]; }},
     {Mode::kHelp, "--help", {}, 0, true, false, nullptr},
@@ -164,9 +173,19 @@ class Parser {
     }
   }
 
+  // Options that only some modes take are checked first: "--list /a"
+  // is a missing --undo, not an extra operand.
   void CheckOperands() {
     const ModeRow& row = RowOf(parsed_.line.mode);
     std::vector<std::string>& operands = parsed_.line.operands;
+    if (parsed_.line.code_page_given && !row.shows_names) {
+      Fail("--codepage cannot be used with " + std::string(row.option));
+      return;
+    }
+    if (parsed_.line.undo_list && row.mode != Mode::kUndo) {
+      Fail("--list is only for --undo");
+      return;
+    }
     for (size_t i = 0; i < row.required; ++i) {
       if (i >= operands.size() || operands[i].empty()) {
         Fail(Needs(std::string(row.option), row.operands[i]));
@@ -175,8 +194,8 @@ class Parser {
     }
     if (operands.size() > OperandsAllowed(row)) {
       Fail("extra operand " + Quoted(operands[OperandsAllowed(row)]));
-    } else if (parsed_.line.code_page_given && !row.shows_names) {
-      Fail("--codepage cannot be used with " + std::string(row.option));
+    } else if (parsed_.line.undo_list && operands.size() > 1) {
+      Fail("--undo --list takes no FOLDER");
     } else if (row.finish != nullptr) {
       row.finish(parsed_.line);
     }
@@ -200,7 +219,8 @@ constexpr char kHelp[] =
     "Usage: vortanelle\n"
     "       vortanelle --codepage 437|850\n"
     "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
-    "       vortanelle --undo DIRECTORY\n"
+    "       vortanelle --undo DIRECTORY [FOLDER]\n"
+    "       vortanelle --undo --list DIRECTORY\n"
     "       vortanelle -h | --help | -V | --version\n"
     "\n"
     "Rebuilds NAME2.DAT of a PAF 2 database so that it holds only the names\n"
@@ -221,7 +241,9 @@ constexpr char kHelp[] =
     "                      problem and what a rebuild would drop or join\n"
     "  --codepage 437|850  the DOS code page of the names, for showing them in\n"
     "                      changes.txt and by --check (default 437)\n"
-    "  --undo DIRECTORY    restore the files of the newest run's backup\n"
+    "  --undo DIRECTORY    restore the files of the newest run's backup, or of\n"
+    "                      the backup FOLDER, after asking\n"
+    "  --list              with --undo: list the backups, newest first\n"
     "  -h, --help          show this text\n"
     "  -V, --version       show the version\n"
     "\n"

@@ -46,6 +46,7 @@ template <>
 struct PassKind<IndividualRecord> {
   static constexpr char kPass = 'I';
   static constexpr int kSlots = kIndividualSlotCount;
+  static constexpr const auto& kOffsets = kIndividualSlotOffsets;
   static constexpr int kProgressRow = 5;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::individualsRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::individualsDeleted;
@@ -56,6 +57,7 @@ template <>
 struct PassKind<MarriageRecord> {
   static constexpr char kPass = 'M';
   static constexpr int kSlots = kMarriageSlotCount;
+  static constexpr const auto& kOffsets = kMarriageSlotOffsets;
   static constexpr int kProgressRow = 9;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::marriagesRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::marriagesDeleted;
@@ -390,21 +392,24 @@ class Rebuild {
   template <class Record>
   Status HandleRecord(Record& record, RecordRef where) {
     using Kind = PassKind<Record>;
+    uint8_t* bytes = record.bytes.data();
     std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
     for (int k = 1; k <= Kind::kSlots; ++k) {
-      old_pointers[k] = GetNameSlot(k, record).value;
-      if (old_pointers[k] < static_cast<int32_t>(used_.size())) used_[old_pointers[k]] = 1;
+      const int low = Kind::kOffsets[k - 1];
+      old_pointers[k] = WordFromBytes(bytes[low], bytes[low + 1]);
     }
     const SlotRules& rules = Kind::Rules(*edits_);
     for (int k = 1; k <= Kind::kSlots; ++k) {
       // Slot k is still as read: only lower slots have been rewritten.
-      if (old_pointers[k] == 0) continue;
-      NameSlot slot = GetNameSlot(k, record);
+      const int32_t old_record = old_pointers[k];
+      if (old_record == 0) continue;
+      if (old_record < static_cast<int32_t>(used_.size())) used_[old_record] = 1;
       int32_t new_record = 0;
       VORTANELLE_RETURN_IF_ERROR(
-          rules.Unedited(k) ? CarryUneditedName(slot.value, where, &new_record)
+          rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
                             : CarryEditedName(rules, k, old_pointers, where, &new_record));
-      PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
+      const int low = Kind::kOffsets[k - 1];
+      PutSlotValue(record.bytes, new_record, low, low + 1);
     }
     edits_->ApplyUsaLevelFour(rules, record, where);
     return Status::Ok();

@@ -56,7 +56,8 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
       {"--bogus", "unrecognized option '--bogus'"},
       {"--undo", "--undo needs a DIRECTORY"},
       {"-x", "invalid option -- 'x'"},
-      {"--undo /a /b", "extra operand '/b'"},
+      {"--undo /a /b /c", "extra operand '/c'"},
+      {"--undo --list /a /b", "--undo --list takes no FOLDER"},
       {"somewhere", "extra operand 'somewhere'"},
   };
   for (const Case& c : kCases) {
