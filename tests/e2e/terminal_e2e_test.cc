@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/binary_run.h"
 #include "support/pty_session.h"
@@ -65,9 +67,10 @@ TEST(TerminalEndToEndTest, SmallTerminalIsAskedToGrow) {
   EXPECT_EQ(session.screen().ToString().find("VORTANELLE\n"), std::string::npos)
       << "the title came before the terminal was large enough";
   session.Type("\r");  // still too small: asked again
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(session.WaitFor("(this one is 60x20)."));
+  // Made large enough, the dialogue starts without another key.
   session.Resize(80, 25);
-  session.Type("\r");
   ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
   EXPECT_EQ(session.screen().Text(36, 5, 10), "VORTANELLE");
   session.Type("\r\x10" + db.path() + "\r");
