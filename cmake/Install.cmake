@@ -1,30 +1,75 @@
-# Installing and packaging: the program and its manual page, nothing else
-# (the sample generator and the tests stay in the build tree).
+# Installing and packaging: the program, its manual page and, in the
+# usual places, its copyright and changelog; nothing else (the sample
+# generator and the tests stay in the build tree).
 include(GNUInstallDirs)
 
-install(TARGETS vortanelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/docs/vortanelle.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(WIN32)
+  # A zip for Windows users: vortanelle.exe, a README.txt written for
+  # them and the manual as plain text, both with CR LF line ends.
+  install(TARGETS vortanelle RUNTIME DESTINATION .)
+  set(VORTANELLE_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/windows-texts)
+  add_custom_command(
+    OUTPUT ${VORTANELLE_WINDOWS_TEXTS}/README.txt ${VORTANELLE_WINDOWS_TEXTS}/vortanelle.txt
+    COMMAND ${CMAKE_COMMAND}
+            -DREADME=${CMAKE_SOURCE_DIR}/packaging/README-windows.txt
+            -DMAN_PAGE=${CMAKE_SOURCE_DIR}/docs/vortanelle.1
+            -DOUT=${VORTANELLE_WINDOWS_TEXTS}
+            -P ${CMAKE_SOURCE_DIR}/cmake/WindowsTexts.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/README-windows.txt
+            ${CMAKE_SOURCE_DIR}/docs/vortanelle.1
+            ${CMAKE_SOURCE_DIR}/cmake/WindowsTexts.cmake
+    COMMENT "Writing README.txt and vortanelle.txt for Windows")
+  add_custom_target(windows-texts ALL
+    DEPENDS ${VORTANELLE_WINDOWS_TEXTS}/README.txt ${VORTANELLE_WINDOWS_TEXTS}/vortanelle.txt)
+  install(FILES ${VORTANELLE_WINDOWS_TEXTS}/README.txt
+                ${VORTANELLE_WINDOWS_TEXTS}/vortanelle.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME vortanelle-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  install(TARGETS vortanelle RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual page and the changelog compressed as Debian keeps them,
+  # without a time stamp so that the same sources give the same bytes.
+  set(VORTANELLE_GZIPPED ${CMAKE_BINARY_DIR}/gzipped)
+  foreach(source docs/vortanelle.1 packaging/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(
+      OUTPUT ${VORTANELLE_GZIPPED}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${VORTANELLE_GZIPPED}
+      COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/${source} > ${VORTANELLE_GZIPPED}/${name}.gz
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+      VERBATIM)
+    list(APPEND VORTANELLE_GZIPPED_FILES ${VORTANELLE_GZIPPED}/${name}.gz)
+  endforeach()
+  add_custom_target(gzipped-docs ALL DEPENDS ${VORTANELLE_GZIPPED_FILES})
+  install(FILES ${VORTANELLE_GZIPPED}/vortanelle.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VORTANELLE_GZIPPED}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # A Debian package: `cpack -G DEB` in the build directory.
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
 
-# A Debian package: `cpack -G DEB` in the build directory.
-set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vortanelle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VORTANELLE developers")
-set(CPACK_PACKAGE_CONTACT "VORTANELLE developers")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VORTANELLE developers")
+set(CPACK_PACKAGE_CONTACT "VORTANELLE developers <vortanelle@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "VORTANELLE developers <vortanelle@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "rebuild the name file of a PAF 2 genealogy database")
 set(CPACK_PACKAGE_DESCRIPTION "\
-VORTANELLE rebuilds NAME2.DAT of a PAF 2 database so that it holds only
-the names that individuals and marriages still use, rewriting the name
-pointers of INDIV2.DAT and MARR2.DAT, and can standardise place names
-on the way. The files it replaces are kept in a backup folder, from
-which vortanelle --undo restores them.")
+This program rebuilds NAME2.DAT of a PAF 2 database so that it holds
+only the names that individuals and marriages still use, rewriting the
+name pointers of INDIV2.DAT and MARR2.DAT, and can standardise place
+names on the way. The files it replaces are kept in a backup folder,
+from which vortanelle --undo restores them.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 find_program(VORTANELLE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VORTANELLE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -33,11 +78,11 @@ else()
 endif()
 include(CPack)
 
-if(TARGET vortanelle_tests)
+if(TARGET vortanelle_tests AND NOT WIN32)
   # The test that --help and the manual page agree reads the page here.
   target_compile_definitions(vortanelle_tests PRIVATE
     MAN_PAGE="${CMAKE_SOURCE_DIR}/docs/vortanelle.1")
-  # Installs into a temporary prefix and runs what it installed.
+  # Installs, stripped, into a temporary prefix and runs what it installed.
   add_test(NAME install_into_temporary_prefix
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
                    ${CMAKE_BINARY_DIR} $<TARGET_FILE:vortanelle>)

@@ -227,7 +227,8 @@ void ExpectRecordsKept(const std::string& before, const std::string& after,
 
 // After a commit the directory holds the three new files by the names the
 // old ones had, and the backup folder the old files as they were (and
-// ALPHA.DAT when there was one) with the record of the changes.
+// ALPHA.DAT when there was one) with the record of the changes and the
+// manifest.
 void ExpectCommittedLayout(const FuzzDatabase& db, const FileNames& names,
                            const std::string& folder,
                            const std::map<std::string, std::string>& after) {
@@ -243,7 +244,7 @@ void ExpectCommittedLayout(const FuzzDatabase& db, const FileNames& names,
   size_t new_files = 0;
   size_t old_files = 0;
   for (const auto& [path, bytes] : after) {
-    if (path == kept + "changes.txt") continue;
+    if (path == kept + "changes.txt" || path == kept + "manifest.txt") continue;
     if (path.compare(0, kept.size(), kept) == 0) {
       auto it = backup.find(path);
       Expect(it != backup.end() && it->second == bytes,
@@ -257,7 +258,8 @@ void ExpectCommittedLayout(const FuzzDatabase& db, const FileNames& names,
     ++new_files;
   }
   Expect(new_files == 3, "a file of the database is missing");
-  Expect(old_files == backup.size() && after.count(kept + "changes.txt"),
+  Expect(old_files == backup.size() && after.count(kept + "changes.txt") &&
+             after.count(kept + "manifest.txt"),
          "the backup folder is not complete");
 }
 

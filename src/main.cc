@@ -33,12 +33,18 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     std::unique_ptr<vortanelle::Console> console = vortanelle::MakeTerminalConsole();
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
-                 ? vortanelle::RunUndo(*console, fs, line.undo_directory)
+                 ? vortanelle::RunUndo(*console, fs, line.undo_directory, nullptr,
+                                       line.undo_folder)
                  : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
                                           nullptr, line.settings, &report);
   }
   vortanelle::RestoreTerminal();
-  if (int signal = vortanelle::PendingStopSignal(); signal != 0) return 128 + signal;
+  if (int signal = vortanelle::PendingStopSignal(); signal != 0) {
+    const vortanelle::Status stop = vortanelle::Status::StoppedBy(signal);
+    // A stop that came after the last wait for input was not reported yet.
+    if (status != stop.code()) std::fprintf(stderr, "vortanelle: %s.\n", stop.Describe().c_str());
+    return stop.code();
+  }
   if (!report.empty() && Print(report) != 0) return EIO;
   return status;
 }
@@ -49,6 +55,16 @@ int RunBatch(const vortanelle::CommandLine& line) {
   return vortanelle::RunBatch(vortanelle::PlatformFileSystem(), line.batch_directory,
                               line.options, line.settings, vortanelle::StandardBatchOutput(),
                               &vortanelle::PendingStopSignal);
+}
+
+// Needs no terminal, as the check below.
+int RunUndoList(const vortanelle::CommandLine& line) {
+  vortanelle::BackupListing listing =
+      vortanelle::ListBackups(vortanelle::PlatformFileSystem(), line.undo_directory);
+  if (!listing.error.empty()) std::fputs(("vortanelle: " + listing.error).c_str(), stderr);
+  std::fputs(listing.report.c_str(), stdout);
+  if (std::fflush(stdout) != 0) return EIO;
+  return listing.status;
 }
 
 // Needs no terminal: the report goes to standard output, so that it can be
@@ -100,6 +116,9 @@ int Main(int argc, char** argv) {
       return RunCheck(parsed.line);
     case vortanelle::Mode::kBatch:
       return RunBatch(parsed.line);
+    case vortanelle::Mode::kUndo:
+      if (parsed.line.undo_list) return RunUndoList(parsed.line);
+      return RunWithTerminal(parsed.line);
     default:
       return RunWithTerminal(parsed.line);
   }

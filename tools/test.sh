@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Installs what the build and the tests need, builds everything and runs
+# every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tools/ensure-packages.sh cmake g++ ninja-build libgtest-dev libgmock-dev \
+  man-db groff-base
 tools/build.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"

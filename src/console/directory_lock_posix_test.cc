@@ -88,7 +88,9 @@ TEST_F(DirectoryLockTest, AnotherProcessIsKeptOutUntilItsHolderEnds) {
         std::unique_ptr<DirectoryLock> lock;
         Status status = way.lock(dir_.path(), wanted, &lock);
         EXPECT_EQ(status.code(), conflict ? kDirectoryBusy : 0) << status.Describe();
-        if (conflict) EXPECT_EQ(status.file(), dir_.path());
+        if (conflict) {
+          EXPECT_EQ(status.file(), dir_.path());
+        }
         lock.reset();
         holder.Kill();
         EXPECT_TRUE(way.lock(dir_.path(), LockMode::kExclusive, &lock).ok());

@@ -16,72 +16,19 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/file_system.h"
 #include "support/as_user_posix.h"
+#include "support/entry_rights_posix.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
 
-constexpr gid_t kFamily = 4600;
-const TestUser kOwner{4601, 4601, {4601, kFamily}};
-const TestUser kOwnerOutsideFamily{4601, 4601, {4601}};
-const TestUser kMember{4602, 4602, {4602, kFamily}};
-const TestUser kFriend{4603, 4603, {4603}};  // the one ACLs name
-const TestUser kStranger{4604, 4604, {4604}};
-const TestUser* const kProbes[] = {&kOwner, &kMember, &kFriend, &kStranger};
-
-// For each probe user, what it may do with the entry: r, w, x or -.
-std::string Rights(const std::string& path) {
-  std::string rights;
-  for (const TestUser* user : kProbes) {
-    int allowed = RunAs(*user, [&] {
-      return (::access(path.c_str(), R_OK) == 0 ? 4 : 0) |
-             (::access(path.c_str(), W_OK) == 0 ? 2 : 0) |
-             (::access(path.c_str(), X_OK) == 0 ? 1 : 0);
-    });
-    for (int bit = 0; bit < 3; ++bit) rights += (allowed & (4 >> bit)) ? "rwx"[bit] : '-';
-    rights += ' ';
-  }
-  return rights;
-}
-
-// The extended attributes, ACLs among them; not the labels that the
-// security policy gives every file.
-std::map<std::string, std::string> Attributes(const std::string& path) {
-  std::map<std::string, std::string> attributes;
-  char names[4096];
-  ssize_t size = ::llistxattr(path.c_str(), names, sizeof names);
-  for (ssize_t at = 0; at < size; at += std::string(names + at).size() + 1) {
-    std::string name = names + at;
-    if (name.rfind("security.", 0) == 0) continue;
-    char value[4096];
-    ssize_t got = ::lgetxattr(path.c_str(), name.c_str(), value, sizeof value);
-    attributes[name] = got < 0 ? "<unreadable>" : std::string(value, got);
-  }
-  return attributes;
-}
-
-struct Stored {
-  uid_t uid;
-  gid_t gid;
-  mode_t mode;
-  std::map<std::string, std::string> attributes;
-  bool operator==(const Stored&) const = default;
-};
-
-Stored StoredOf(const std::string& path) {
-  struct stat st = {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return {st.st_uid, st.st_gid, st.st_mode & 07777, Attributes(path)};
-}
-
-bool HaveSetfacl() { return std::system("command -v setfacl >/dev/null 2>&1") == 0; }
+using Stored = StoredRights;
 
 // A database file as its user left it.
 struct Setting {
@@ -128,17 +75,8 @@ class FileRightsTest : public ::testing::Test {
     return *setting.acl == '\0' || SetAcl("-m", setting.acl, path);
   }
 
-  bool SetAcl(const std::string& how, const std::string& acl, const std::string& path) {
-    if (!HaveSetfacl()) {
-      skip_reason_ = "setfacl is not installed (package acl)";
-      return false;
-    }
-    std::string command = "setfacl " + how + " '" + acl + "' '" + path + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-      skip_reason_ = "the file system of " + path + " takes no ACL";
-      return false;
-    }
-    return true;
+  bool SetAcl(const std::string& option, const std::string& acl, const std::string& path) {
+    return vortanelle::SetAcl(option, acl, path, &skip_reason_);
   }
 
   // Creates `path` like `like`, writes to it and closes it; the error
@@ -186,7 +124,7 @@ TEST_F(FileRightsTest, AsRootANewFileKeepsEverythingOfTheOld) {
     const std::string new_path = PathOf(std::string(setting.name) + ".TMP");
     if (!MakeLike(old_path, setting)) continue;
     ASSERT_EQ(CreateLike(new_path, old_path), 0);
-    EXPECT_EQ(StoredOf(new_path), StoredOf(old_path));
+    EXPECT_EQ(StoredRightsOf(new_path), StoredRightsOf(old_path));
     EXPECT_EQ(Rights(new_path), Rights(old_path));
   }
   if (!skip_reason_.empty()) GTEST_SKIP() << "ACL cases: " << skip_reason_;
@@ -207,7 +145,7 @@ TEST_F(FileRightsTest, TheDirectorysDefaultAclIsNotInherited) {
     const std::string old_path = PathOf(std::string(setting->name) + ".DAT");
     const std::string new_path = PathOf(std::string(setting->name) + ".TMP");
     ASSERT_EQ(CreateLike(new_path, old_path), 0);
-    EXPECT_EQ(StoredOf(new_path), StoredOf(old_path));
+    EXPECT_EQ(StoredRightsOf(new_path), StoredRightsOf(old_path));
     EXPECT_EQ(Rights(new_path), Rights(old_path));
     EXPECT_EQ(Rights(new_path).substr(12), "--- ");  // the stranger
   }
@@ -248,7 +186,7 @@ TEST_F(FileRightsTest, AsAnotherUserTheOwnerIsKeptOrNothingIsMade) {
               }),
               expect_kept ? 1 : 0);
     if (expect_kept) {
-      EXPECT_EQ(StoredOf(new_path), StoredOf(old_path));
+      EXPECT_EQ(StoredRightsOf(new_path), StoredRightsOf(old_path));
       EXPECT_EQ(Rights(new_path), Rights(old_path));
     } else {
       EXPECT_FALSE(Exists(new_path));
@@ -301,7 +239,7 @@ TEST_F(FileRightsTest, AFolderIsNoMoreOpenThanTheFile) {
       expected[at + 2] = expected[at] == 'r' ? 'x' : '-';
     }
     EXPECT_EQ(Rights(folder), expected);
-    Stored made_folder = StoredOf(folder), original = StoredOf(like);
+    Stored made_folder = StoredRightsOf(folder), original = StoredRightsOf(like);
     EXPECT_EQ(made_folder.uid, original.uid);
     EXPECT_EQ(made_folder.gid, original.gid);
     EXPECT_EQ(made_folder.attributes.count("system.posix_acl_default"), 0u);
@@ -313,8 +251,8 @@ TEST_F(FileRightsTest, AFolderWithoutAFileIsTheOwnersAlone) {
   ASSERT_TRUE(fs_.MakeDirectory(PathOf("backup"), "").ok());
   ASSERT_TRUE(fs_.MakeDirectory(PathOf("backup2"), PathOf("missing.DAT")).ok());
   for (const char* name : {"backup", "backup2"}) {
-    EXPECT_EQ(StoredOf(PathOf(name)).mode, 0700u);
-    EXPECT_EQ(StoredOf(PathOf(name)).uid, 0u);
+    EXPECT_EQ(StoredRightsOf(PathOf(name)).mode, 0700u);
+    EXPECT_EQ(StoredRightsOf(PathOf(name)).uid, 0u);
   }
 }
 
@@ -331,8 +269,8 @@ TEST_F(FileRightsTest, AFolderMadeByAnotherUserKeepsTheGroupOrIsNotMade) {
     const std::string folder = PathOf("backup" + std::to_string(number++));
     EXPECT_EQ(RunAs(*c.runner, [&] { return fs_.MakeDirectory(folder, like).code(); }), c.code);
     if (c.code == 0) {
-      EXPECT_EQ(StoredOf(folder).gid, kFamily);
-      EXPECT_EQ(StoredOf(folder).mode, 0750u);
+      EXPECT_EQ(StoredRightsOf(folder).gid, kFamily);
+      EXPECT_EQ(StoredRightsOf(folder).mode, 0750u);
     } else {
       EXPECT_FALSE(Exists(folder));
     }

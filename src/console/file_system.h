@@ -84,7 +84,9 @@ class FileSystem {
   // followed or truncated. The new file takes what the user set on
   // `like_path` when that file exists: its owner and group where the
   // process may give them, its extended attributes (an ACL among them)
-  // and its permission bits.
+  // and its permission bits. Where the owner or group cannot be given
+  // (EPERM), or `like_path` is a link (ELOOP) or no regular file (EINVAL),
+  // nothing is made: a file of other rights would change who may use it.
   virtual Status CreateExclusive(const std::string& path,
                                  const std::string& like_path,
                                  std::unique_ptr<File>* file) = 0;
@@ -101,7 +103,8 @@ class FileSystem {
   virtual Status Identify(const std::string& path, FileIdentity* identity) = 0;
   // Makes a directory no more open than the file `like_path` (with its
   // owner and group, and the right to search where the file may be read);
-  // with no such file, one that only its owner can enter.
+  // with no such file, one that only its owner can enter. Fails, making
+  // nothing, as CreateExclusive does.
   virtual Status MakeDirectory(const std::string& path,
                                const std::string& like_path) = 0;
   // Removes an empty directory.
@@ -111,7 +114,9 @@ class FileSystem {
   virtual Status LockDirectory(const std::string& directory, LockMode mode,
                                std::unique_ptr<DirectoryLock>* lock) = 0;
   // Whether a file made by this process can be given the owner and group
-  // of the file at `path` (*owner names that owner for a message).
+  // of the file at `path`: as root, or as its owner when that is a member
+  // of its group (*owner names that owner for a message: the user name,
+  // or the number when it has none).
   virtual Status CanKeepOwner(const std::string& path, bool* can,
                               std::string* owner) = 0;
   // Forces the directory's entries (renames, new and removed files) onto

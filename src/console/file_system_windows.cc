@@ -2,6 +2,9 @@
 // that every name the system holds can be reached; names are compared by
 // the system without regard to case, as PAF's own DOS did.
 #include <windows.h>
+// A macro for RemoveDirectoryA there; the interface's method of that name
+// must be the same one here as in every other file.
+#undef RemoveDirectory
 
 #include <algorithm>
 #include <cerrno>
@@ -67,13 +70,28 @@ Status IdentifyHandle(HANDLE handle, const std::string& path, FileIdentity* iden
   return Status::Ok();
 }
 
+constexpr DWORD kLockFileFlags =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// An exclusive lock's file goes when its handle closes. A shared lock's
+// file must stay while other holders have it open (a file whose removal
+// is pending cannot be opened, so the next run would be refused), and
+// goes when the last one lets go: an open without sharing tells that one.
 class WindowsLock : public DirectoryLock {
  public:
-  explicit WindowsLock(HANDLE handle) : handle_(handle) {}
-  ~WindowsLock() override { CloseHandle(handle_); }
+  WindowsLock(HANDLE handle, std::wstring shared_file)
+      : handle_(handle), shared_file_(std::move(shared_file)) {}
+  ~WindowsLock() override {
+    CloseHandle(handle_);
+    if (shared_file_.empty()) return;
+    HANDLE last = CreateFileW(shared_file_.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              kLockFileFlags | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (last != INVALID_HANDLE_VALUE) CloseHandle(last);
+  }
 
  private:
   HANDLE handle_;
+  std::wstring shared_file_;
 };
 
 class WindowsFile : public File {
@@ -165,14 +183,26 @@ class WindowsFileSystem : public FileSystem {
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return Status::Error(ELOOP, path);
     }
+    // Opened as itself, and looked at again from the handle: a link put
+    // in the file's place since the look above is not followed either.
     DWORD access = GENERIC_READ | (mode == OpenMode::kRead ? 0 : GENERIC_WRITE);
-    HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
     // A device (CON, NUL, COM1 in any directory) is no record file.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
       return Status::Error(EINVAL, path);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    Status status = GetFileInformationByHandle(handle, &info) ? Status::Ok()
+                                                               : LastWindowsError(path);
+    if (status.ok() && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      status = Status::Error(ELOOP, path);
+    }
+    if (!status.ok()) {
+      CloseHandle(handle);
+      return status;
     }
     *file = std::make_unique<WindowsFile>(handle, path);
     return Status::Ok();
@@ -280,7 +310,9 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // Holders of a shared lock let each other read; an exclusive holder
-  // lets nobody in. A sharing violation is another run's lock.
+  // lets nobody in. A sharing violation is another run's lock. Only the
+  // exclusive holder opens the file with delete-on-close (see
+  // WindowsLock).
   Status LockDirectory(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock) override {
     std::wstring file = WideFromUtf8(directory);
@@ -289,19 +321,18 @@ class WindowsFileSystem : public FileSystem {
     }
     file += kLockFileName;
     const bool exclusive = mode == LockMode::kExclusive;
-    DWORD access = GENERIC_READ | DELETE | (exclusive ? GENERIC_WRITE : 0);
-    DWORD share = exclusive ? 0 : FILE_SHARE_READ | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileW(file.c_str(), access, share, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
-                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr);
+    DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE | DELETE : GENERIC_READ;
+    DWORD share = exclusive ? 0 : FILE_SHARE_READ;
+    DWORD flags = kLockFileFlags | (exclusive ? FILE_FLAG_DELETE_ON_CLOSE : 0);
+    HANDLE handle =
+        CreateFileW(file.c_str(), access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_SHARING_VIOLATION) {
         return Status::Error(kDirectoryBusy, directory);
       }
       return LastWindowsError(directory);
     }
-    *lock = std::make_unique<WindowsLock>(handle);
+    *lock = std::make_unique<WindowsLock>(handle, exclusive ? std::wstring() : file);
     return Status::Ok();
   }
 

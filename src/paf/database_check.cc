@@ -1,6 +1,7 @@
 #include "paf/database_check.h"
 
 #include <algorithm>
+#include <array>
 
 #include "paf/name_field.h"
 #include "paf/name_tree.h"
@@ -239,6 +240,22 @@ void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrig
   TreeWalk(bytes, count, origin, file, findings).Run();
 }
 
+namespace {
+
+// Whether every slot of the record names a record below `count`: one
+// comparison for the record, so that the usual case costs a few loads.
+template <size_t kSlots>
+bool AllSlotsBelow(const uint8_t* record, const std::array<int, kSlots>& offsets,
+                   int32_t count) {
+  int32_t highest = 0;
+  for (int offset : offsets) {
+    highest = std::max(highest, WordFromBytes(record[offset], record[offset + 1]));
+  }
+  return highest < count;
+}
+
+}  // namespace
+
 void CheckSlots(std::string_view records, size_t record_size, uint64_t first,
                 int32_t name_count, const std::string& file, Findings* findings,
                 std::vector<uint8_t>* used) {
@@ -250,6 +267,10 @@ void CheckSlots(std::string_view records, size_t record_size, uint64_t first,
   for (size_t at = 0; at + record_size <= records.size(); at += record_size) {
     int64_t number = static_cast<int64_t>(first + at / record_size);
     if (number == 0 || bytes[at + flag] == 'D') continue;
+    if (!used && (individual ? AllSlotsBelow(bytes + at, kIndividualSlotOffsets, name_count)
+                             : AllSlotsBelow(bytes + at, kMarriageSlotOffsets, name_count))) {
+      continue;
+    }
     for (int k = 0; k < slots; ++k) {
       const uint8_t* slot = bytes + at + offsets[k];
       const int32_t value = WordFromBytes(slot[0], slot[1]);

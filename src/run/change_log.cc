@@ -208,13 +208,15 @@ std::string OldText(const OldNameFile& old_names, int32_t record) {
 // when every variant is the stored text (one name stored twice), those
 // of all but the first record.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
-                       const std::string& stored, const std::vector<KeptName>& kept) {
+                       const std::string& stored, const std::vector<Examples>& kept) {
   std::vector<RecordRef> refs;
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
       bool differs = StoredPart(members[i].first) != stored;
       if (differing_only ? !differs : i == 0) continue;
-      const Examples& e = kept[members[i].second].examples;
+      const int32_t record = members[i].second;
+      if (record >= static_cast<int32_t>(kept.size())) continue;
+      const Examples& e = kept[record];
       refs.insert(refs.end(), e.refs.begin(), e.refs.begin() + e.count);
     }
   };
@@ -279,7 +281,11 @@ void ChangeLog::NoteKept(int32_t old_record, int32_t node, RecordRef where) {
   KeptName& name = kept[old_record];
   name.node = node;
   ++name.places;
-  name.examples.Add(where);
+  if (name.examplesFull) return;
+  if (old_record >= static_cast<int32_t>(keptExamples.size())) keptExamples.resize(kept.size());
+  Examples& examples = keptExamples[old_record];
+  examples.Add(where);
+  name.examplesFull = examples.count == Examples::kMost;
 }
 
 // Every old name is counted once: dropped when no live slot names it,
@@ -330,7 +336,7 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   for (auto& [node, group] : groups) {
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
-    merge.examples = MergeExamples(group, merge.stored, kept);
+    merge.examples = MergeExamples(group, merge.stored, keptExamples);
     std::sort(group.begin(), group.end());
     for (const auto& [text, record] : group) merge.variants.push_back({text, kept[record].places});
     merges.push_back(std::move(merge));

@@ -86,10 +86,12 @@ struct EditTallies {
 
 // A name of the old file that some place kept unchanged, and the node of
 // the new file it went to.
+// Small, since one is counted for nearly every slot of a run; the
+// examples stand apart and are looked at only until they are full.
 struct KeptName {
   int32_t node = 0;  // 0: no place kept it
-  int64_t places = 0;
-  Examples examples;
+  int32_t places = 0;
+  bool examplesFull = false;
 };
 
 // Old names that became one node because they are equal but for letter
@@ -129,6 +131,7 @@ struct ChangeLog {
   int64_t marriagesDeleted = 0;
   // By old record number; grown as names are kept.
   std::vector<KeptName> kept;
+  std::vector<Examples> keptExamples;  // beside kept
   // Worked out by SettleNames at the end of the passes.
   NameCounts names;
   std::vector<MergeNote> merges;

@@ -214,9 +214,9 @@ TEST(CheckDatabaseTest, WhatCannotBeReadEndsTheCheckWithItsCode) {
   std::unique_ptr<DirectoryLock> held;
   const std::vector<Case> cases = {
       {"no marriage file", [](MemoryFileSystem& fs) { (void)fs.Remove(Db("MARR2.DAT")); }, ENOENT,
-       Db("MARR2.DAT")},
+       std::string(kDb) + "MARR2.DAT"},
       {"no name file", [](MemoryFileSystem& fs) { (void)fs.Remove(Db("NAME2.DAT")); }, ENOENT,
-       Db("NAME2.DAT")},
+       std::string(kDb) + "NAME2.DAT"},
       {"an unfinished run",
        [](MemoryFileSystem& fs) { fs.SetFile(Db(kJournalName), "x"); },
        kJournal, "start vortanelle on this directory to finish it"},

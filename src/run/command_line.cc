@@ -26,6 +26,11 @@ struct OptionRow {
   std::string_view needs = {};
 };
 
+bool StoreList(CommandLine& line, std::string_view) {
+  line.undo_list = true;
+  return true;
+}
+
 bool StoreCodePage(CommandLine& line, std::string_view value) {
   return ParseCodePage(value, &line.settings.codePage);
 }
@@ -83,6 +88,7 @@ constexpr char kStateDigits[] = "34";
 
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
+    {"list", 0, "", Mode::kDialogue, &StoreList, Bit(Mode::kUndo)},
     {"check", 0, "", Mode::kCheck, nullptr},
     {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage,
      kRebuilds | Bit(Mode::kCheck)},
@@ -111,7 +117,6 @@ constexpr OptionRow kOptions[] = {
 // A choice given without its levels gets the menu's usual answers: the
 // counties in level 2, the states in level 3.
 void FinishBatch(CommandLine& line) {
-  line.mode = Mode::kBatch;
   line.batch_directory = line.operands[0];
   RunOptions& o = line.options;
   if (o.countyChoice != ' ' && o.countyLevelBirthDeath == ' ') {
@@ -135,13 +140,13 @@ struct ModeRow {
 
 // The dialogue given a DIRECTORY is the batch form.
 constexpr ModeRow kModes[] = {
-    {Mode::kDialogue, "", {"DIRECTORY"}, 0, false,
+    {Mode::kDialogue, "", {}, 0, false, nullptr},
+    {Mode::kBatch, "", {"DIRECTORY"}, 1, false, &FinishBatch},
+    {Mode::kUndo, "--undo", {"DIRECTORY", "FOLDER"}, 1, false,
      [](CommandLine& line) {
-       if (!line.operands.empty()) FinishBatch(line);
+       line.undo_directory = line.operands[0];
+       if (line.operands.size() > 1) line.undo_folder = line.operands[1];
      }},
-    {Mode::kBatch, "DIRECTORY", {"DIRECTORY"}, 1, false, nullptr},
-    {Mode::kUndo, "--undo", {"DIRECTORY"}, 1, false,
-     [](CommandLine& line) { line.undo_directory = line.operands[0]; }},
     {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false,
      [](CommandLine& line) { line.check_directory = line.operands[0]; }},
     {Mode::kHelp, "--help", {}, 0, true, nullptr},
@@ -258,9 +263,16 @@ class Parser {
     }
   }
 
+  // Options that only some modes take are checked first: "--list /a"
+  // is a missing --undo, not an extra operand.
   void CheckOperands() {
-    const ModeRow& row = RowOf(parsed_.line.mode);
     std::vector<std::string>& operands = parsed_.line.operands;
+    if (parsed_.line.mode == Mode::kDialogue && !operands.empty()) {
+      parsed_.line.mode = Mode::kBatch;
+    }
+    for (const OptionRow* given : given_) CheckGiven(*given);
+    if (stopped()) return;
+    const ModeRow& row = RowOf(parsed_.line.mode);
     for (size_t i = 0; i < row.required; ++i) {
       if (i >= operands.size() || operands[i].empty()) {
         Fail(Needs(std::string(row.option), row.operands[i]));
@@ -269,27 +281,36 @@ class Parser {
     }
     if (operands.size() > OperandsAllowed(row)) {
       Fail("extra operand " + Quoted(operands[OperandsAllowed(row)]));
-      return;
+    } else if (parsed_.line.undo_list && operands.size() > 1) {
+      Fail("--undo --list takes no FOLDER");
+    } else if (row.finish != nullptr) {
+      row.finish(parsed_.line);
     }
-    if (row.finish != nullptr) row.finish(parsed_.line);
-    if (parsed_.line.mode == Mode::kBatch && parsed_.line.batch_directory.empty()) {
-      Fail(Needs("", "DIRECTORY"));
-    }
-    for (const OptionRow* given : given_) CheckGiven(*given);
   }
 
-  // An option of the batch form is met in the dialogue when the DIRECTORY
-  // is missing.
+  // An option of the batch form met in the dialogue lacks the DIRECTORY;
+  // one that no rebuild takes belongs to the mode it names.
   void CheckGiven(const OptionRow& option) {
     const std::string name = "--" + std::string(option.name);
     const Mode mode = parsed_.line.mode;
     if ((option.modes & Bit(mode)) == 0) {
-      Fail(mode == Mode::kDialogue ? Needs(name, "DIRECTORY")
-                                   : name + " cannot be used with " +
-                                         std::string(RowOf(mode).option));
+      if ((option.modes & kRebuilds) == 0) {
+        Fail(name + " is only for " + std::string(RowOf(OnlyModeOf(option)).option));
+      } else if (mode == Mode::kDialogue) {
+        Fail(Needs(name, "DIRECTORY"));
+      } else {
+        Fail(name + " cannot be used with " + std::string(RowOf(mode).option));
+      }
     } else if (!option.needs.empty() && !Given(option.needs)) {
       Fail(name + " needs --" + std::string(option.needs));
     }
+  }
+
+  static Mode OnlyModeOf(const OptionRow& option) {
+    const auto* row = std::find_if(std::begin(kModes), std::end(kModes), [&](const ModeRow& m) {
+      return (option.modes & Bit(m.mode)) != 0;
+    });
+    return row->mode;
   }
 
   bool Given(std::string_view name) const {
@@ -318,7 +339,8 @@ constexpr char kHelp[] =
     "       vortanelle --dry-run [--report FILE]\n"
     "       vortanelle [OPTIONS] DIRECTORY\n"
     "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
-    "       vortanelle --undo DIRECTORY\n"
+    "       vortanelle --undo DIRECTORY [FOLDER]\n"
+    "       vortanelle --undo --list DIRECTORY\n"
     "       vortanelle -h | --help | -V | --version\n"
     "\n"
     "Rebuilds NAME2.DAT of a PAF 2 database so that it holds only the names\n"
@@ -354,7 +376,9 @@ constexpr char kHelp[] =
     "                      kinds of place (default 333)\n"
     "  --usa add|remove    put USA in level four of United States places, or\n"
     "                      remove it\n"
-    "  --undo DIRECTORY    restore the files of the newest run's backup\n"
+    "  --undo DIRECTORY    restore the files of the newest run's backup, or of\n"
+    "                      the backup FOLDER, after asking\n"
+    "  --list              with --undo: list the backups, newest first\n"
     "  -h, --help          show this text\n"
     "  -V, --version       show the version\n"
     "\n"

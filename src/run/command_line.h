@@ -26,6 +26,8 @@ struct CommandLine {
   Mode mode = Mode::kDialogue;
   std::vector<std::string> operands;  // in the order given
   std::string undo_directory;         // Mode::kUndo
+  std::string undo_folder;            // Mode::kUndo: the backup to put back, or empty
+  bool undo_list = false;             // Mode::kUndo: --list
   std::string check_directory;        // Mode::kCheck
   std::string batch_directory;        // Mode::kBatch
   RunSettings settings;               // --codepage, --dry-run, --report

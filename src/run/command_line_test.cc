@@ -24,7 +24,12 @@ const BadLine kBadLines[] = {
     {{"--undo"}, "--undo needs a DIRECTORY"},
     {{"--undo", ""}, "--undo needs a DIRECTORY"},
     {{"--undo", "--"}, "--undo needs a DIRECTORY"},
-    {{"--undo", "/a", "/b"}, "extra operand '/b'"},
+    {{"--undo", "/a", "/b", "/c"}, "extra operand '/c'"},
+    {{"--undo", "--list", "/a", "f"}, "--undo --list takes no FOLDER"},
+    {{"--list", "/a"}, "--list is only for --undo"},
+    {{"--check", "/a", "--list"}, "--list is only for --undo"},
+    {{"--undo", "--list"}, "--undo needs a DIRECTORY"},
+    {{"--list=yes", "--undo", "/a"}, "option '--list' doesn't allow an argument"},
     {{"/home/me/paf", "/b"}, "extra operand '/b'"},
     {{"-x"}, "invalid option -- 'x'"},
     {{"-xh"}, "invalid option -- 'x'"},
@@ -94,6 +99,8 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     std::string undo_directory;
     std::string check_directory = "";
     CodePage page = CodePage::k437;
+    std::string undo_folder = "";
+    bool undo_list = false;
   };
   const Good kGood[] = {
       {{}, Mode::kDialogue, ""},
@@ -118,6 +125,10 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
       {{"--codepage", "850", "--codepage", "437", "--check", "d"}, Mode::kCheck, "", "d"},
       {{"--codepage", "850"}, Mode::kDialogue, "", "", CodePage::k850},
       {{"--codepage", "437"}, Mode::kDialogue, ""},
+      {{"--undo", "/a", "vortanelle-backup-20261222-021509"}, Mode::kUndo, "/a", "",
+       CodePage::k437, "vortanelle-backup-20261222-021509"},
+      {{"--undo", "--list", "/a"}, Mode::kUndo, "/a", "", CodePage::k437, "", true},
+      {{"/a", "--list", "--undo"}, Mode::kUndo, "/a", "", CodePage::k437, "", true},
   };
   for (const Good& good : kGood) {
     SCOPED_TRACE(Joined(good.arguments));
@@ -127,6 +138,8 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     EXPECT_EQ(parsed.line.undo_directory, good.undo_directory);
     EXPECT_EQ(parsed.line.check_directory, good.check_directory);
     EXPECT_EQ(parsed.line.settings.codePage, good.page);
+    EXPECT_EQ(parsed.line.undo_folder, good.undo_folder);
+    EXPECT_EQ(parsed.line.undo_list, good.undo_list);
   }
 }
 

@@ -78,6 +78,16 @@ CommitOutcome Commit(FileSystem& fs, Status* status, std::string* where) {
   return outcome;
 }
 
+// The file operations of a whole commit, journal included.
+int CountCommitOperations() {
+  Directory probe;
+  FaultFileSystem counter(probe.fs);
+  Status status;
+  std::string where;
+  Commit(counter, &status, &where);
+  return counter.operations();
+}
+
 TEST(CommitTest, JournalReadsBackAndEveryCutOrFlippedBitIsRefused) {
   const std::string text = FormatJournal(SamplePlan());
   CommitPlan read;
@@ -141,12 +151,9 @@ TEST(CommitTest, CommitKeepsTheOldFilesAndPutsTheNewOnes) {
 // more: fail each operation of the commit in turn, then start again on
 // the directory. It must hold the old files or the new ones, never a mix.
 TEST(CommitTest, RecoveryAfterACrashAtEveryOperationGivesOldOrNew) {
-  Directory probe;
-  FaultFileSystem counter(probe.fs);
+  const int total = CountCommitOperations();
   Status status;
   std::string where;
-  Commit(counter, &status, &where);
-  const int total = counter.operations();
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     Directory d;
@@ -283,12 +290,9 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
 // A journal whose directory was changed by hand after a crash at any
 // step is set aside, and nothing else is touched.
 TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
-  Directory probe;
-  FaultFileSystem counter(probe.fs);
+  const int total = CountCommitOperations();
   Status status;
   std::string where;
-  Commit(counter, &status, &where);
-  const int total = counter.operations();
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> meddle;
@@ -354,6 +358,35 @@ TEST(CommitTest, ChecksumStreamEqualsTheChecksumOfTheWholeHoweverCut) {
     for (size_t at = 0; at < bytes.size(); at += piece) stream.Add(bytes.substr(at, piece));
     EXPECT_EQ(stream.Value(), Checksum(bytes)) << piece;
   }
+}
+
+// What a crash needs on the disk, in order: the folder's entries after
+// the moves into it, the directory's before the journal goes and after.
+TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {
+  Directory d;
+  FaultFileSystem fs(d.fs);
+  std::vector<std::string> trail;
+  fs.BeforeEach([&](int) {
+    const std::string& path = fs.current_path();
+    switch (fs.current_operation()) {
+      case FileOperation::kSyncDirectory: trail.push_back("sync " + path); break;
+      case FileOperation::kRemove:
+        if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
+        break;
+      case FileOperation::kRename:
+        if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
+        break;
+      default: break;
+    }
+  });
+  ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
+  CommitOutcome outcome;
+  std::string where;
+  ASSERT_TRUE(ApplyJournal(fs, SamplePlan(), &outcome, &where).ok());
+  const std::vector<std::string> expected = {
+      "replace", "replace", "replace", std::string("sync /db/") + kFolder, "sync /db/",
+      "remove journal", "sync /db/"};
+  EXPECT_EQ(trail, expected);
 }
 
 }  // namespace

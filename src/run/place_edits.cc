@@ -40,6 +40,16 @@ void SetCountyRule(char answer, int start, SlotRules* rules) {
   if (answer == '2' || answer == '3') rules->county[LevelSlot(start, answer)] = true;
 }
 
+// Sets the bits of the slots that some edit looks at.
+SlotRules WithEditedSlots(SlotRules rules) {
+  for (int k = 1; k <= kIndividualSlotCount; ++k) {
+    if (rules.county[k] || rules.state[k] || rules.usaMark[k] != kNoPlace) {
+      rules.editedSlots |= 1u << k;
+    }
+  }
+  return rules;
+}
+
 }  // namespace
 
 // The birth & death answer decides the county level of those two places
@@ -62,7 +72,7 @@ SlotRules IndividualSlotRules(const RunOptions& o) {
     }
     SetUsaRules(o, place, start, &rules);
   }
-  return rules;
+  return WithEditedSlots(rules);
 }
 
 // The marriage place follows the birth & death answers alone.
@@ -74,7 +84,7 @@ SlotRules MarriageSlotRules(const RunOptions& o) {
     rules.state[LevelSlot(kMarriagePlaceStart, state)] = true;
   }
   SetUsaRules(o, 0, kMarriagePlaceStart, &rules);
-  return rules;
+  return WithEditedSlots(rules);
 }
 
 PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,

@@ -34,10 +34,11 @@ struct SlotRules {
   std::array<int, 4> levelFourSlot{};
   int places = 0;
 
+  // Bit k set: some edit looks at the name of slot k.
+  uint32_t editedSlots = 0;
+
   // No edit looks at the name of slot k.
-  bool Unedited(int k) const {
-    return !county[k] && !state[k] && usaMark[k] == kNoPlace;
-  }
+  bool Unedited(int k) const { return (editedSlots >> k & 1) == 0; }
 };
 
 SlotRules IndividualSlotRules(const RunOptions& options);

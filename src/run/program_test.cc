@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
 #include <cctype>
 #include <cerrno>
 
@@ -220,6 +224,53 @@ TEST(ProgramTest, CommitStoppedHalfWayIsFinishedAtTheNextStart) {
   EXPECT_TRUE(first.fs.HasFile(Db("INDIV2.DAT")));
   EXPECT_FALSE(first.fs.HasFile(Db(kJournalName)));
   EXPECT_FALSE(first.fs.HasFile(Db("INDIV2.TMP")));
+}
+
+// What a start refuses before the menu, each with nothing changed: a
+// database file that is a link, one whose owner the run could not keep,
+// and a directory another run holds.
+TEST(ProgramTest, RefusalsBeforeTheMenuChangeNothing) {
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&, std::unique_ptr<DirectoryLock>*)> arrange;
+    int exit_status;
+    std::string says;
+  } cases[] = {
+      {"INDIV2.DAT a link",
+       [](MemoryFileSystem& fs, std::unique_ptr<DirectoryLock>*) {
+         fs.SetLink(Db("INDIV2.DAT"), "../elsewhere/INDIV2.DAT");
+       },
+       ELOOP,
+       "INDIV2.DAT is a symbolic link; run VORTANELLE on the directory that holds the file "
+       "itself."},
+      {"MARR2.DAT another user's",
+       [](MemoryFileSystem& fs, std::unique_ptr<DirectoryLock>*) {
+         fs.SetForeignOwner(Db("MARR2.DAT"), "ann");
+       },
+       EPERM,
+       "MARR2.DAT belongs to the user ann; run VORTANELLE as ann, or as root, which keeps "
+       "the owner."},
+      {"another run at work",
+       [](MemoryFileSystem& fs, std::unique_ptr<DirectoryLock>* lock) {
+         ASSERT_TRUE(fs.LockDirectory(kDb, LockMode::kExclusive, lock).ok());
+       },
+       kDirectoryBusy, std::string("VORTANELLE is already working on ") + kDb + "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run(kPlainRun);
+    std::unique_ptr<DirectoryLock> lock;
+    c.arrange(run.fs, &lock);
+    Snapshot before = run.fs.Snapshot();
+    run.Run();
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    std::string said = run.console.ToString();
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_NE(said.find(c.says + " No file was changed."), std::string::npos) << said;
+    EXPECT_EQ(said.find("The following options are available:"), std::string::npos)
+        << "the menu was shown";
+    EXPECT_EQ(run.fs.Snapshot(), before);
+  }
 }
 
 }  // namespace

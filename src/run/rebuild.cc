@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -48,6 +48,7 @@ template <>
 struct PassKind<IndividualRecord> {
   static constexpr char kPass = 'I';
   static constexpr int kSlots = kIndividualSlotCount;
+  static constexpr const auto& kOffsets = kIndividualSlotOffsets;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::individualsRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::individualsDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.individual_rules(); }
@@ -57,6 +58,7 @@ template <>
 struct PassKind<MarriageRecord> {
   static constexpr char kPass = 'M';
   static constexpr int kSlots = kMarriageSlotCount;
+  static constexpr const auto& kOffsets = kMarriageSlotOffsets;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::marriagesRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::marriagesDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
@@ -71,17 +73,15 @@ struct OldFile {
 };
 
 // A file that the run writes beside the old ones, front to back; the
-// checksum of what was written tells whether it reads back the same, and
-// its digest whether it is still what the journal names.
+// digest of what was written tells whether it reads back the same and
+// whether it is still what the journal names.
 struct NewFile {
   std::string name;
   std::unique_ptr<File> file;
-  uint64_t checksum = kChecksumStart;
   ChecksumStream digest;
   uint64_t size = 0;
 
   Status Append(uint64_t offset, std::string_view bytes) {
-    checksum = Checksum(bytes, checksum);
     digest.Add(bytes);
     size = std::max<uint64_t>(size, offset + bytes.size());
     return file->WriteAt(offset, bytes.data(), bytes.size());
@@ -96,17 +96,19 @@ class ProgressCounter {
   ProgressCounter(PassProgress& progress, char pass, int64_t records)
       : progress_(progress), pass_(pass), records_(records) {}
 
-  // The clock is read every 64th record only: even a slow disk hands
-  // over 64 records in well under 50 ms.
+  // Called once a block: even a slow disk hands over a block of records
+  // in well under 50 ms.
   Status Show(int64_t number) {
     pending_ = number;
     const bool drawn = drawn_number_ >= 0;
-    if (drawn && ++since_clock_ % 64 != 0) return Status::Ok();
     int64_t now = progress_.NowMillis();
     if (drawn && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
     last_draw_ = now;
     return Draw();
   }
+
+  // The record in hand, drawn at the next Show or Settle.
+  void Reach(int64_t number) { pending_ = number; }
 
   Status Settle() {
     if (pending_ == drawn_number_) return Status::Ok();
@@ -125,7 +127,6 @@ class ProgressCounter {
   int64_t pending_ = -1;
   int64_t drawn_number_ = -1;  // -1 until the first number is drawn
   int64_t last_draw_ = 0;
-  int64_t since_clock_ = 0;
 };
 
 class Rebuild {
@@ -295,6 +296,7 @@ class Rebuild {
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     log_.kept.resize(used_.size());
+    log_.keptExamples.resize(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -336,6 +338,10 @@ class Rebuild {
       if (handle) {
         VORTANELLE_RETURN_IF_ERROR(
             HandleBlock<Record>(block, source.name, start / kSize, progress));
+        // Checked as it goes out, while the block is at hand: a slot can
+        // only name a node that the tree already holds.
+        VORTANELLE_RETURN_IF_ERROR(CheckRecordSlots(block, kSize, start / kSize,
+                                                    tree_.record_count(), target.name));
       }
       VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
       // The disk takes the blocks while the rest is worked out, so the
@@ -346,16 +352,19 @@ class Rebuild {
   }
 
   // Every record of the block from record 1 on; a partial record at the
-  // end of the file fails its read like any short read.
+  // end of the file fails its read like any short read. The clock and the
+  // stop flag are looked at once a block, not once a record.
   template <class Record>
   Status HandleBlock(std::string& block, const std::string& file_name,
                      uint64_t first, ProgressCounter& progress) {
     constexpr size_t kSize = sizeof(Record{}.bytes);
-    for (size_t at = 0; at < block.size(); at += kSize) {
-      int64_t number = static_cast<int64_t>(first + at / kSize);
-      if (number == 0) continue;
-      VORTANELLE_RETURN_IF_ERROR(progress.Show(number));
-      VORTANELLE_RETURN_IF_ERROR(StopRequested());
+    const size_t start = first == 0 ? kSize : 0;  // record 0 is the header
+    if (start >= block.size()) return Status::Ok();
+    VORTANELLE_RETURN_IF_ERROR(progress.Show(static_cast<int64_t>(first + start / kSize)));
+    VORTANELLE_RETURN_IF_ERROR(StopRequested());
+    for (size_t at = start; at < block.size(); at += kSize) {
+      const auto number = static_cast<int64_t>(first + at / kSize);
+      progress.Reach(number);
       if (at + kSize > block.size()) {
         return Status::Error(kShortRead, file_name, {}, number);
       }
@@ -378,21 +387,24 @@ class Rebuild {
   template <class Record>
   Status HandleRecord(Record& record, RecordRef where) {
     using Kind = PassKind<Record>;
+    uint8_t* bytes = record.bytes.data();
     std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
     for (int k = 1; k <= Kind::kSlots; ++k) {
-      old_pointers[k] = GetNameSlot(k, record).value;
-      if (old_pointers[k] < static_cast<int32_t>(used_.size())) used_[old_pointers[k]] = 1;
+      const int low = Kind::kOffsets[k - 1];
+      old_pointers[k] = WordFromBytes(bytes[low], bytes[low + 1]);
     }
     const SlotRules& rules = Kind::Rules(*edits_);
     for (int k = 1; k <= Kind::kSlots; ++k) {
       // Slot k is still as read: only lower slots have been rewritten.
-      if (old_pointers[k] == 0) continue;
-      NameSlot slot = GetNameSlot(k, record);
+      const int32_t old_record = old_pointers[k];
+      if (old_record == 0) continue;
+      if (old_record < static_cast<int32_t>(used_.size())) used_[old_record] = 1;
       int32_t new_record = 0;
       VORTANELLE_RETURN_IF_ERROR(
-          rules.Unedited(k) ? CarryUneditedName(slot.value, where, &new_record)
+          rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
                             : CarryEditedName(rules, k, old_pointers, where, &new_record));
-      PutSlotValue(record.bytes, new_record, slot.lowOffset, slot.highOffset);
+      const int low = Kind::kOffsets[k - 1];
+      PutSlotValue(record.bytes, new_record, low, low + 1);
     }
     edits_->ApplyUsaLevelFour(rules, record, where);
     return Status::Ok();
@@ -437,20 +449,28 @@ class Rebuild {
   // the tree and found in the record of changes once.
   Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
                   const EditedName** result) {
-    const uint32_t key = static_cast<uint32_t>(old_record) |
-                         static_cast<uint32_t>(rules.county[k]) << 16 |
-                         static_cast<uint32_t>(rules.state[k]) << 17 |
-                         static_cast<uint32_t>(static_cast<uint8_t>(verdict)) << 18;
-    auto [entry, added] = edited_.try_emplace(key);
-    if (added) {
-      Status status = MakeEditedName(rules, k, old_record, verdict, &entry->second);
-      if (!status.ok()) {
-        edited_.erase(entry);
-        return status;
-      }
+    std::vector<int32_t>& index = EditedIndex(rules, k, verdict);
+    int32_t& at = index[old_record];
+    if (at == 0) {
+      EditedName edited;
+      VORTANELLE_RETURN_IF_ERROR(MakeEditedName(rules, k, old_record, verdict, &edited));
+      edited_.push_back(std::move(edited));
+      at = static_cast<int32_t>(edited_.size());
     }
-    *result = &entry->second;
+    *result = &edited_[at - 1];
     return Status::Ok();
+  }
+
+  // Where the edited names of one kind of slot and verdict are found by
+  // old record number (0: not made yet, else place in edited_ plus one).
+  std::vector<int32_t>& EditedIndex(const SlotRules& rules, int k, PlaceVerdict verdict) {
+    const int steps = (rules.county[k] ? 1 : 0) + (rules.state[k] ? 2 : 0);
+    const int verdicts = verdict == PlaceVerdict::kUnitedStates ? 1
+                         : verdict == PlaceVerdict::kLouisiana  ? 2
+                                                                : 0;
+    std::vector<int32_t>& index = edited_index_[steps * 3 + verdicts];
+    if (index.empty()) index.assign(kMaxNameRecord + 1, 0);
+    return index;
   }
 
   Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
@@ -513,28 +533,27 @@ class Rebuild {
       return Status::Error(kSelfCheck, new_names_.name, "it does not read back as written");
     }
     VORTANELLE_RETURN_IF_ERROR(CheckNameFile(names, new_names_.name));
-    const int32_t count = tree_.record_count();
-    VORTANELLE_RETURN_IF_ERROR(VerifyRecordFile(new_individuals_, kIndividualRecordSize, count));
-    return VerifyRecordFile(new_marriages_, kMarriageRecordSize, count);
+    VORTANELLE_RETURN_IF_ERROR(VerifyRecordFile(new_individuals_, kIndividualRecordSize));
+    return VerifyRecordFile(new_marriages_, kMarriageRecordSize);
   }
 
-  Status VerifyRecordFile(const NewFile& file, size_t record_size, int32_t name_count) {
+  // Their slots were checked on the way out; what comes back must be
+  // what went out.
+  Status VerifyRecordFile(const NewFile& file, size_t record_size) {
     std::unique_ptr<File> opened;
     VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + file.name, OpenMode::kRead, &opened));
     uint64_t size = 0;
     VORTANELLE_RETURN_IF_ERROR(opened->Size(&size));
     std::string block;
-    uint64_t checksum = kChecksumStart;
+    ChecksumStream read_back;
     for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
       block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
       size_t got = 0;
       VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block.data(), block.size(), &got));
       if (got < block.size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
-      checksum = Checksum(block, checksum);
-      VORTANELLE_RETURN_IF_ERROR(
-          CheckRecordSlots(block, record_size, start / record_size, name_count, file.name));
+      read_back.Add(block);
     }
-    if (checksum != file.checksum) {
+    if (read_back.Value() != file.digest.Value()) {
       return Status::Error(kSelfCheck, file.name, "it does not read back as written");
     }
     return opened->Close();
@@ -635,7 +654,8 @@ class Rebuild {
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
-  std::unordered_map<uint32_t, EditedName> edited_;
+  std::deque<EditedName> edited_;  // stays in place as it grows
+  std::array<std::vector<int32_t>, 12> edited_index_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
 };

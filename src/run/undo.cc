@@ -39,10 +39,60 @@ std::vector<std::string> BackupFoldersNewestFirst(const std::vector<std::string>
   return folders;
 }
 
+// "name records 249 -> 205, 120 individual and 40 marriage records
+// rewritten", from the record of changes a run kept.
+int64_t CountAfter(const std::string& text, const std::string& label) {
+  size_t at = text.find(label + ": ");
+  if (at == std::string::npos) return -1;
+  at += label.size() + 2;
+  int64_t value = -1;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = (value < 0 ? 0 : value * 10) + (text[at] - '0');
+  }
+  return value;
+}
+
+std::string RunCounts(const std::string& changes) {
+  if (changes.starts_with("VORTANELLE undo")) return "the files an undo replaced";
+  const int64_t before = CountAfter(changes, "Name records before");
+  const int64_t after = CountAfter(changes, "Name records after");
+  const int64_t people = CountAfter(changes, "Individual records rewritten");
+  const int64_t marriages = CountAfter(changes, "Marriage records rewritten");
+  if (before < 0 || after < 0 || people < 0 || marriages < 0) return "no counts in its changes.txt";
+  return "name records " + std::to_string(before) + " -> " + std::to_string(after) + ", " +
+         std::to_string(people) + " individual and " + std::to_string(marriages) +
+         " marriage records rewritten";
+}
+
+// The folder's name, then the time of its run and its counts, and why it
+// cannot be put back when its manifest does not hold.
+std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::string& name) {
+  std::string stamp;
+  int n = 0;
+  ParseBackupFolderName(name, &stamp, &n);
+  const std::string folder_dir = dir + name + "/";
+  std::string changes, manifest;
+  std::vector<ManifestEntry> kept;
+  std::string line = "  " + ReadableStamp(stamp) + ": " +
+                     (ReadOwnFile(fs, folder_dir, kChangesName, &changes).ok()
+                          ? RunCounts(changes)
+                          : std::string("no changes.txt"));
+  if (!ReadOwnFile(fs, folder_dir, kManifestName, &manifest).ok() ||
+      !ParseManifest(manifest, &kept)) {
+    line += "; it cannot be put back, as its manifest.txt is missing or damaged";
+  }
+  return name + "\n" + line + "\n";
+}
+
 class Undo {
  public:
-  Undo(Console& console, FileSystem& fs, std::string directory, LocalTime clock)
-      : console_(console), fs_(fs), dir_(std::move(directory)), clock_(clock) {}
+  Undo(Console& console, FileSystem& fs, std::string directory, LocalTime clock,
+       std::string requested)
+      : console_(console),
+        fs_(fs),
+        dir_(std::move(directory)),
+        clock_(clock),
+        requested_(std::move(requested)) {}
 
   // What the undo made beside the database goes unless its commit was
   // decided and kept.
@@ -56,7 +106,8 @@ class Undo {
   int Run() {
     Status status = FindBackup();
     if (status.ok() && folder_.empty()) {
-      status = WriteLine(console_, "No backup of a VORTANELLE run was found in " + dir_ +
+      status = WriteLine(console_, "No backup " + (requested_.empty() ? "" : requested_ + " ") +
+                                       "of a VORTANELLE run was found in " + dir_ +
                                        "; nothing was changed.");
       return status.ok() ? kNoBackup : Fail(status);
     }
@@ -79,19 +130,27 @@ class Undo {
   }
 
  private:
-  // The newest backup folder; a regular file of such a name is none, and
-  // a link is refused rather than followed.
+  // The newest backup folder, or the one asked for, and the newer ones;
+  // a regular file of such a name is none, and a link is refused rather
+  // than followed.
   Status FindBackup() {
     std::vector<std::string> names;
     VORTANELLE_RETURN_IF_ERROR(fs_.List(dir_, &names));
+    std::vector<std::string> newer;
     for (const std::string& name : BackupFoldersNewestFirst(names)) {
+      const bool wanted = requested_.empty() || name == requested_;
       EntryKind kind = EntryKind::kMissing;
       VORTANELLE_RETURN_IF_ERROR(fs_.Kind(dir_ + name, &kind));
-      if (kind == EntryKind::kLink) {
+      if (kind == EntryKind::kLink && wanted) {
         return Refusal(name, name + " is a symbolic link");
       }
       if (kind != EntryKind::kDirectory) continue;
+      if (!wanted) {
+        newer.push_back(name);
+        continue;
+      }
       folder_ = name;
+      newer_ = std::move(newer);
       return Status::Ok();
     }
     return Status::Ok();
@@ -141,17 +200,32 @@ class Undo {
     ParseBackupFolderName(folder_, &stamp, &n);
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "VORTANELLE undo"));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
-    VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "The newest backup in " + dir_ + " is " +
-                                                       folder_ + ", kept by the run of " +
-                                                       ReadableStamp(stamp) + ". It puts back:"));
+    VORTANELLE_RETURN_IF_ERROR(WriteLine(
+        console_, (newer_.empty() ? "The newest backup in " : "The backup in ") + dir_ + " is " +
+                      folder_ + ", kept by the run of " + ReadableStamp(stamp) +
+                      ". It puts back:"));
     for (const ManifestEntry& entry : kept_) {
       VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "  " + entry.name));
     }
+    if (!newer_.empty()) VORTANELLE_RETURN_IF_ERROR(WriteNewerRuns());
     VORTANELLE_RETURN_IF_ERROR(WriteLine(
         console_, "The files now in their place go into a new backup folder, so that this "
                   "undo can be undone too. The backup folder stays."));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
     return console_.Write("Put these files back? (y/n) ");
+  }
+
+  // Putting an older backup back also takes away what every run after it
+  // did.
+  Status WriteNewerRuns() {
+    std::string list;
+    for (size_t i = 0; i < newer_.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == newer_.size() ? " and " : ", ") + newer_[i];
+    }
+    const bool one = newer_.size() == 1;
+    return WriteLine(console_, std::string(one ? "A newer run" : "Newer runs") +
+                                   " changed the database after that one, kept in " + list +
+                                   ": " + (one ? "its" : "their") + " changes are lost too.");
   }
 
   Status AskConfirmation(bool* confirmed) {
@@ -250,7 +324,9 @@ class Undo {
   FileSystem& fs_;
   const std::string dir_;
   LocalTime clock_;
+  const std::string requested_;  // the folder asked for; empty: the newest
   std::string folder_;
+  std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
   std::string replaced_folder_;
   std::vector<ManifestEntry> kept_;
   std::vector<std::string> made_;  // the work files, as the pending list names them
@@ -267,7 +343,7 @@ std::string NewestBackupFolder(const std::vector<std::string>& names) {
 }
 
 int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
-            LocalTime clock) {
+            LocalTime clock, const std::string& folder) {
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);
@@ -277,7 +353,47 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
     return ReportFailure(console, status,
                          recovery.message.empty() ? "Nothing was changed." : recovery.message);
   }
-  return Undo(console, fs, dir, clock).Run();
+  // A shell completes a folder's name with a separator.
+  std::string name = folder;
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  return Undo(console, fs, dir, clock, name).Run();
+}
+
+// A folder of the list and what it holds; under a shared lock, so that no
+// run changes the folders while they are read.
+BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory) {
+  const std::string dir = NormalisePlatformDataPath(typed_directory);
+  BackupListing listing;
+  std::unique_ptr<DirectoryLock> lock;
+  std::vector<std::string> names;
+  Status status = fs.LockDirectory(dir, LockMode::kShared, &lock);
+  if (status.ok()) status = fs.List(dir, &names);
+  std::string journal;
+  if (status.ok()) status = FindEntry(fs, dir, kJournalName, &journal);
+  for (const std::string& name : BackupFoldersNewestFirst(names)) {
+    if (!status.ok()) break;
+    EntryKind kind = EntryKind::kMissing;
+    status = fs.Kind(dir + name, &kind);
+    if (!status.ok() || kind != EntryKind::kDirectory) continue;
+    listing.report += DescribeBackup(fs, dir, name);
+  }
+  if (!status.ok()) {
+    listing.status = status.code();
+    listing.error = status.Describe() + ". Nothing was changed.\n";
+    return listing;
+  }
+  if (listing.report.empty()) {
+    listing.status = kNoBackup;
+    listing.report = "No backup of a VORTANELLE run was found in " + dir + ".\n";
+    return listing;
+  }
+  listing.report = "Backup folders in " + dir + ", newest first:\n" + listing.report +
+                   "To put one back:  vortanelle --undo " + dir + " FOLDER\n";
+  if (!journal.empty()) {
+    listing.report += "A run or undo was interrupted here; the next start of vortanelle on\n"
+                      "this directory finishes it.\n";
+  }
+  return listing;
 }
 
 }  // namespace vortanelle

@@ -20,13 +20,24 @@ constexpr int kNoBackup = 1;
 // HHMMSS" with an optional "-N", and the newest of them ("" if none).
 std::string NewestBackupFolder(const std::vector<std::string>& names);
 
-// Under the directory's lock: checks the newest backup against its
-// manifest, shows what it will put back, asks y or n, and on y restores
-// the files, keeping those it replaces in a new backup folder. Gives the
-// exit status: 0 when restored or declined, kNoBackup without a backup,
-// else the code of the failure, reported with nothing changed.
+// Under the directory's lock: checks the newest backup, or the backup
+// folder named `folder`, against its manifest, shows what it will put
+// back (and which newer runs' changes are lost with it), asks y or n, and
+// on y restores the files, keeping those it replaces in a new backup
+// folder. Gives the exit status: 0 when restored or declined, kNoBackup
+// without a backup or without the named one, else the code of the
+// failure, reported with nothing changed.
 int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
-            LocalTime clock = nullptr);
+            LocalTime clock = nullptr, const std::string& folder = {});
+
+// What --undo --list shows: the backup folders of the directory, newest
+// first, each with the time of its run and its counts.
+struct BackupListing {
+  int status = 0;      // 0, kNoBackup, or the code of a failure
+  std::string report;  // for standard output
+  std::string error;   // why it could not be listed
+};
+BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory);
 
 }  // namespace vortanelle
 

@@ -181,5 +181,18 @@ TEST(UndoTest, StrayFilesInOrBesideTheBackupAreLeftAlone) {
   EXPECT_EQ(top, db.before);
 }
 
+// PAF's index in a case of its own is put back like the others and
+// stays in place.
+TEST(UndoTest, AnIndexInAnyCaseIsPutBackAndKept) {
+  Database db(/*with_alpha=*/false);
+  db.fs.SetFile(Db("Alpha.dat"), "index");
+  db.before = db.fs.Snapshot();
+  db.Rebuild();
+  ASSERT_FALSE(db.fs.HasFile(Db("Alpha.dat")));
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("y", &console), 0) << console.ToString();
+  EXPECT_EQ(TopLevel(db.fs.Snapshot()), db.before);
+}
+
 }  // namespace
 }  // namespace vortanelle

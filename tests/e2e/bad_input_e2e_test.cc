@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -76,8 +78,9 @@ Files Everything(const std::string& dir) {
   return all;
 }
 
-TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
-  const std::vector<Case> cases = {
+// The damages, each with what a run says of it.
+std::vector<Case> DamagedDatabases() {
+  return {
       {"all files random bytes",
        [](const std::string& d) {
          for (std::string f : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT"}) {
@@ -132,7 +135,10 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
        1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", true,
        true},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
+  for (const Case& c : DamagedDatabases()) {
     SCOPED_TRACE(c.name);
     TempDir scratch;
     chmod(scratch.path().c_str(), 0755);
@@ -149,6 +155,65 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(run.exit_status, c.exit_status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(Everything(dir), before);
+  }
+}
+
+// The links of the sound database's NAME2.DAT as PAF would have made them
+// adding NAME, Smith, Ann, Cook and Unused in turn, so that --check finds
+// it sound.
+void LinkSoundTree(const std::string& dir) {
+  std::string names = ReadFileBytes(dir + "/NAME2.DAT");
+  for (auto [record, offset, child] : {std::array<int, 3>{1, 0, 3}, {1, 19, 2}, {3, 19, 4},
+                                       {2, 19, 5}}) {
+    names[record * 21 + offset] = static_cast<char>(child);
+  }
+  WriteFileBytes(dir + "/NAME2.DAT", names);
+}
+
+// --check on each damage of the table: the exit status, a line naming the
+// damage, and every file as it was, the permissions' cases included.
+TEST(BadInputTest, TheCheckReportsEachDamage) {
+  const std::map<std::string, std::pair<int, std::string>> kReported = {
+      {"all files random bytes", {1, "NAME2.DAT record 95: 5 bytes after the last whole record"}},
+      {"truncated last individual",
+       {1, "INDIV2.DAT record 2: 87 bytes after the last whole record"}},
+      {"truncated last marriage", {1, "MARR2.DAT record 2: 27 bytes after the last whole record"}},
+      {"truncated last name, which a record uses",
+       {1, "INDIV2.DAT record 1: slot 1 names name record 5, past the end of the name file (5 "
+           "records)"}},
+      {"slot past the end of NAME2.DAT",
+       {1, "INDIV2.DAT record 1: slot 3 names name record 4000, past the end of the name file "
+           "(6 records)"}},
+      {"NAME2.DAT of 0 bytes", {1, "NAME2.DAT record 0: the file ends before the root record 1"}},
+      {"NAME2.DAT missing", {2, "Error 2 (No such file or directory) in "}},
+      {"INDIV2.DAT a directory", {EISDIR, "Error 21 (Is a directory) in "}},
+      // Reading needs no right to write, nor the files' owner.
+      {"data directory without write permission", {0, "\"Unused\" is used by no live record"}},
+      {"NAME2.DAT without read permission", {13, "Error 13 (Permission denied) in "}},
+      {"files of another user", {0, "\"Unused\" is used by no live record"}},
+  };
+  for (const Case& c : DamagedDatabases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(kReported.contains(c.name)) << "say what --check reports of this damage";
+    const auto& [status, line] = kReported.at(c.name);
+    TempDir scratch;
+    chmod(scratch.path().c_str(), 0755);
+    const std::string dir = scratch.path() + "/db";
+    fs::create_directory(dir);
+    WriteSound(dir);
+    LinkSoundTree(dir);
+    if (c.foreign_owner && geteuid() != 0) continue;
+    c.damage(dir);
+    if (c.unprivileged && !c.foreign_owner) GiveToRunner(dir);
+    Files before = Everything(dir);
+    std::string prefix = c.unprivileged ? AsUnprivileged() : "";
+    BinaryResult run = RunBinary("/usr/bin/timeout", "",
+                                 "60 " + prefix + "'" + VORTANELLE_BINARY + "' --check '" + dir +
+                                     "'");
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(run.exit_status, status) << run.output;
+    EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
     EXPECT_EQ(Everything(dir), before);
   }
 }

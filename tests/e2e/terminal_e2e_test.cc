@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/binary_run.h"
 #include "support/pty_session.h"
@@ -63,9 +67,10 @@ TEST(TerminalEndToEndTest, SmallTerminalIsAskedToGrow) {
   EXPECT_EQ(session.screen().ToString().find("VORTANELLE\n"), std::string::npos)
       << "the title came before the terminal was large enough";
   session.Type("\r");  // still too small: asked again
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(session.WaitFor("(this one is 60x20)."));
+  // Made large enough, the dialogue starts without another key.
   session.Resize(80, 25);
-  session.Type("\r");
   ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
   EXPECT_EQ(session.screen().Text(36, 5, 10), "VORTANELLE");
   session.Type("\r\x10" + db.path() + "\r");
@@ -146,6 +151,32 @@ TEST(TerminalEndToEndTest, FailureIsReportedOnStandardError) {
       << "reported twice: " << together.output;
 }
 
+// The program's own texts break between words within 80 columns, also
+// when a long directory name runs through them.
+TEST(TerminalEndToEndTest, OwnTextsFitEightyColumns) {
+  TempDir top;
+  const std::string dir =
+      top.path() + "/the family history database of the Smith and Jones families";
+  ASSERT_TRUE(std::filesystem::create_directory(dir));
+  const std::string quoted = "'" + dir + "'";
+  SeparateStreams none = RunBinaryApart(VORTANELLE_BINARY, "", "--undo " + quoted);
+  WriteSmallDatabase(dir);
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n").exit_status, 0);
+  SeparateStreams undo = RunBinaryApart(VORTANELLE_BINARY, "n", "--undo " + quoted);
+  EXPECT_EQ(undo.exit_status, 0) << undo.out;
+  for (const std::string& out : {none.out, undo.out}) {
+    size_t start = 0;
+    while (start < out.size()) {
+      size_t end = std::min(out.find('\n', start), out.size());
+      EXPECT_LE(end - start, 79u) << out.substr(start, end - start);
+      start = end + 1;
+    }
+  }
+  std::string words = undo.out;
+  std::replace(words.begin(), words.end(), '\n', ' ');
+  EXPECT_NE(words.find(dir + "/ is vortanelle-backup-"), std::string::npos) << undo.out;
+}
+
 // Every stop by signal N, at every prompt, ends with 128 + N and a
 // message that names the signal and that status.
 TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
@@ -168,6 +199,10 @@ TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
     int number;
     const char* name;
   } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  // The undo's question, after a run that left a backup.
+  TempDir undone;
+  WriteSmallDatabase(undone.path());
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + undone.path() + "\n7\n\n").exit_status, 0);
   for (const Prompt& prompt : prompts) {
     for (const auto& signal : signals) {
       SCOPED_TRACE(std::string(prompt.name) + ", " + signal.name);
@@ -182,6 +217,15 @@ TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
       EXPECT_TRUE(session.WaitFor(message)) << session.screen().ToString();
       EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
     }
+  }
+  for (const auto& signal : signals) {
+    SCOPED_TRACE(std::string("undo question, ") + signal.name);
+    PtySession session({.args = {"--undo", undone.path()}});
+    ASSERT_TRUE(session.WaitFor("Put these files back? (y/n)"));
+    kill(session.pid(), signal.number);
+    EXPECT_EQ(session.Wait(), 128 + signal.number);
+    EXPECT_TRUE(session.WaitFor(std::string("Stopped by ") + signal.name));
+    EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
   }
 }
 

@@ -56,7 +56,8 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
       {"--bogus", "unrecognized option '--bogus'"},
       {"--undo", "--undo needs a DIRECTORY"},
       {"-x", "invalid option -- 'x'"},
-      {"--undo /a /b", "extra operand '/b'"},
+      {"--undo /a /b /c", "extra operand '/c'"},
+      {"--undo --list /a /b", "--undo --list takes no FOLDER"},
       {"somewhere else", "extra operand 'else'"},
       {"--county add", "--county needs a DIRECTORY"},
       {"--county add --county-levels 224 somewhere",
@@ -173,10 +174,15 @@ TEST(EndToEndTest, StopDuringThePassChangesNothing) {
     std::string name;
     std::function<void(PtySession&)> stop;
     int exit_status;
+    std::string message;
   };
   const std::vector<Case> cases = {
-      {"Ctrl-C", [](PtySession& s) { s.Type("\x03"); }, 128 + SIGINT},
-      {"SIGTERM", [](PtySession& s) { kill(s.pid(), SIGTERM); }, 128 + SIGTERM},
+      {"Ctrl-C", [](PtySession& s) { s.Type("\x03"); }, 128 + SIGINT,
+       "Stopped by SIGINT (exit status 130)."},
+      {"SIGTERM", [](PtySession& s) { kill(s.pid(), SIGTERM); }, 128 + SIGTERM,
+       "Stopped by SIGTERM (exit status 143)."},
+      {"SIGHUP", [](PtySession& s) { kill(s.pid(), SIGHUP); }, 128 + SIGHUP,
+       "Stopped by SIGHUP (exit status 129)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +198,7 @@ TEST(EndToEndTest, StopDuringThePassChangesNothing) {
     ASSERT_TRUE(session.WaitFor("Individual record  RIN #"));
     c.stop(session);
     EXPECT_EQ(session.Wait(), c.exit_status);
+    EXPECT_TRUE(session.WaitFor(c.message)) << session.screen().ToString();
     EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
     // Stopped in the pass: the report never came.
     EXPECT_EQ(session.screen().ToString().find("FINISHED"), std::string::npos);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks what arrives there:
-# exactly the program and its manual page, the program runs, and the page
-# renders without a single warning.
+# Installs the build, stripped as the README says, into a temporary prefix
+# and checks what arrives there: exactly the program, its compressed
+# manual page, copyright and changelog; the program carries no symbols
+# and runs; and the page renders without a single warning.
 #   install_test.sh BUILD_DIR BUILT_BINARY
 set -euo pipefail
 
@@ -25,17 +26,26 @@ trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/prefix
 
 unset DESTDIR
-cmake --install "$build" --prefix "$prefix" >"$scratch/log" 2>&1 ||
-  fail "cmake --install failed:$nl$(cat "$scratch/log")"
+cmake --install "$build" --prefix "$prefix" --strip >"$scratch/log" 2>&1 ||
+  fail "cmake --install --strip failed:$nl$(cat "$scratch/log")"
 
 program=$prefix/bin/vortanelle
-page=$prefix/share/man/man1/vortanelle.1
+page=$prefix/share/man/man1/vortanelle.1.gz
 
-expected=$(printf '%s\n' bin/vortanelle share/man/man1/vortanelle.1)
+expected=$(printf '%s\n' bin/vortanelle share/doc/vortanelle/changelog.gz \
+  share/doc/vortanelle/copyright share/man/man1/vortanelle.1.gz)
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$installed" = "$expected" ] ||
   fail "installed files differ; expected:$nl$expected${nl}got:$nl$installed"
 [ -x "$program" ] || fail "$program is not executable"
+if readelf -S "$program" | grep -Eq '\.(symtab|debug_info)'; then
+  fail "$program is not stripped"
+fi
+[ "$(stat -c %s "$program")" -lt "$(stat -c %s "$built")" ] ||
+  fail "$program is no smaller than the unstripped build"
+for compressed in "$page" "$prefix/share/doc/vortanelle/changelog.gz"; do
+  gzip -t "$compressed" || fail "$compressed is no gzip file"
+done
 
 # The installed program is the one just built, and it runs.
 for option in --version --help; do

@@ -1,0 +1,162 @@
+// An undo of a backup chosen by name, and the list of the backups to
+// choose from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/memory_file_system.h"
+#include "console/virtual_console.h"
+#include "run/rebuild.h"
+#include "run/undo.h"
+#include "run/work_files.h"
+#include "support/fixed_time.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+const std::string kFirst = kFixedBackupFolder;
+const std::string kSecond = kFirst + "-2";
+const std::string kThird = kFirst + "-3";
+
+// The original database, then two runs in the same second with a change
+// made in PAF between them: the first backup keeps the original, the
+// second the first run's result with that change. The first run adds the
+// county term, the second turns the state into its code.
+// One choice of the menu; counties in level 2, states in level 3.
+RunOptions OneChoice(char RunOptions::*choice, char value) {
+  RunOptions o;
+  o.*choice = value;
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
+  return o;
+}
+
+struct History {
+  MemoryFileSystem fs;
+  Snapshot original, after_first, before_second, after_second;
+
+  History() {
+    fs.SetFile(Db("NAME2.DAT"), OldNameFile({"Cook", "Ill", "Unused"}));
+    fs.SetFile(Db("INDIV2.DAT"), Records({IndividualHeader(), Individual({{7, 2}, {8, 3}})}));
+    fs.SetFile(Db("MARR2.DAT"), "");
+    original = TopLevel(fs.Snapshot());
+    Rebuild(OneChoice(&RunOptions::countyChoice, '1'));
+    after_first = TopLevel(fs.Snapshot());
+    fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + Individual({{1, 3}}));
+    before_second = TopLevel(fs.Snapshot());
+    Rebuild(OneChoice(&RunOptions::stateChoice, '3'));
+    after_second = TopLevel(fs.Snapshot());
+  }
+  void Rebuild(const RunOptions& options) {
+    VirtualConsole console;
+    RebuildReport report;
+    ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, nullptr, &report, &FixedTime).ok());
+  }
+  int Undo(const std::string& folder, const std::string& keys, std::string* screen) {
+    VirtualConsole console(keys);
+    int status = RunUndo(console, fs, kTypedDb, &FixedTime, folder);
+    std::string text = console.ToString();
+    std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped between words
+    *screen = text;
+    return status;
+  }
+};
+
+TEST(UndoChoiceTest, AnOlderBackupPutsItsFilesBackAndSaysWhatIsLost) {
+  History h;
+  ASSERT_NE(h.after_first, h.original);
+  ASSERT_NE(h.after_second, h.before_second);
+  std::string screen;
+  EXPECT_EQ(h.Undo(kFirst, "y", &screen), 0);
+  EXPECT_EQ(TopLevel(h.fs.Snapshot()), h.original);
+  EXPECT_NE(screen.find("The backup in " + std::string(kDb) + " is " + kFirst +
+                        ", kept by the run of 2026-12-22 02:15:09. It puts back:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("A newer run changed the database after that one, kept in " + kSecond +
+                        ": its changes are lost too."),
+            std::string::npos)
+      << screen;
+  // What the undo replaced is kept too, so that it can be undone.
+  EXPECT_EQ(h.fs.FileBytes(Db(kThird + "/NAME2.DAT")), h.after_second.at(Db("NAME2.DAT")));
+}
+
+TEST(UndoChoiceTest, TheNewestByNameIsTheUsualUndo) {
+  for (const std::string& name : {kSecond, kSecond + "/"}) {
+    SCOPED_TRACE(name);
+    History h;
+    std::string screen;
+    EXPECT_EQ(h.Undo(name, "y", &screen), 0);
+    EXPECT_EQ(TopLevel(h.fs.Snapshot()), h.before_second);
+    EXPECT_NE(screen.find("The newest backup in"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("lost too"), std::string::npos) << screen;
+  }
+}
+
+TEST(UndoChoiceTest, DecliningOrAFolderThatIsNoBackupChangesNothing) {
+  struct Case {
+    std::string folder, keys;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {kFirst, "n", 0, "Nothing was changed."},
+      {"vortanelle-backup-19991231-235959", "y", kNoBackup,
+       "No backup vortanelle-backup-19991231-235959 of a VORTANELLE run was found"},
+      {"NAME2.DAT", "y", kNoBackup, "No backup NAME2.DAT of"},
+      {"../" + kFirst, "y", kNoBackup, "No backup ../" + kFirst + " of"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    History h;
+    Snapshot before = h.fs.Snapshot();
+    std::string screen;
+    EXPECT_EQ(h.Undo(c.folder, c.keys, &screen), c.status);
+    EXPECT_EQ(h.fs.Snapshot(), before);
+    EXPECT_NE(screen.find(c.says), std::string::npos) << screen;
+  }
+}
+
+TEST(UndoChoiceTest, TheListShowsEachBackupNewestFirstWithItsCounts) {
+  History h;
+  std::string screen;
+  ASSERT_EQ(h.Undo(kFirst, "y", &screen), 0);
+  h.fs.SetFile(Db(kSecond + "/" + kManifestName), "damaged");
+  Snapshot before = h.fs.Snapshot();
+  BackupListing listing = ListBackups(h.fs, kTypedDb);
+  EXPECT_EQ(h.fs.Snapshot(), before);
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.error, "");
+  EXPECT_EQ(listing.report,
+            "Backup folders in " + std::string(kDb) + ", newest first:\n" + kThird +
+                "\n"
+                "  2026-12-22 02:15:09: the files an undo replaced\n" +
+                kSecond +
+                "\n"
+                "  2026-12-22 02:15:09: name records 4 -> 5, 2 individual and 0 marriage "
+                "records rewritten; it cannot be put back, as its manifest.txt is missing or "
+                "damaged\n" +
+                kFirst +
+                "\n"
+                "  2026-12-22 02:15:09: name records 5 -> 4, 1 individual and 0 marriage "
+                "records rewritten\n"
+                "To put one back:  vortanelle --undo " + kDb + " FOLDER\n");
+}
+
+TEST(UndoChoiceTest, AListWithoutBackupsSaysSo) {
+  MemoryFileSystem fs;
+  fs.SetFile(Db("NAME2.DAT"), OldNameFile({}));
+  BackupListing listing = ListBackups(fs, kTypedDb);
+  EXPECT_EQ(listing.status, kNoBackup);
+  EXPECT_EQ(listing.report,
+            "No backup of a VORTANELLE run was found in " + std::string(kDb) + ".\n");
+  BackupListing missing = ListBackups(fs, kTypedDb + std::string("x"));
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.error.find("Nothing was changed."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vortanelle
