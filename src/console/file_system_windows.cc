@@ -2,6 +2,9 @@
 // that every name the system holds can be reached; names are compared by
 // the system without regard to case, as PAF's own DOS did.
 #include <windows.h>
+// A macro for RemoveDirectoryA there; the interface's method of that name
+// must be the same one here as in every other file.
+#undef RemoveDirectory
 
 #include <algorithm>
 #include <cerrno>

@@ -10,7 +10,14 @@
 #include "console/file_system.h"
 #include "support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// A macro for RemoveDirectoryA there; the interface's method of that name
+// must be the same one here as in every other file.
+#undef RemoveDirectory
+
+#include "console/windows_support.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -267,21 +274,38 @@ TEST_F(PlatformFileSystemTest, EmptyDirectoriesAloneAreRemoved) {
   EXPECT_EQ(SortedNames(dir_.path()), std::vector<std::string>{});
 }
 
-#ifndef _WIN32
+// A symbolic link, on Windows a reparse point; false where this user may
+// not make one (Windows without developer mode), or where the call makes
+// nothing though it says it did (Wine 8).
+bool MakeLink(const std::string& target, const std::string& path) {
+#ifdef _WIN32
+  const std::wstring link = WideFromUtf8(path);
+  return CreateSymbolicLinkW(link.c_str(), WideFromUtf8(target).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  return ::symlink(target.c_str(), path.c_str()) == 0;
+#endif
+}
+
 TEST_F(PlatformFileSystemTest, LinksAreSeenAndNeverFollowed) {
   MakeFile("real.dat", "data");
-  ASSERT_EQ(::symlink("real.dat", PathOf("INDIV2.DAT").c_str()), 0);
+  if (!MakeLink(PathOf("real.dat"), PathOf("INDIV2.DAT"))) {
+    GTEST_SKIP() << "no symbolic link can be made here";
+  }
   EntryKind kind = EntryKind::kMissing;
   ASSERT_TRUE(fs_.Kind(PathOf("INDIV2.DAT"), &kind).ok());
   EXPECT_EQ(kind, EntryKind::kLink);
   std::unique_ptr<File> file;
-  EXPECT_EQ(fs_.Open(PathOf("INDIV2.DAT"), OpenMode::kRead, &file).code(), ELOOP);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+    EXPECT_EQ(fs_.Open(PathOf("INDIV2.DAT"), mode, &file).code(), ELOOP);
+  }
   FileIdentity link, target;
   ASSERT_TRUE(fs_.Identify(PathOf("INDIV2.DAT"), &link).ok());
   ASSERT_TRUE(fs_.Identify(PathOf("real.dat"), &target).ok());
   EXPECT_NE(link.inode, target.inode);
+  EXPECT_EQ(Contents("real.dat"), "data");
 }
-#endif
 
 }  // namespace
 }  // namespace vortanelle

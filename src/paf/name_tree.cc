@@ -58,13 +58,16 @@ NameTree::Key NameTree::KeyOf(std::string_view text) {
   return key;
 }
 
+// Two words and the last byte, each mixed in with one multiplication,
+// rather than seventeen bytes one at a time.
 size_t NameTree::HashOf(const Key& key) {
-  uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (uint8_t byte : key) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  }
-  return static_cast<size_t>(hash ^ (hash >> 29));
+  uint64_t high = 0, low = 0;
+  std::memcpy(&high, key.data(), 8);
+  std::memcpy(&low, key.data() + 8, 8);
+  uint64_t hash = (high ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+  hash = (hash ^ (hash >> 31) ^ low) * 0x94D049BB133111EBull;
+  hash = (hash ^ (hash >> 29) ^ key[16]) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
 NameTree::Bucket& NameTree::EntryFor(const Key& key) {

@@ -73,17 +73,15 @@ struct OldFile {
 };
 
 // A file that the run writes beside the old ones, front to back; the
-// checksum of what was written tells whether it reads back the same, and
-// its digest whether it is still what the journal names.
+// digest of what was written tells whether it reads back the same and
+// whether it is still what the journal names.
 struct NewFile {
   std::string name;
   std::unique_ptr<File> file;
-  uint64_t checksum = kChecksumStart;
   ChecksumStream digest;
   uint64_t size = 0;
 
   Status Append(uint64_t offset, std::string_view bytes) {
-    checksum = Checksum(bytes, checksum);
     digest.Add(bytes);
     size = std::max<uint64_t>(size, offset + bytes.size());
     return file->WriteAt(offset, bytes.data(), bytes.size());
@@ -548,15 +546,15 @@ class Rebuild {
     uint64_t size = 0;
     VORTANELLE_RETURN_IF_ERROR(opened->Size(&size));
     std::string block;
-    uint64_t checksum = kChecksumStart;
+    ChecksumStream read_back;
     for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
       block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
       size_t got = 0;
       VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block.data(), block.size(), &got));
       if (got < block.size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
-      checksum = Checksum(block, checksum);
+      read_back.Add(block);
     }
-    if (checksum != file.checksum) {
+    if (read_back.Value() != file.digest.Value()) {
       return Status::Error(kSelfCheck, file.name, "it does not read back as written");
     }
     return opened->Close();
