@@ -68,7 +68,7 @@ bool CutConditionHolds(CutCondition condition, const NameField& text, int p) {
 }
 
 void ApplyDeletionStep(const DeletionStep& step, bool county,
-                       const NameField& upper, NameField& text) {
+                       std::string_view upper, NameField& text) {
   const std::string_view pattern =
       county ? step.countyPattern : step.parishPattern;
   const int p = FindPattern(
@@ -228,9 +228,9 @@ void DeleteCountyTerm(NameField& text, PlaceVerdict verdict) {
   }
   const bool county = verdict == PlaceVerdict::kUnitedStates;
   // Made once: the cuts below do not change it.
-  const NameField upper = UpperCased(FieldPositions(text));
+  const UpperCaseCopy upper(text);
   for (const DeletionStep& step : kDeletionSteps) {
-    ApplyDeletionStep(step, county, upper, text);
+    ApplyDeletionStep(step, county, upper.view(), text);
   }
 }
 

@@ -7,6 +7,7 @@
 #ifndef VORTANELLE_PLACES_FIELD_POSITIONS_H_
 #define VORTANELLE_PLACES_FIELD_POSITIONS_H_
 
+#include <array>
 #include <string_view>
 
 #include "paf/name_field.h"
@@ -40,6 +41,22 @@ inline void ClearPositions(NameField& field, int first,
                            int last = static_cast<int>(kNameFieldLength)) {
   for (int p = first; p <= last; ++p) StoreAt(field, p, '\0');
 }
+
+// The field's positions with a to z upper-cased, held in place rather
+// than in a heap string, since the editors make one for every call.
+class UpperCaseCopy {
+ public:
+  explicit UpperCaseCopy(std::string_view field) {
+    const std::string_view positions = FieldPositions(field);
+    size_ = positions.size();
+    for (size_t i = 0; i < size_; ++i) chars_[i] = UpperCaseChar(positions[i]);
+  }
+  std::string_view view() const { return {chars_.data(), size_}; }
+
+ private:
+  std::array<char, kNameFieldLength> chars_{};
+  size_t size_ = 0;
+};
 
 // The position where pattern first occurs, or 0.
 inline int FindPattern(std::string_view field, std::string_view pattern) {

@@ -153,8 +153,8 @@ const std::array<PostalRule, 67>& PostalRules() { return kPostalRules; }
 
 void StateToPostalCode(NameField& text) {
   static const PatternIndex index;
-  const NameField upper = UpperCased(FieldPositions(text));
-  const size_t row = index.FirstMatchingRow(upper);
+  const UpperCaseCopy upper(text);
+  const size_t row = index.FirstMatchingRow(upper.view());
   if (row != PatternIndex::kNoRow) text = MakeNameField(kPostalRules[row].code);
 }
 

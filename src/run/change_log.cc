@@ -270,10 +270,15 @@ void ChangeLog::NoteEdits(const EditTallies& found, RecordRef where) {
 
 void ChangeLog::NoteEdit(EditKind kind, std::string_view before, std::string_view after,
                          RecordRef where) {
-  EditTally& tally = edits[{kind, std::string(TextBeforeNul(before)),
-                            std::string(StoredPart(after))}];
-  ++tally.places;
-  tally.examples.Add(where);
+  NoteEdits(TallyFor(kind, before, after), where);
+}
+
+EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::string_view after) {
+  EditTallies found;
+  found.tallies[0] =
+      &edits[{kind, std::string(TextBeforeNul(before)), std::string(StoredPart(after))}];
+  found.count = 1;
+  return found;
 }
 
 void ChangeLog::NoteKept(int32_t old_record, int32_t node, RecordRef where) {

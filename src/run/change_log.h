@@ -144,6 +144,8 @@ struct ChangeLog {
   // of one more place with those edits.
   EditTallies TalliesFor(const SlotEdits& slot, std::string_view stored);
   void NoteEdits(const EditTallies& tallies, RecordRef where);
+  // The tally of one edit of a level-four pointer, for NoteEdits.
+  EditTallies TallyFor(EditKind kind, std::string_view before, std::string_view after);
   // Notes a change of a level-four pointer ("USA" put in or taken out).
   void NoteEdit(EditKind kind, std::string_view before, std::string_view after,
                 RecordRef where);

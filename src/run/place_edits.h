@@ -90,6 +90,7 @@ class PlaceEdits {
   std::vector<uint8_t> county_verdicts_;  // by old record
   std::vector<uint8_t> usa_verdicts_;
   std::array<bool, 4> marks_{};
+  EditTallies usa_put_;
   // The level-four text of each place marked for choice 6.
   std::array<std::string, 4> marked_texts_;
 };
@@ -101,7 +102,9 @@ void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record, Recor
     NameSlot slot = GetNameSlot(rules.levelFourSlot[place], record);
     if (options_.usaChoice == '5' && slot.value == 0) {
       PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
-      log_->NoteEdit(EditKind::kUsaPut, "", "USA", where);
+      // Always the same edit: its tally is found once.
+      if (usa_put_.count == 0) usa_put_ = log_->TallyFor(EditKind::kUsaPut, "", "USA");
+      log_->NoteEdits(usa_put_, where);
     } else if (options_.usaChoice == '6') {
       PutSlotValue(record.bytes, 0, slot.lowOffset, slot.highOffset);
       log_->NoteEdit(EditKind::kUsaRemoved, marked_texts_[place], "", where);
