@@ -6,9 +6,9 @@
 // rebuilds, or every few tries quits. The other must be told that the
 // directory is in use and change nothing; the directory must end as it
 // was or exactly as one clean run leaves it. While the one rebuilds, a
-// third run is started at a random moment of the rebuild and its commit
-// (the one waits at its closing prompt until the third has ended): it
-// too must be turned away.
+// third start is made at a random moment of the rebuild and its commit
+// (the one waits at its closing prompt until the third has ended): a run,
+// an undo or a check in turn, which must be turned away too.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -50,8 +51,10 @@ struct Instance {
 };
 
 // Starts the program held at the gate: it runs once the gate's write end
-// is closed everywhere.
-Instance StartAtGate(int gate_read, int gate_write) {
+// is closed everywhere. `option` and `directory` are its arguments when
+// given.
+Instance StartAtGate(int gate_read, int gate_write, const char* option = nullptr,
+                     const char* directory = nullptr) {
   int in[2], out[2];
   Instance instance;
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return instance;
@@ -66,7 +69,7 @@ Instance StartAtGate(int gate_read, int gate_write) {
     while (::read(gate_read, &byte, 1) < 0 && errno == EINTR) {
     }
     ::close(gate_read);
-    ::execl(VORTANELLE_BINARY, VORTANELLE_BINARY, static_cast<char*>(nullptr));
+    ::execl(VORTANELLE_BINARY, VORTANELLE_BINARY, option, directory, static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(in[0]);
@@ -127,22 +130,46 @@ void KillAll(Instance* instances, int count) {
   }
 }
 
+// A start made while another run holds the directory, and what it says
+// besides "VORTANELLE is already working on <directory>." where it says
+// that.
+struct LateStart {
+  const char* name;
+  const char* option;  // or none, for a run
+  const char* keys;    // after the data directory, for a run
+  bool says_who;
+  const char* outcome;
+};
+const LateStart kLateStarts[] = {
+    {"a run", nullptr, "7\n\n", true, "No file was changed."},
+    {"an undo", "--undo", "y", true, "Nothing was changed."},
+    {"a check", "--check", "", false, "Nothing was checked or changed."},
+};
+
 // Started at once, with all its keys.
-Instance StartLate(const std::string& keys) {
+Instance StartLate(const LateStart& start, const std::string& directory,
+                   const std::string& to_the_menu) {
   int gate[2];
   if (::pipe2(gate, O_CLOEXEC) != 0) return {};
-  Instance instance = StartAtGate(gate[0], gate[1]);
+  Instance instance = start.option
+                          ? StartAtGate(gate[0], gate[1], start.option, directory.c_str())
+                          : StartAtGate(gate[0], gate[1]);
+  const std::string keys = start.option ? start.keys : to_the_menu + start.keys;
   ::close(gate[0]);
   ::close(gate[1]);
-  if (instance.pid > 0) Send(instance, keys);
+  if (instance.pid > 0 && !keys.empty()) Send(instance, keys);
   return instance;
 }
 
-void ExpectTurnedAway(const Instance& run, const std::string& directory) {
+void ExpectTurnedAway(const Instance& run, const std::string& directory,
+                      const LateStart& start = kLateStarts[0]) {
   EXPECT_EQ(run.exit_status, 106) << run.output;
-  EXPECT_NE(run.output.find("VORTANELLE is already working on " + directory), std::string::npos)
-      << run.output;
-  EXPECT_NE(run.output.find("No file was changed."), std::string::npos) << run.output;
+  if (start.says_who) {
+    EXPECT_NE(run.output.find("VORTANELLE is already working on " + directory),
+              std::string::npos)
+        << run.output;
+  }
+  EXPECT_NE(run.output.find(start.outcome), std::string::npos) << run.output;
 }
 
 class ConcurrentRunsTest : public ::testing::Test {
@@ -208,12 +235,14 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
     } else {
       ASSERT_NO_FATAL_FAILURE(Send(winner, "7"));
       std::this_thread::sleep_for(std::chrono::microseconds(random() % (run_time.count() + 1)));
-      runs[1 - (&winner - runs)] = StartLate(to_the_menu + "7\n\n");
+      const LateStart& start = kLateStarts[rebuilt % std::size(kLateStarts)];
+      SCOPED_TRACE(std::string("late: ") + start.name);
+      runs[1 - (&winner - runs)] = StartLate(start, work, to_the_menu);
       Instance& late = runs[1 - (&winner - runs)];
       bool late_ended = Watch(runs, 2, [&] { return late.ended; });
       if (!late_ended) KillAll(runs, 2);
       ASSERT_TRUE(late_ended) << late.output;
-      ExpectTurnedAway(late, work);
+      ExpectTurnedAway(late, work, start);
       ASSERT_NO_FATAL_FAILURE(Send(winner, "\n"));
     }
     bool ended = Watch(runs, 2, [&] { return winner.ended; });
@@ -223,7 +252,8 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
     EXPECT_EQ(ReadDirectoryState(work), quits ? old_state : new_state);
     (quits ? quit : rebuilt) += 1;
   }
-  std::printf("%d tries: %d rebuilt (each with a late run turned away), %d quit at the menu; "
+  std::printf("%d tries: %d rebuilt (each with a late run, undo or check turned away), %d quit "
+              "at the menu; "
               "the first started won %d times\n",
               kTries, rebuilt, quit, first_won);
 }
