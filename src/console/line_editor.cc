@@ -66,12 +66,14 @@ void LineEditor::Redraw(int column, int width, std::string* echo) {
   RedrawFrom(0, /*shorter=*/true, echo);
 }
 
-std::string LineEditor::Finish() const {
-  size_t first = text_.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  size_t last = text_.find_last_not_of(' ');
-  return text_.substr(first, last - first + 1);
+std::string TrimBlanks(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
 }
+
+std::string LineEditor::Finish() const { return TrimBlanks(text_); }
 
 // A UTF-8 character is held back until it is whole, so that it goes in
 // (and to the screen) in one piece; a broken one is dropped.

@@ -24,6 +24,10 @@
 
 namespace vortanelle {
 
+// The text without its blanks at either end: how a line typed at a
+// terminal is taken.
+std::string TrimBlanks(std::string_view text);
+
 class LineEditor {
  public:
   enum class Outcome { kEditing, kEntered, kInputEnded };

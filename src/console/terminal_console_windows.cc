@@ -20,6 +20,7 @@
 #include <string>
 
 #include "console/key_decoder.h"
+#include "console/line_editor.h"
 #include "console/piped_input.h"
 #include "console/plain_console.h"
 #include "console/stop_signals.h"
@@ -423,7 +424,10 @@ Status TerminalConsole::ReadLine(std::string* line) {
     VORTANELLE_RETURN_IF_ERROR(ReadMore());
   }
   if (echo_here) output_ += kLineEnd;
-  *line = gatherer.Finish();
+  // The console edits the line itself (arrows, Home, End, Backspace,
+  // Delete, Esc), taking no sequence into it; blanks at its ends go, as on
+  // a POSIX terminal. Piped input is taken byte for byte.
+  *line = console_input_ ? TrimBlanks(gatherer.Finish()) : gatherer.Finish();
   return Flush();
 }
 
