@@ -6,6 +6,7 @@
 #ifndef VORTANELLE_PAF_OLD_NAME_FILE_H_
 #define VORTANELLE_PAF_OLD_NAME_FILE_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,9 @@ class OldNameFile {
   // The 17-position text of the record, trailing blanks turned into NUL.
   // A record number of 0 or less gives the empty text without a read.
   Status ReadName(int32_t record, NameField* text) const;
+  // The same into a fixed array of 17 positions, all NUL for record 0,
+  // for the many reads that need no string.
+  Status ReadName(int32_t record, std::array<char, kNameFieldLength>* text) const;
 
   // Whether ReadName of the record succeeds.
   bool Holds(int32_t record) const {
@@ -46,6 +50,7 @@ class OldNameFile {
 // position down, blanks become NUL and control characters are passed
 // over; the first character above 0x20 ends it.
 void TrimTrailingBlanks(NameField& text);
+void TrimTrailingBlanks(char* text, size_t size);
 
 }  // namespace vortanelle
 

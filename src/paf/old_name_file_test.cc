@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <vector>
 
 namespace vortanelle {
@@ -33,6 +35,11 @@ TEST(OldNameFileTest, TrailingBlanksBecomeNul) {
     NameField text;
     ASSERT_TRUE(file.ReadName(1, &text).ok());
     EXPECT_EQ(text, c.expected);
+    // The fixed-array read gives the same 17 positions.
+    std::array<char, kNameFieldLength> chars;
+    chars.fill('x');
+    ASSERT_TRUE(file.ReadName(1, &chars).ok());
+    EXPECT_EQ(std::string(chars.data(), chars.size()), c.expected);
   }
 }
 
@@ -54,6 +61,12 @@ TEST(OldNameFileTest, RecordPastTheEndIsAShortRead) {
   EXPECT_EQ(s.record(), 2);
   EXPECT_EQ(file.ReadName(65535, &text).code(), kShortRead);
   EXPECT_TRUE(file.ReadName(1, &text).ok());
+  std::array<char, kNameFieldLength> chars;
+  s = file.ReadName(2, &chars);
+  EXPECT_EQ(s.code(), kShortRead);
+  EXPECT_EQ(s.record(), 2);
+  ASSERT_TRUE(file.ReadName(0, &chars).ok());
+  EXPECT_EQ(std::string(chars.data(), chars.size()), std::string(17, '\0'));
 }
 
 }  // namespace

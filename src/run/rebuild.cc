@@ -492,9 +492,9 @@ class Rebuild {
   Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record) {
     int32_t& known = unedited_[old_record];
     if (known == 0) {
-      NameField name;
+      std::array<char, kNameFieldLength> name;
       VORTANELLE_RETURN_IF_ERROR(old_names_->ReadName(old_record, &name));
-      VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(name, &known));
+      VORTANELLE_RETURN_IF_ERROR(tree_.InsertName(std::string_view(name.data(), name.size()), &known));
     }
     *new_record = known;
     log_.NoteKept(old_record, known, where);
