@@ -14,6 +14,7 @@
 #include "paf/records.h"
 #include "run/rebuild.h"
 #include "support/binary_run.h"
+#include "support/directory_state.h"
 #include "support/fixed_time.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +60,7 @@ TEST(ChangeLogEndToEndTest, PlainRebuildCountsMatchTheOldFiles) {
     SCOPED_TRACE(options);
     TempDir scratch;
     const std::string dir = scratch.path() + "/db";
-    BinaryResult made = RunBinary(PAF_GEN_BINARY, "", std::string(options) + " '" + dir + "'");
+    BinaryResult made = GenerateDatabase(options, dir);
     ASSERT_EQ(made.exit_status, 0) << made.output;
     auto old_files = DirectoryFiles(dir);
     const std::string& names = old_files["NAME2.DAT"];

@@ -10,6 +10,7 @@
 #include "run/check_database.h"
 #include "run/rebuild.h"
 #include "support/binary_run.h"
+#include "support/directory_state.h"
 #include "support/fixed_time.h"
 #include "support/temp_dir.h"
 
@@ -43,7 +44,7 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
     SCOPED_TRACE(options);
     TempDir scratch;
     const std::string dir = scratch.path() + "/db";
-    BinaryResult made = RunBinary(PAF_GEN_BINARY, "", options + " '" + dir + "'");
+    BinaryResult made = GenerateDatabase(options, dir);
     ASSERT_EQ(made.exit_status, 0) << made.output;
     const auto before = DirectoryFiles(dir);
 
@@ -73,7 +74,7 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
 TEST(CheckEndToEndTest, TheProgramReportsAndExitsByWhatItFound) {
   TempDir scratch;
   const std::string dir = scratch.path() + "/db";
-  BinaryResult made = RunBinary(PAF_GEN_BINARY, "", "--sample '" + dir + "'");
+  BinaryResult made = GenerateDatabase("--sample", dir);
   ASSERT_EQ(made.exit_status, 0) << made.output;
   const std::string check = "--check '" + dir + "'";
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/binary_run.h"
+#include "support/directory_state.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -11,7 +12,7 @@ namespace {
 TEST(UndoListEndToEndTest, ListsTheBackupsOfARunAndChangesNothing) {
   TempDir scratch;
   const std::string dir = scratch.path() + "/db";
-  BinaryResult made = RunBinary(PAF_GEN_BINARY, "", "--sample '" + dir + "'");
+  BinaryResult made = GenerateDatabase("--sample", dir);
   ASSERT_EQ(made.exit_status, 0) << made.output;
   const std::string list = "--undo --list '" + dir + "' 2>/dev/null";
 
