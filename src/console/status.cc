@@ -24,7 +24,7 @@ std::string ErrorCodeText(int code) {
 
 std::string Status::Describe() const {
   if (failure_ && failure_->said) return failure_->detail;
-  if (code_ == kUserQuit) return "Quit";
+  if (code_ == kUserQuit) return "Quit at the request for a larger terminal";
   if (IsStopCode(code_)) {
     return "Stopped by " + StopSignalName(code_ - kStoppedBySignal) +
            " (exit status " + std::to_string(code_) + ")";

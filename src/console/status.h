@@ -87,7 +87,8 @@ class [[nodiscard]] Status {
   }
 
   // "Error 100 (short read) in INDIV2.DAT at record 7"; for a stop
-  // "Stopped by SIGTERM (exit status 143)"; for kUserQuit "Quit".
+  // "Stopped by SIGTERM (exit status 143)"; for kUserQuit "Quit at the
+  // request for a larger terminal".
   std::string Describe() const;
 
  private:

@@ -95,6 +95,7 @@ TEST(TerminalEndToEndTest, QuitAtTheSizeRequestChangesNothing) {
   ASSERT_TRUE(session.WaitFor("press Q to quit."));
   session.Type("q");
   EXPECT_EQ(session.Wait(), 0);
+  EXPECT_TRUE(session.WaitFor("Quit at the request for a larger terminal."));
   EXPECT_TRUE(session.WaitFor("No file was changed."));
   EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
 }
