@@ -281,7 +281,7 @@ EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::str
   return found;
 }
 
-void ChangeLog::NoteKept(int32_t old_record, int32_t node, RecordRef where) {
+void ChangeLog::NoteKeptWithExample(int32_t old_record, int32_t node, RecordRef where) {
   if (old_record >= static_cast<int32_t>(kept.size())) kept.resize(old_record + 1);
   KeptName& name = kept[old_record];
   name.node = node;

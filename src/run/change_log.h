@@ -149,8 +149,18 @@ struct ChangeLog {
   // Notes a change of a level-four pointer ("USA" put in or taken out).
   void NoteEdit(EditKind kind, std::string_view before, std::string_view after,
                 RecordRef where);
-  // Notes a slot whose old name went unchanged into node `node`.
-  void NoteKept(int32_t old_record, int32_t node, RecordRef where);
+  // Notes a slot whose old name went unchanged into node `node`. Nearly
+  // every slot comes here, so the usual case, a name whose examples are
+  // full, is counted without a call.
+  void NoteKept(int32_t old_record, int32_t node, RecordRef where) {
+    if (old_record < static_cast<int32_t>(kept.size()) && kept[old_record].examplesFull) {
+      kept[old_record].node = node;
+      ++kept[old_record].places;
+      return;
+    }
+    NoteKeptWithExample(old_record, node, where);
+  }
+  void NoteKeptWithExample(int32_t old_record, int32_t node, RecordRef where);
   // Works out the counts, the merges and the dropped names from the old
   // file, the old records that a live slot named, and the new tree.
   void SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,

@@ -215,8 +215,8 @@ class Undo {
     return console_.Write("Put these files back? (y/n) ");
   }
 
-  // Putting an older backup back also takes away what every run after it
-  // did.
+  // Putting an older backup back also takes away what every run (or
+  // undo) after it did; their backups stay.
   Status WriteNewerRuns() {
     std::string list;
     for (size_t i = 0; i < newer_.size(); ++i) {
@@ -224,8 +224,9 @@ class Undo {
     }
     const bool one = newer_.size() == 1;
     return WriteLine(console_, std::string(one ? "A newer run" : "Newer runs") +
-                                   " changed the database after that one, kept in " + list +
-                                   ": " + (one ? "its" : "their") + " changes are lost too.");
+                                   " changed the database after that one (" +
+                                   (one ? "its backup is " : "their backups are ") + list +
+                                   "): " + (one ? "its" : "their") + " changes are lost too.");
   }
 
   Status AskConfirmation(bool* confirmed) {

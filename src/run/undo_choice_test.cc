@@ -76,12 +76,18 @@ TEST(UndoChoiceTest, AnOlderBackupPutsItsFilesBackAndSaysWhatIsLost) {
                         ", kept by the run of 2026-12-22 02:15:09. It puts back:"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("A newer run changed the database after that one, kept in " + kSecond +
-                        ": its changes are lost too."),
+  EXPECT_NE(screen.find("A newer run changed the database after that one (its backup is " +
+                        kSecond + "): its changes are lost too."),
             std::string::npos)
       << screen;
   // What the undo replaced is kept too, so that it can be undone.
   EXPECT_EQ(h.fs.FileBytes(Db(kThird + "/NAME2.DAT")), h.after_second.at(Db("NAME2.DAT")));
+  // Asked again, the undo is one of the newer runs.
+  EXPECT_EQ(h.Undo(kFirst, "n", &screen), 0);
+  EXPECT_NE(screen.find("Newer runs changed the database after that one (their backups are " +
+                        kThird + " and " + kSecond + "): their changes are lost too."),
+            std::string::npos)
+      << screen;
 }
 
 TEST(UndoChoiceTest, TheNewestByNameIsTheUsualUndo) {
