@@ -155,7 +155,9 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
       if (n == k) {
         Snapshot before = fs.Snapshot();
         second_status = RunThrough(fs, kDialogue);
-        if (locked) EXPECT_EQ(fs.Snapshot(), before);
+        if (locked) {
+          EXPECT_EQ(fs.Snapshot(), before);
+        }
       }
       // Held from the next operation on.
       if (first.current_operation() == FileOperation::kLock) locked = true;
