@@ -130,7 +130,8 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
                       LocalTime clock, RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
   bool found = false;
-  VORTANELLE_RETURN_IF_ERROR(OpenDataDirectory(fs, directory, &lock, &found, outcome));
+  VORTANELLE_RETURN_IF_ERROR(
+      OpenDataDirectory(fs, directory, &lock, &found, outcome, settings.dryRun));
   if (!found) {
     return Status::Said(ENOENT, directory, "Data Files not found in " + directory);
   }

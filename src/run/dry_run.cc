@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "run/work_files.h"
+
 namespace vortanelle {
 namespace {
 
@@ -44,7 +46,31 @@ bool IsFileOf(FileSystem& fs, const FileIdentity& report, const std::string& dir
   });
 }
 
+// The entries a run or an undo makes in the data directory for a while.
+std::vector<std::string> WorkEntryNames() {
+  std::vector<std::string> names = {kJournalName,      kJournalDraftName, kPendingName,
+                                    kPendingDraftName, kChangesDraftName, kManifestDraftName};
+  for (const char* kept : kKeptFileNames) {
+    names.push_back(NewFileNameFor(kept));
+    names.push_back(UndoCopyNameFor(kept));
+  }
+  return names;
+}
+
 }  // namespace
+
+Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory) {
+  for (const std::string& name : WorkEntryNames()) {
+    std::string found;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, name, &found));
+    if (found.empty()) continue;
+    return Status::Said(EEXIST, found,
+                        found + " is left from an earlier run that did not finish, and a dry "
+                                "run changes nothing: start the dialogue of VORTANELLE on " +
+                            directory + " once and quit at the menu, which clears it up");
+  }
+  return Status::Ok();
+}
 
 std::string ReportPlace(const RunSettings& settings) {
   return settings.reportPath.empty() ? std::string(kStandardOutput) : settings.reportPath;

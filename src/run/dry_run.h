@@ -18,6 +18,11 @@ std::string ReportPlace(const RunSettings& settings);
 // link). Checked before anything is read.
 Status CheckReportPath(FileSystem& fs, const std::string& report, const std::string& directory);
 
+// What an earlier run left in the directory, a journal of an unfinished
+// commit or work files of a stopped run, is cleared up at the start of
+// every run; a dry run, which changes nothing, refuses to start instead.
+Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory);
+
 // Writes the report whole beside its place and then puts it there in one
 // step, so that an existing file is replaced, never half written, and a
 // symbolic link at the place is replaced rather than followed.

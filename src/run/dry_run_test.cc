@@ -9,7 +9,9 @@
 
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "run/commit.h"
 #include "run/program.h"
+#include "run/work_files.h"
 #include "support/fixed_time.h"
 #include "support/run_choices.h"
 
@@ -179,6 +181,42 @@ TEST(DryRunTest, BatchDryRunPutsTheReportAloneOnStandardOutput) {
 
     ASSERT_EQ(RunBatchWith(db.fs, BatchOptions(choices), real), 0);
     EXPECT_EQ(dry.out, db.fs.FileBytes(kChangesPath));
+  }
+}
+
+// Every run clears up what an earlier one left at its start; a dry run
+// changes nothing, so it leaves all as it is and says what to do.
+TEST(DryRunTest, RefusesADirectoryThatAnEarlierRunLeftUnfinished) {
+  struct Case {
+    const char* what;
+    void (*leave)(MemoryFileSystem& fs);
+    std::string entry;
+  };
+  const Case kCases[] = {
+      {"a stopped run's work files",
+       [](MemoryFileSystem& fs) {
+         ASSERT_TRUE(WritePendingList(fs, kDb, {"NAME2.TMP"}, Db("INDIV2.DAT")).ok());
+         fs.SetFile(Db("NAME2.TMP"), "half");
+       },
+       kPendingName},
+      {"an unfinished commit", [](MemoryFileSystem& fs) { fs.SetFile(Db(kJournalName), "plan"); },
+       kJournalName},
+      {"a new file alone", [](MemoryFileSystem& fs) { fs.SetFile(Db("indiv2.tmp"), "x"); },
+       "indiv2.tmp"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PlaceDatabase db;
+    c.leave(db.fs);
+    db.files = db.fs.Snapshot();
+    const std::string sentence = c.entry + " is left from an earlier run that did not finish";
+    DialogueRun dry(db.fs, RunChoices{}, DryRun());
+    EXPECT_EQ(dry.status, EEXIST);
+    EXPECT_NE(dry.console.ToString().find(sentence), std::string::npos) << dry.console.ToString();
+    CapturedBatchOutput out;
+    EXPECT_EQ(RunBatchWith(db.fs, {"--dry-run"}, out), EEXIST);
+    EXPECT_TRUE(out.err.starts_with("vortanelle: " + sentence)) << out.err;
+    EXPECT_TRUE(db.Unchanged());
   }
 }
 

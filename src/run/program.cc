@@ -153,12 +153,13 @@ Status ShowClosing(Console& console, bool quit) {
 // as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path,
                            bool* quit, std::unique_ptr<DirectoryLock>* lock,
-                           std::string* outcome) {
+                           std::string* outcome, bool dry_run) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
     bool found = false;
-    VORTANELLE_RETURN_IF_ERROR(OpenDataDirectory(fs, *data_path, lock, &found, outcome));
+    VORTANELLE_RETURN_IF_ERROR(
+        OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run));
     if (found) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
   }
@@ -179,17 +180,20 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings,
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock, bool* found,
-                         std::string* outcome) {
+                         std::string* outcome, bool dry_run) {
   *found = false;
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
-  if (status.ok()) {
+  if (status.ok() && dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
+  if (status.ok() && !dry_run) {
     Recovery recovery;
     status = RecoverDirectory(fs, directory, &recovery);
     if (!status.ok()) {
       if (!recovery.message.empty()) *outcome = recovery.message;
       return status;
     }
+  }
+  if (status.ok()) {
     VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
     *found = HasDataFiles(fs, directory);
   }
@@ -217,7 +221,8 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock
   std::unique_ptr<DirectoryLock> lock;
   std::string outcome = kNothingChanged;
   if (status.ok()) {
-    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome);
+    status =
+        AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun);
   }
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);

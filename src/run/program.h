@@ -40,10 +40,11 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 // run does before it looks at them. *found tells whether the directory
 // holds the database; a lock that fails for another reason than another
 // run reads as no database. *outcome says, on a failed recovery, what
-// became of the files.
+// became of the files. A dry run recovers nothing: it refuses a
+// directory with anything to recover.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock, bool* found,
-                         std::string* outcome);
+                         std::string* outcome, bool dry_run = false);
 
 // The rebuild, with out of memory and anything else unforeseen ending it
 // like any other failure: its own clean-up has removed its work files.
