@@ -170,6 +170,7 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
   }
   // Every operation after the lock saw the second run refused.
   EXPECT_GE(refused, total - 2);
+  std::printf("a second run at each of %d operations: %d turned away\n", total, refused);
 }
 
 // INDIV2.DAT grows by a record (another program's write) at each step of
@@ -226,6 +227,8 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     EXPECT_EQ(fs.FileBytes("/db/INDIV2.DAT").size(), people.size() + extra.size());
   }
   EXPECT_GT(caught, total / 2);
+  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total,
+              caught);
 }
 
 }  // namespace
