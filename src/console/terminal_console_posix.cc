@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 
+#include "console/buffered_terminal.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/piped_input.h"
@@ -20,7 +20,6 @@
 #include "console/screen_model.h"
 #include "console/screen_sequences.h"
 #include "console/screen_rules.h"
-#include "console/stop_signals.h"
 #include "console/terminal_console.h"
 
 namespace vortanelle {
@@ -95,10 +94,6 @@ struct termios LineModeOf(struct termios mode) {
   return mode;
 }
 
-Status TerminalError(int error) { return Status::Error(error, "terminal"); }
-
-Status InputEnded() { return Status::Error(kInputEnded, "standard input"); }
-
 bool SameFile(int a, int b) {
   struct stat first = {}, second = {};
   return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
@@ -112,7 +107,7 @@ TerminalSize SizeOf(int fd) {
   return {static_cast<int>(size.ws_col), static_cast<int>(size.ws_row)};
 }
 
-class TerminalConsole : public Console {
+class TerminalConsole : public BufferedTerminal {
  public:
   // `plain`: no sequence is written and a line ends in '\n' alone; the
   // PlainConsole around it lays out the screens.
@@ -125,25 +120,20 @@ class TerminalConsole : public Console {
   Status EndLine() override;
   Status ReadLine(std::string* line) override;
   Status ReadKey(int* key) override;
-  Status Flush() override;
-  int64_t NowMillis() override;
   Status ReportError(std::string_view text) override;
 
  private:
-  Status Put(std::string_view text) {
-    output_ += text;
-    return Status::Ok();
-  }
+  int WriteOut(std::string_view bytes) override;
+  Status ReadMore() override;
   bool edits_lines() const { return terminal_ && !plain_; }
   Status EnterMode(TerminalMode mode);
   Status PrepareToRead(TerminalMode mode);
   Status WaitForInput(int timeout_ms, bool* ready);
-  Status ReadMore();
   ScannedKey ScanFirstKey(bool input_paused) const;
   // The next key and the bytes it took.
   Status NextKey(ScannedKey* key, std::string* bytes);
   Status EditLine(std::string* line);
-  Status GatherLine(std::string* line);
+  Status GatherTypedLine(std::string* line);
   // Below the least size, asks for a larger terminal until it is one
   // (then draws the screen again: *redrawn) or the user quits.
   Status GuardSize(bool* redrawn);
@@ -157,8 +147,6 @@ class TerminalConsole : public Console {
   bool sized_;  // the output is a terminal whose size is known
   struct termios key_mode_ = {};
   struct termios line_mode_ = {};
-  std::string output_;  // written, not yet flushed
-  std::string input_;   // read, not yet taken
   ScreenModel screen_;  // what the dialogue drew, to draw it again
 };
 
@@ -218,21 +206,9 @@ Status TerminalConsole::ReportError(std::string_view text) {
   return error == 0 ? Status::Ok() : Status::Error(error, "standard error");
 }
 
-Status TerminalConsole::Flush() {
-  if (output_.empty()) return Status::Ok();
+int TerminalConsole::WriteOut(std::string_view bytes) {
   restore_needed = 1;
-  int error = WriteAll(output_fd_, output_.data(), output_.size());
-  // What could not be written is dropped: writing it again would only
-  // fail again.
-  output_.clear();
-  if (error != 0) return TerminalError(error);
-  return Status::Ok();
-}
-
-int64_t TerminalConsole::NowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return WriteAll(output_fd_, bytes.data(), bytes.size());
 }
 
 // TCSANOW and never a flush of the input: keys typed ahead stay queued.
@@ -257,10 +233,7 @@ Status TerminalConsole::PrepareToRead(TerminalMode mode) {
   bool redrawn = false;
   VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
   VORTANELLE_RETURN_IF_ERROR(Flush());
-  if (int signal_number = PendingStopSignal()) {
-    return Status::StoppedBy(signal_number);
-  }
-  return Status::Ok();
+  return StopStatus();
 }
 
 Status TerminalConsole::GuardSize(bool* redrawn) {
@@ -309,9 +282,7 @@ Status TerminalConsole::WaitForInput(int timeout_ms, bool* ready) {
   *ready = false;
   const int64_t deadline = timeout_ms < 0 ? -1 : NowMillis() + timeout_ms;
   for (;;) {
-    if (int signal_number = PendingStopSignal()) {
-      return Status::StoppedBy(signal_number);
-    }
+    VORTANELLE_RETURN_IF_ERROR(StopStatus());
     if (sized_ && resized) return Status::Error(kResized, "terminal");
     int64_t slice = kStopCheckMillis;
     if (deadline >= 0) {
@@ -383,7 +354,7 @@ Status TerminalConsole::ReadKey(int* key) {
 }
 
 Status TerminalConsole::ReadLine(std::string* line) {
-  Status status = edits_lines() ? EditLine(line) : GatherLine(line);
+  Status status = edits_lines() ? EditLine(line) : GatherTypedLine(line);
   if (status.ok()) {
     screen_.Write(*line);
     screen_.EndLine();
@@ -424,19 +395,10 @@ Status TerminalConsole::EditLine(std::string* line) {
 // line is asked for were read while the terminal did not echo, and input
 // that is no terminal is never echoed: those are echoed here, and so is
 // the whole line when the screen goes elsewhere than the terminal.
-Status TerminalConsole::GatherLine(std::string* line) {
+Status TerminalConsole::GatherTypedLine(std::string* line) {
   VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
   const bool echo_all = !terminal_ || !SameFile(input_fd_, output_fd_);
-  LineGatherer gatherer;
-  bool echo_here = true;
-  while (!gatherer.Take(input_, echo_here ? &output_ : nullptr)) {
-    echo_here = echo_all;
-    VORTANELLE_RETURN_IF_ERROR(Flush());
-    VORTANELLE_RETURN_IF_ERROR(ReadMore());
-  }
-  if (echo_here) output_ += plain_ ? "\n" : kLineEnd;
-  *line = gatherer.Finish();
-  return Flush();
+  return GatherLine(echo_all, plain_ ? "\n" : kLineEnd, line);
 }
 
 }  // namespace

@@ -29,41 +29,13 @@
 #include <vector>
 
 #include "console/stop_signals.h"
+#include "support/console_script.h"
 
 namespace vortanelle {
 namespace {
 
 constexpr char kReset[] = "\x1b[0m\x1b[?25h";
 constexpr auto kRunLimit = std::chrono::seconds(10);
-
-// Runs the script on the console: 'K' reads a key, 'L' a line, each after
-// writing the marker "<K>" or "<L>". Reports one line per read: "K 113",
-// "L hello", or "E <code> <detail>" for a failure, after which the script
-// stops.
-void RunScript(Console& console, std::string_view script,
-               const std::function<void(const std::string&)>& report) {
-  for (char op : script) {
-    Status status;
-    std::string result;
-    if (op == 'K') {
-      status = console.Write("<K>");
-      int key = -1;
-      if (status.ok()) status = console.ReadKey(&key);
-      result = "K " + std::to_string(key);
-    } else {
-      status = console.Write("<L>");
-      std::string line;
-      if (status.ok()) status = console.ReadLine(&line);
-      result = "L " + line;
-    }
-    if (!status.ok()) {
-      report("E " + std::to_string(status.code()) + " " + status.detail() +
-             "\n");
-      return;
-    }
-    report(result + "\n");
-  }
-}
 
 void WriteString(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -378,40 +350,13 @@ class PipedConsoleTest : public ::testing::Test {
   int output_[2] = {-1, -1};
 };
 
-struct PipeCase {
-  std::string_view name;
-  std::string input;
-  std::string_view script;
-  std::string results;
-  std::string output;  // what reached the output, up to the console's end
-};
-
 TEST_F(PipedConsoleTest, ReadsKeysAndLinesAsBytes) {
-  const std::string longer(300, 'b');
-  const PipeCase cases[] = {
-      {"keys are bytes, escapes undecoded", "q\x10\x1b[A\n", "KKKKKK",
-       "K 113\nK 16\nK 27\nK 91\nK 65\nK 10\n",
-       "<K><K><K><K><K><K>"},
-      {"lines are echoed, CR LF ends a line", "hello\r\n\nD:\\PAF\n", "LLL",
-       "L hello\nL \nL D:\\PAF\n",
-       "<L>hello\r\r\n<L>\r\n<L>D:\\PAF\r\n"},
-      {"a CR inside a line is kept", "a\rb\n", "L", "L a\rb\n",
-       "<L>a\rb\r\n"},
-      {"a long line keeps 255 characters", longer + "\nx", "LK",
-       "L " + std::string(255, 'b') + "\nK 120\n",
-       "<L>" + std::string(256, 'b') + "\r\n<K>"},
-      {"end of input at a key", "k", "KK", "K 107\nE 103 \n", "<K><K>"},
-      {"end of input in a line", "abc", "L", "E 103 \n", "<L>abc"},
-      {"no input at all", "", "L", "E 103 \n", "<L>"},
-  };
-  for (const PipeCase& c : cases) {
+  for (const PipeCase& c : PipedInputCases()) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     std::unique_ptr<Console> console = MakeConsole(c.input);
-    std::string results;
-    RunScript(*console, c.script,
-              [&](const std::string& line) { results += line; });
+    std::string results = RunScript(*console, c.script);
     console.reset();
     EXPECT_EQ(results, c.results);
     EXPECT_EQ(Output(), c.output + kReset);

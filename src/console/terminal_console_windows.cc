@@ -15,10 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "console/buffered_terminal.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
 #include "console/piped_input.h"
@@ -96,25 +96,8 @@ bool IsModifierKey(WORD key) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-Status TerminalError(int error) { return Status::Error(error, "terminal"); }
-
 Status LastTerminalError() {
   return TerminalError(ErrnoOfWindowsError(GetLastError()));
-}
-
-Status InputEnded() { return Status::Error(kInputEnded, "standard input"); }
-
-Status StopStatus() {
-  if (int signal_number = PendingStopSignal()) {
-    return Status::StoppedBy(signal_number);
-  }
-  return Status::Ok();
-}
-
-int64_t SteadyMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // A read that failed or ended with nothing. A stop request ends a read
@@ -157,7 +140,7 @@ LONG WINAPI RestoreOnCrash(EXCEPTION_POINTERS*) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-class TerminalConsole : public Console {
+class TerminalConsole : public BufferedTerminal {
  public:
   TerminalConsole(int input_fd, int output_fd);
   ~TerminalConsole() override;
@@ -168,20 +151,15 @@ class TerminalConsole : public Console {
   Status EndLine() override { return Put(kLineEnd); }
   Status ReadLine(std::string* line) override;
   Status ReadKey(int* key) override;
-  Status Flush() override;
-  int64_t NowMillis() override { return SteadyMillis(); }
   Status ReportError(std::string_view text) override;
 
  private:
-  Status Put(std::string_view text) {
-    output_ += text;
-    return Status::Ok();
-  }
+  int WriteOut(std::string_view bytes) override;
+  Status ReadMore() override;
   void SetUpOutput();
   Status EnterMode(InputMode mode);
   Status PrepareToRead(InputMode mode);
   Status WaitForInput();
-  Status ReadMore();
   Status ReadKeyEvents();
   Status ReadConsoleLine();
   Status ReadBytes();
@@ -193,8 +171,6 @@ class TerminalConsole : public Console {
   DWORD key_mode_ = 0;
   DWORD line_mode_ = 0;
   WideInput wide_input_;
-  std::string output_;  // written, not yet flushed
-  std::string input_;   // read, not yet taken
 };
 
 TerminalConsole::TerminalConsole(int input_fd, int output_fd)
@@ -263,15 +239,9 @@ Status TerminalConsole::ReportError(std::string_view text) {
   return error == 0 ? Status::Ok() : Status::Error(error, "standard error");
 }
 
-Status TerminalConsole::Flush() {
-  if (output_.empty()) return Status::Ok();
+int TerminalConsole::WriteOut(std::string_view bytes) {
   restore_needed = 1;
-  int error = WriteAll(output_handle_, output_.data(), output_.size());
-  // What could not be written is dropped: writing it again would only
-  // fail again.
-  output_.clear();
-  if (error != 0) return TerminalError(error);
-  return Status::Ok();
+  return WriteAll(output_handle_, bytes.data(), bytes.size());
 }
 
 // A change of mode leaves the keys typed ahead queued.
@@ -416,19 +386,12 @@ Status TerminalConsole::ReadKey(int* key) {
 // the console reads in line mode it echoes itself.
 Status TerminalConsole::ReadLine(std::string* line) {
   VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
-  LineGatherer gatherer;
-  bool echo_here = true;
-  while (!gatherer.Take(input_, echo_here ? &output_ : nullptr)) {
-    echo_here = !console_input_;
-    VORTANELLE_RETURN_IF_ERROR(Flush());
-    VORTANELLE_RETURN_IF_ERROR(ReadMore());
-  }
-  if (echo_here) output_ += kLineEnd;
+  Status status = GatherLine(!console_input_, kLineEnd, line);
   // The console edits the line itself (arrows, Home, End, Backspace,
   // Delete, Esc), taking no sequence into it; blanks at its ends go, as on
   // a POSIX terminal. Piped input is taken byte for byte.
-  *line = console_input_ ? TrimBlanks(gatherer.Finish()) : gatherer.Finish();
-  return Flush();
+  if (status.ok() && console_input_) *line = TrimBlanks(*line);
+  return status;
 }
 
 }  // namespace

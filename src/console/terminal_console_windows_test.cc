@@ -13,37 +13,13 @@
 #include <string_view>
 
 #include "console/terminal_console.h"
+#include "support/console_script.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
 
 constexpr DWORD kPipeBuffer = 1 << 16;
-
-// 'K' reads a key, 'L' a line, each after writing "<K>" or "<L>"; one
-// result line per read, "E <code> <detail>" for a failure, which ends it.
-std::string RunScript(Console& console, std::string_view script) {
-  std::string results;
-  for (char op : script) {
-    Status status = console.Write(op == 'K' ? "<K>" : "<L>");
-    std::string result;
-    if (op == 'K') {
-      int key = -1;
-      if (status.ok()) status = console.ReadKey(&key);
-      result = "K " + std::to_string(key);
-    } else {
-      std::string line;
-      if (status.ok()) status = console.ReadLine(&line);
-      result = "L " + line;
-    }
-    if (!status.ok()) {
-      return results + "E " + std::to_string(status.code()) + " " +
-             status.detail() + "\n";
-    }
-    results += result + "\n";
-  }
-  return results;
-}
 
 void WriteAll(HANDLE handle, std::string_view bytes) {
   DWORD written = 0;
@@ -102,28 +78,8 @@ class PipedConsoleTest : public ::testing::Test {
   int input_fd_ = -1, output_fd_ = -1;
 };
 
-struct PipeCase {
-  std::string_view name;
-  std::string input;
-  std::string_view script;
-  std::string results;
-  std::string output;  // what reached the output, up to the console's end
-};
-
 TEST_F(PipedConsoleTest, ReadsKeysAndLinesAsBytes) {
-  const std::string longer(300, 'b');
-  const PipeCase cases[] = {
-      {"keys are bytes, escapes undecoded", "q\x10\x1b[A\n", "KKKKKK",
-       "K 113\nK 16\nK 27\nK 91\nK 65\nK 10\n", "<K><K><K><K><K><K>"},
-      {"lines are echoed, CR LF ends a line", "hello\r\n\nD:\\PAF\n", "LLL",
-       "L hello\nL \nL D:\\PAF\n", "<L>hello\r\r\n<L>\r\n<L>D:\\PAF\r\n"},
-      {"a long line keeps 255 characters", longer + "\nx", "LK",
-       "L " + std::string(255, 'b') + "\nK 120\n",
-       "<L>" + std::string(256, 'b') + "\r\n<K>"},
-      {"end of input at a key", "k", "KK", "K 107\nE 103 \n", "<K><K>"},
-      {"end of input in a line", "abc", "L", "E 103 \n", "<L>abc"},
-  };
-  for (const PipeCase& c : cases) {
+  for (const PipeCase& c : PipedInputCases()) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
