@@ -9,6 +9,7 @@
 #include "console/file_system.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
+#include "run/batch_run.h"
 #include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
@@ -16,11 +17,18 @@
 
 namespace {
 
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // Runs the dialogue, or the undo, on the terminal; the terminal is
-// restored on every way out.
+// restored on every way out. A dry run's report follows on standard
+// output once the dialogue, plain lines or screen, is all written.
 int RunWithTerminal(const vortanelle::CommandLine& line) {
   vortanelle::InstallStopSignals();
   int status = 0;
+  std::string report;
   {
     std::unique_ptr<vortanelle::Console> console = vortanelle::MakeTerminalConsole();
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
@@ -28,7 +36,7 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
                  ? vortanelle::RunUndo(*console, fs, line.undo_directory, nullptr,
                                        line.undo_folder)
                  : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
-                                          nullptr, line.settings);
+                                          nullptr, line.settings, &report);
   }
   vortanelle::RestoreTerminal();
   if (int signal = vortanelle::PendingStopSignal(); signal != 0) {
@@ -37,12 +45,16 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     if (status != stop.code()) std::fprintf(stderr, "vortanelle: %s.\n", stop.Describe().c_str());
     return stop.code();
   }
+  if (!report.empty() && Print(report) != 0) return EIO;
   return status;
 }
 
-int Print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+// The rebuild without the dialogue needs no terminal.
+int RunBatch(const vortanelle::CommandLine& line) {
+  vortanelle::InstallStopSignals();
+  return vortanelle::RunBatch(vortanelle::PlatformFileSystem(), line.batch_directory,
+                              line.options, line.settings, vortanelle::StandardBatchOutput(),
+                              &vortanelle::PendingStopSignal);
 }
 
 // Needs no terminal, as the check below.
@@ -102,6 +114,8 @@ int Main(int argc, char** argv) {
       return Print(vortanelle::VersionText());
     case vortanelle::Mode::kCheck:
       return RunCheck(parsed.line);
+    case vortanelle::Mode::kBatch:
+      return RunBatch(parsed.line);
     case vortanelle::Mode::kUndo:
       if (parsed.line.undo_list) return RunUndoList(parsed.line);
       return RunWithTerminal(parsed.line);

@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 tools/ensure-packages.sh cmake g++ ninja-build libgtest-dev libgmock-dev \
   man-db groff-base
 tools/build.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+ctest --test-dir build --output-on-failure --no-tests=error --parallel "$(nproc)"

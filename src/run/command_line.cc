@@ -7,17 +7,23 @@
 namespace vortanelle {
 namespace {
 
+constexpr unsigned Bit(Mode mode) { return 1u << static_cast<unsigned>(mode); }
+constexpr unsigned kRebuilds = Bit(Mode::kDialogue) | Bit(Mode::kBatch);
+
 // One option. An option that selects a mode names it; every other option
 // keeps its value (or that it was given) through `store`, which may be
 // null for a mode option and is false for a value it does not take.
 // `value` names the value as messages show it ("" for an option without
-// one).
+// one). `modes` are those it may be used in (0: any), and `needs` names
+// an option that must be given with it.
 struct OptionRow {
   std::string_view name;  // the long form, without "--"
   char letter;            // the short form, 0 when there is none
   std::string_view value;
   Mode mode;
   bool (*store)(CommandLine& line, std::string_view value);
+  unsigned modes = 0;
+  std::string_view needs = {};
 };
 
 bool StoreList(CommandLine& line, std::string_view) {
@@ -26,18 +32,100 @@ bool StoreList(CommandLine& line, std::string_view) {
 }
 
 bool StoreCodePage(CommandLine& line, std::string_view value) {
-  line.code_page_given = true;
   return ParseCodePage(value, &line.settings.codePage);
 }
 
+// A word of the value's list gives the character the menu would store.
+struct ValueWord {
+  std::string_view word;
+  char choice;
+};
+
+bool StoreWord(std::span<const ValueWord> words, std::string_view value, char* choice) {
+  for (const ValueWord& w : words) {
+    if (w.word == value) *choice = w.choice;
+  }
+  return std::any_of(words.begin(), words.end(),
+                     [value](const ValueWord& w) { return w.word == value; });
+}
+
+// Three digits, for birth and death, christening and burial places, each
+// one of `allowed`.
+bool StoreLevels(std::string_view value, std::string_view allowed,
+                 std::array<char*, 3> answers) {
+  if (value.size() != answers.size()) return false;
+  for (char digit : value) {
+    if (allowed.find(digit) == std::string_view::npos) return false;
+  }
+  for (size_t i = 0; i < answers.size(); ++i) *answers[i] = value[i];
+  return true;
+}
+
+constexpr ValueWord kCountyWords[] = {{"add", '1'}, {"delete", '2'}};
+constexpr ValueWord kStateWords[] = {{"codes", '3'}, {"names", '4'}};
+constexpr ValueWord kUsaWords[] = {{"add", '5'}, {"remove", '6'}};
+
+std::array<char*, 3> CountyLevels(RunOptions& o) {
+  return {&o.countyLevelBirthDeath, &o.countyLevelChristening, &o.countyLevelBurial};
+}
+std::array<char*, 3> StateLevels(RunOptions& o) {
+  return {&o.stateLevelBirthDeath, &o.stateLevelChristening, &o.stateLevelBurial};
+}
+
+template <const auto& kWords, char RunOptions::*kChoice>
+bool StoreChoice(CommandLine& line, std::string_view value) {
+  return StoreWord(kWords, value, &(line.options.*kChoice));
+}
+
+// kAllowed: the two digits of the levels, "23" or "34".
+template <const char* kAllowed, std::array<char*, 3> (*kAnswers)(RunOptions&)>
+bool StoreLevelsOf(CommandLine& line, std::string_view value) {
+  return StoreLevels(value, kAllowed, kAnswers(line.options));
+}
+
+constexpr char kCountyDigits[] = "23";
+constexpr char kStateDigits[] = "34";
+
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
-    {"list", 0, "", Mode::kDialogue, &StoreList},
+    {"list", 0, "", Mode::kDialogue, &StoreList, Bit(Mode::kUndo)},
     {"check", 0, "", Mode::kCheck, nullptr},
-    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage},
+    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage,
+     kRebuilds | Bit(Mode::kCheck)},
+    {"dry-run", 0, "", Mode::kDialogue,
+     [](CommandLine& line, std::string_view) { return line.settings.dryRun = true; }, kRebuilds},
+    {"report", 0, "FILE", Mode::kDialogue,
+     [](CommandLine& line, std::string_view value) {
+       line.settings.reportPath = value;
+       return true;
+     },
+     kRebuilds, "dry-run"},
+    {"county", 0, "add|delete", Mode::kDialogue,
+     &StoreChoice<kCountyWords, &RunOptions::countyChoice>, Bit(Mode::kBatch)},
+    {"county-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kCountyDigits, &CountyLevels>,
+     Bit(Mode::kBatch), "county"},
+    {"state", 0, "codes|names", Mode::kDialogue,
+     &StoreChoice<kStateWords, &RunOptions::stateChoice>, Bit(Mode::kBatch)},
+    {"state-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kStateDigits, &StateLevels>,
+     Bit(Mode::kBatch), "state"},
+    {"usa", 0, "add|remove", Mode::kDialogue, &StoreChoice<kUsaWords, &RunOptions::usaChoice>,
+     Bit(Mode::kBatch)},
     {"help", 'h', "", Mode::kHelp, nullptr},
     {"version", 'V', "", Mode::kVersion, nullptr},
 };
+
+// A choice given without its levels gets the menu's usual answers: the
+// counties in level 2, the states in level 3.
+void FinishBatch(CommandLine& line) {
+  line.batch_directory = line.operands[0];
+  RunOptions& o = line.options;
+  if (o.countyChoice != ' ' && o.countyLevelBirthDeath == ' ') {
+    StoreLevels("222", kCountyDigits, CountyLevels(o));
+  }
+  if (o.stateChoice != ' ' && o.stateLevelBirthDeath == ' ') {
+    StoreLevels("333", kStateDigits, StateLevels(o));
+  }
+}
 
 // What a mode takes besides its options: the names of its operands, of
 // which the first `required` must be there, and where they go.
@@ -47,21 +135,22 @@ struct ModeRow {
   std::array<std::string_view, 2> operands;
   size_t required;
   bool at_once;  // acts as soon as it is met, whatever follows (--help)
-  bool shows_names;  // shows texts of the database: --codepage applies
   void (*finish)(CommandLine& line);
 };
 
+// The dialogue given a DIRECTORY is the batch form.
 constexpr ModeRow kModes[] = {
-    {Mode::kDialogue, "", {}, 0, false, true, nullptr},
-    {Mode::kUndo, "--undo", {"DIRECTORY", "FOLDER"}, 1, false, false,
+    {Mode::kDialogue, "", {}, 0, false, nullptr},
+    {Mode::kBatch, "", {"DIRECTORY"}, 1, false, &FinishBatch},
+    {Mode::kUndo, "--undo", {"DIRECTORY", "FOLDER"}, 1, false,
      [](CommandLine& line) {
        line.undo_directory = line.operands[0];
        if (line.operands.size() > 1) line.undo_folder = line.operands[1];
      }},
-    {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false, true,
+    {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false,
      [](CommandLine& line) { line.check_directory = line.operands[0]; }},
-    {Mode::kHelp, "--help", {}, 0, true, false, nullptr},
-    {Mode::kVersion, "--version", {}, 0, true, false, nullptr},
+    {Mode::kHelp, "--help", {}, 0, true, nullptr},
+    {Mode::kVersion, "--version", {}, 0, true, nullptr},
 };
 
 const ModeRow& RowOf(Mode mode) {
@@ -154,6 +243,7 @@ class Parser {
       return;
     }
     if (row.mode != Mode::kDialogue) SelectMode(row.mode);
+    if (row.modes != 0) given_.push_back(&row);
     if (!stopped() && row.store != nullptr && !row.store(parsed_.line, value)) {
       Fail("invalid argument " + Quoted(value) + " for " + Quoted("--" + std::string(row.name)) +
            " (" + std::string(row.value) + ")");
@@ -176,16 +266,13 @@ class Parser {
   // Options that only some modes take are checked first: "--list /a"
   // is a missing --undo, not an extra operand.
   void CheckOperands() {
-    const ModeRow& row = RowOf(parsed_.line.mode);
     std::vector<std::string>& operands = parsed_.line.operands;
-    if (parsed_.line.code_page_given && !row.shows_names) {
-      Fail("--codepage cannot be used with " + std::string(row.option));
-      return;
+    if (parsed_.line.mode == Mode::kDialogue && !operands.empty()) {
+      parsed_.line.mode = Mode::kBatch;
     }
-    if (parsed_.line.undo_list && row.mode != Mode::kUndo) {
-      Fail("--list is only for --undo");
-      return;
-    }
+    for (const OptionRow* given : given_) CheckGiven(*given);
+    if (stopped()) return;
+    const ModeRow& row = RowOf(parsed_.line.mode);
     for (size_t i = 0; i < row.required; ++i) {
       if (i >= operands.size() || operands[i].empty()) {
         Fail(Needs(std::string(row.option), row.operands[i]));
@@ -201,6 +288,36 @@ class Parser {
     }
   }
 
+  // An option of the batch form met in the dialogue lacks the DIRECTORY;
+  // one that no rebuild takes belongs to the mode it names.
+  void CheckGiven(const OptionRow& option) {
+    const std::string name = "--" + std::string(option.name);
+    const Mode mode = parsed_.line.mode;
+    if ((option.modes & Bit(mode)) == 0) {
+      if ((option.modes & kRebuilds) == 0) {
+        Fail(name + " is only for " + std::string(RowOf(OnlyModeOf(option)).option));
+      } else if (mode == Mode::kDialogue) {
+        Fail(Needs(name, "DIRECTORY"));
+      } else {
+        Fail(name + " cannot be used with " + std::string(RowOf(mode).option));
+      }
+    } else if (!option.needs.empty() && !Given(option.needs)) {
+      Fail(name + " needs --" + std::string(option.needs));
+    }
+  }
+
+  static Mode OnlyModeOf(const OptionRow& option) {
+    const auto* row = std::find_if(std::begin(kModes), std::end(kModes), [&](const ModeRow& m) {
+      return (option.modes & Bit(m.mode)) != 0;
+    });
+    return row->mode;
+  }
+
+  bool Given(std::string_view name) const {
+    return std::any_of(given_.begin(), given_.end(),
+                       [name](const OptionRow* row) { return row->name == name; });
+  }
+
   static std::string Needs(const std::string& who, std::string_view what) {
     return (who.empty() ? std::string("vortanelle") : who) + " needs a " + std::string(what);
   }
@@ -212,12 +329,15 @@ class Parser {
   std::span<const char* const> arguments_;
   size_t next_ = 0;
   bool at_once_ = false;
+  std::vector<const OptionRow*> given_;  // options that apply to some modes only
   ParsedCommandLine parsed_;
 };
 
 constexpr char kHelp[] =
     "Usage: vortanelle\n"
     "       vortanelle --codepage 437|850\n"
+    "       vortanelle --dry-run [--report FILE]\n"
+    "       vortanelle [OPTIONS] DIRECTORY\n"
     "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
     "       vortanelle --undo DIRECTORY [FOLDER]\n"
     "       vortanelle --undo --list DIRECTORY\n"
@@ -227,7 +347,9 @@ constexpr char kHelp[] =
     "that individuals and marriages still use, rewriting the name pointers\n"
     "of INDIV2.DAT and MARR2.DAT, and can standardise place names on the\n"
     "way. Started without arguments it asks, on an 80x25 screen, for the\n"
-    "directory of the data files and for the changes to make.\n"
+    "directory of the data files and for the changes to make. Given the\n"
+    "DIRECTORY it makes the same run without the dialogue, with the changes\n"
+    "the options below name, and prints a summary.\n"
     "\n"
     "No file is changed until the end of a successful run; a failure or\n"
     "Ctrl-C leaves every file as it was. The replaced files are kept in a\n"
@@ -241,6 +363,19 @@ constexpr char kHelp[] =
     "                      problem and what a rebuild would drop or join\n"
     "  --codepage 437|850  the DOS code page of the names, for showing them in\n"
     "                      changes.txt and by --check (default 437)\n"
+    "  --county add|delete add the term Co. (Par. in Louisiana) to county\n"
+    "                      names, or delete it\n"
+    "  --county-levels XYZ the level, 2 or 3, of the counties in birth and\n"
+    "                      death, christening and burial places (default 222)\n"
+    "  --dry-run           make and check the whole run, but change nothing;\n"
+    "                      the record of changes goes to standard output\n"
+    "  --report FILE       with --dry-run: write the record of changes to FILE\n"
+    "  --state codes|names replace full state names with postal codes, or\n"
+    "                      postal codes with full names\n"
+    "  --state-levels XYZ  the level, 3 or 4, of the states in the same three\n"
+    "                      kinds of place (default 333)\n"
+    "  --usa add|remove    put USA in level four of United States places, or\n"
+    "                      remove it\n"
     "  --undo DIRECTORY    restore the files of the newest run's backup, or of\n"
     "                      the backup FOLDER, after asking\n"
     "  --list              with --undo: list the backups, newest first\n"
@@ -248,7 +383,7 @@ constexpr char kHelp[] =
     "  -V, --version       show the version\n"
     "\n"
     "Exit status:\n"
-    "  0      after the closing prompt, also after a quit\n"
+    "  0      after the closing prompt, also after a quit, and after a batch run\n"
     "  1      --undo found no backup to put back; --check found problems\n"
     "  errno  a file error: the system's error number (2: no such file)\n"
     "  64     usage error: a wrong command line\n"

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/run_options.h"
 #include "run/run_settings.h"
 
 namespace vortanelle {
@@ -17,8 +18,9 @@ namespace vortanelle {
 // Exit status of a usage error (sysexits' EX_USAGE), apart from any errno.
 constexpr int kUsageError = 64;
 
-// What one start of the program is asked to do.
-enum class Mode { kDialogue, kUndo, kCheck, kHelp, kVersion };
+// What one start of the program is asked to do. kBatch is the rebuild
+// without the dialogue: the dialogue's command line with a DIRECTORY.
+enum class Mode { kDialogue, kBatch, kUndo, kCheck, kHelp, kVersion };
 
 struct CommandLine {
   Mode mode = Mode::kDialogue;
@@ -27,8 +29,11 @@ struct CommandLine {
   std::string undo_folder;            // Mode::kUndo: the backup to put back, or empty
   bool undo_list = false;             // Mode::kUndo: --list
   std::string check_directory;        // Mode::kCheck
-  RunSettings settings;               // --codepage
-  bool code_page_given = false;
+  std::string batch_directory;        // Mode::kBatch
+  RunSettings settings;               // --codepage, --dry-run, --report
+  // Mode::kBatch: the choices and level answers, as the menu would leave
+  // them for the same choices.
+  RunOptions options;
 };
 
 struct ParsedCommandLine {

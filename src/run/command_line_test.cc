@@ -30,7 +30,7 @@ const BadLine kBadLines[] = {
     {{"--check", "/a", "--list"}, "--list is only for --undo"},
     {{"--undo", "--list"}, "--undo needs a DIRECTORY"},
     {{"--list=yes", "--undo", "/a"}, "option '--list' doesn't allow an argument"},
-    {{"/home/me/paf"}, "extra operand '/home/me/paf'"},
+    {{"/home/me/paf", "/b"}, "extra operand '/b'"},
     {{"-x"}, "invalid option -- 'x'"},
     {{"-xh"}, "invalid option -- 'x'"},
     {{"--help=yes"}, "option '--help' doesn't allow an argument"},
@@ -38,7 +38,8 @@ const BadLine kBadLines[] = {
     {{"--Help"}, "unrecognized option '--Help'"},
     {{"--hel"}, "unrecognized option '--hel'"},
     {{"---"}, "unrecognized option '---'"},
-    {{"-"}, "extra operand '-'"},
+    {{"/a", "-"}, "extra operand '-'"},
+    {{""}, "vortanelle needs a DIRECTORY"},
     {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
     {{"--undo", "/a", "--bogus"}, "unrecognized option '--bogus'"},
     {{"--check"}, "--check needs a DIRECTORY"},
@@ -49,6 +50,31 @@ const BadLine kBadLines[] = {
     {{"--codepage", "1252"}, "invalid argument '1252' for '--codepage' (437|850)"},
     {{"--check", "/a", "--codepage=cp850"}, "invalid argument 'cp850' for '--codepage' (437|850)"},
     {{"--undo", "/a", "--codepage", "850"}, "--codepage cannot be used with --undo"},
+    // The menu's choices belong to the batch form, which needs the directory.
+    {{"--county", "add"}, "--county needs a DIRECTORY"},
+    {{"--usa", "remove", "--dry-run"}, "--usa needs a DIRECTORY"},
+    {{"--county", "plus", "/a"}, "invalid argument 'plus' for '--county' (add|delete)"},
+    {{"--county", "Add", "/a"}, "invalid argument 'Add' for '--county' (add|delete)"},
+    {{"--state", "code", "/a"}, "invalid argument 'code' for '--state' (codes|names)"},
+    {{"--usa", "delete", "/a"}, "invalid argument 'delete' for '--usa' (add|remove)"},
+    {{"--county", "add", "--county-levels", "224", "/a"},
+     "invalid argument '224' for '--county-levels' (XYZ)"},
+    {{"--county", "add", "--county-levels=22", "/a"},
+     "invalid argument '22' for '--county-levels' (XYZ)"},
+    {{"--county", "add", "--county-levels", "2222", "/a"},
+     "invalid argument '2222' for '--county-levels' (XYZ)"},
+    {{"--state", "codes", "--state-levels", "332", "/a"},
+     "invalid argument '332' for '--state-levels' (XYZ)"},
+    {{"--county-levels", "323", "/a"}, "--county-levels needs --county"},
+    {{"--state-levels", "343", "--county", "add", "/a"}, "--state-levels needs --state"},
+    {{"--county"}, "--county needs a add|delete"},
+    {{"--report", "r.txt", "/a"}, "--report needs --dry-run"},
+    {{"--report", "r.txt"}, "--report needs --dry-run"},
+    {{"--report"}, "--report needs a FILE"},
+    {{"--dry-run=yes"}, "option '--dry-run' doesn't allow an argument"},
+    {{"--dry-run", "--check", "/a"}, "--dry-run cannot be used with --check"},
+    {{"--undo", "/a", "--usa", "add"}, "--usa cannot be used with --undo"},
+    {{"--check", "/a", "--report", "r", "--dry-run"}, "--report cannot be used with --check"},
 };
 
 TEST(CommandLineTest, NamesTheFaultOfEveryBadLine) {
@@ -115,6 +141,60 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     EXPECT_EQ(parsed.line.undo_folder, good.undo_folder);
     EXPECT_EQ(parsed.line.undo_list, good.undo_list);
   }
+}
+
+// The choices and level answers as one text: county, state and USA
+// choice, then the three county and the three state levels.
+std::string OptionsText(const RunOptions& o) {
+  return {o.countyChoice,          o.stateChoice,           o.usaChoice,
+          o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBurial,
+          o.stateLevelBirthDeath,  o.stateLevelChristening,  o.stateLevelBurial};
+}
+
+TEST(CommandLineTest, ReadsTheBatchFormAsTheMenuWouldLeaveItsChoices) {
+  struct Good {
+    std::vector<const char*> arguments;
+    std::string options;
+    bool dry_run = false;
+    std::string report = "";
+    std::string directory = "d";
+  };
+  const Good kGood[] = {
+      {{"/home/me/paf"}, "         ", false, "", "/home/me/paf"},
+      {{"--", "-odd"}, "         ", false, "", "-odd"},
+      {{"--county", "add", "d"}, "1  222   "},
+      {{"d", "--county=delete", "--county-levels", "323"}, "2  323   "},
+      {{"--state", "codes", "d"}, " 3    333"},
+      {{"--state", "names", "--state-levels=434", "d"}, " 4    434"},
+      {{"--usa", "add", "d"}, "  5      "},
+      {{"--usa", "remove", "d"}, "  6      "},
+      {{"--county", "add", "--county", "delete", "d"}, "2  222   "},
+      {{"--county", "add", "--state", "codes", "--usa", "add", "--county-levels", "233",
+        "--state-levels", "443", "d"},
+       "135233443"},
+      {{"--dry-run", "d"}, "         ", true},
+      {{"--dry-run", "--report", "r.txt", "d", "--usa", "add"}, "  5      ", true, "r.txt"},
+  };
+  for (const Good& good : kGood) {
+    SCOPED_TRACE(Joined(good.arguments));
+    ParsedCommandLine parsed = ParseCommandLine(good.arguments);
+    EXPECT_EQ(parsed.fault, "");
+    EXPECT_EQ(parsed.line.mode, Mode::kBatch);
+    EXPECT_EQ(parsed.line.batch_directory, good.directory);
+    EXPECT_EQ(OptionsText(parsed.line.options), good.options);
+    EXPECT_EQ(parsed.line.settings.dryRun, good.dry_run);
+    EXPECT_EQ(parsed.line.settings.reportPath, good.report);
+  }
+}
+
+TEST(CommandLineTest, DryRunAndItsReportWorkWithTheDialogue) {
+  const std::vector<const char*> arguments = {"--dry-run", "--report=/tmp/r"};
+  ParsedCommandLine parsed = ParseCommandLine(arguments);
+  EXPECT_EQ(parsed.fault, "");
+  EXPECT_EQ(parsed.line.mode, Mode::kDialogue);
+  EXPECT_TRUE(parsed.line.settings.dryRun);
+  EXPECT_EQ(parsed.line.settings.reportPath, "/tmp/r");
+  EXPECT_EQ(OptionsText(parsed.line.options), "         ");
 }
 
 TEST(CommandLineTest, HelpAndVersionFitTheScreen) {

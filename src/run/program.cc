@@ -6,6 +6,7 @@
 
 #include "console/text_wrap.h"
 #include "run/commit.h"
+#include "run/dry_run.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
 #include "run/start_screens.h"
@@ -14,8 +15,6 @@
 namespace vortanelle {
 namespace {
 
-constexpr char kNothingChanged[] = "No file was changed.";
-constexpr char kChangeDone[] = "The new files are in place.";
 constexpr char kUnfinishedCommit[] =
     "The new files are in place, but vortanelle.journal could not be removed; "
     "the next start on this directory removes it.";
@@ -32,6 +31,10 @@ int ReportFailure(Console& console, const Status& status, std::string_view outco
   (void)WriteWrapped(console, outcome);
   (void)console.Flush();
   (void)console.ReportError(what + " " + std::string(outcome));
+  return ExitStatusOf(status);
+}
+
+int ExitStatusOf(const Status& status) {
   int code = status.code();
   if (code == kUserQuit) return 0;
   return (code > 0 && code < 256) ? code : 1;
@@ -90,7 +93,19 @@ Status ShowNotFound(Console& console, const std::string& data_path) {
   return console.EndLine();
 }
 
-Status ShowReport(Console& console, const RebuildReport& report) {
+// A dry run keeps the layout of the closing lines with its own two.
+Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
+  VORTANELLE_RETURN_IF_ERROR(WriteRightAligned(
+      console, settings.dryRun ? "Dry run: no file was changed."
+                               : "Your new files are now ready to use", 50));
+  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+  VORTANELLE_RETURN_IF_ERROR(console.Write(
+      settings.dryRun ? "The changes are listed in " + ReportPlace(settings) + "."
+                      : "Run FRCHK.EXE to insure they are good before deleting your old files."));
+  return console.EndLine();
+}
+
+Status ShowReport(Console& console, const RebuildReport& report, const RunSettings& settings) {
   int64_t removed = report.oldCount - report.newCount;
   bool deleted = removed >= 1;
   std::string verb = deleted ? "deleted" : "added";
@@ -106,12 +121,8 @@ Status ShowReport(Console& console, const RebuildReport& report) {
       console.Write("  records " + preposition + " your NAME2.DAT file."));
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-  VORTANELLE_RETURN_IF_ERROR(
-      WriteRightAligned(console, "Your new files are now ready to use", 50));
-  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-  VORTANELLE_RETURN_IF_ERROR(console.Write(
-      "Run FRCHK.EXE to insure they are good before deleting your old files."));
-  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+  VORTANELLE_RETURN_IF_ERROR(WriteOutcomeLines(console, settings));
+  if (settings.dryRun) return Status::Ok();
   if (report.swapFailed) {
     VORTANELLE_RETURN_IF_ERROR(console.Write("Error in either erasing or killing"));
     VORTANELLE_RETURN_IF_ERROR(console.EndLine());
@@ -139,40 +150,62 @@ Status ShowClosing(Console& console, bool quit) {
 
 // The start screens until a directory with the data files is given or
 // the user quits. The directory is locked for the rest of the run as soon
-// as it is known, and a commit that a crash left unfinished in it is
-// finished before anything else looks at its files.
+// as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path,
                            bool* quit, std::unique_ptr<DirectoryLock>* lock,
-                           std::string* outcome) {
+                           std::string* outcome, bool dry_run) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
-    Status status = LockDataDirectory(fs, *data_path, lock);
-    if (status.code() == kDirectoryBusy) return status;
-    if (status.ok()) {
-      // Before the presence test: a crash may have left INDIV2.DAT in the
-      // backup folder with its successor not yet in place.
-      Recovery recovery;
-      status = RecoverDirectory(fs, *data_path, &recovery);
-      if (!status.ok()) {
-        if (!recovery.message.empty()) *outcome = recovery.message;
-        return status;
-      }
-      VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, *data_path));
-      if (HasDataFiles(fs, *data_path)) return Status::Ok();
-    }
-    lock->reset();
+    bool found = false;
+    VORTANELLE_RETURN_IF_ERROR(
+        OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run));
+    if (found) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
   }
 }
 
-// Out of memory, or anything else unforeseen, ends the run like any other
-// failure: the rebuild's own clean-up has removed its work files.
-Status RebuildGuarded(Console& console, FileSystem& fs, const std::string& data_path,
+// A dry run's record of changes goes to its file before the closing
+// screen names it, or to the caller for standard output.
+Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings,
+                           const RebuildReport& report, std::string* dry_run_report) {
+  if (!settings.reportPath.empty()) return WriteReportFile(fs, settings.reportPath, report.changes);
+  if (dry_run_report != nullptr) *dry_run_report = report.changes;
+  return Status::Ok();
+}
+
+}  // namespace
+
+// Before the presence test: a crash may have left INDIV2.DAT in the
+// backup folder with its successor not yet in place.
+Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<DirectoryLock>* lock, bool* found,
+                         std::string* outcome, bool dry_run) {
+  *found = false;
+  Status status = LockDataDirectory(fs, directory, lock);
+  if (status.code() == kDirectoryBusy) return status;
+  if (status.ok() && dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
+  if (status.ok() && !dry_run) {
+    Recovery recovery;
+    status = RecoverDirectory(fs, directory, &recovery);
+    if (!status.ok()) {
+      if (!recovery.message.empty()) *outcome = recovery.message;
+      return status;
+    }
+  }
+  if (status.ok()) {
+    VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
+    *found = HasDataFiles(fs, directory);
+  }
+  if (!*found) lock->reset();
+  return Status::Ok();
+}
+
+Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,
                       const RunOptions& options, StopCheck stop, RebuildReport* report,
                       LocalTime clock, const RunSettings& settings) {
   try {
-    return RebuildDatabase(console, fs, data_path, options, stop, report, clock, settings);
+    return RebuildDatabase(progress, fs, data_path, options, stop, report, clock, settings);
   } catch (const std::bad_alloc&) {
     return Status::Error(ENOMEM, data_path);
   } catch (...) {
@@ -180,17 +213,19 @@ Status RebuildGuarded(Console& console, FileSystem& fs, const std::string& data_
   }
 }
 
-}  // namespace
-
 int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock,
-               const RunSettings& settings) {
+               const RunSettings& settings, std::string* dry_run_report) {
   Status status = console.Clear();
   std::string data_path;
   bool quit = false;
   std::unique_ptr<DirectoryLock> lock;
   std::string outcome = kNothingChanged;
   if (status.ok()) {
-    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome);
+    status =
+        AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun);
+  }
+  if (status.ok() && !quit && settings.dryRun) {
+    status = CheckReportPath(fs, settings.reportPath, data_path);
   }
   if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
@@ -201,10 +236,14 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock
   bool committed = false;
   if (status.ok() && !quit) {
     RebuildReport report;
-    status = RebuildGuarded(console, fs, data_path, options, stop, &report, clock, settings);
-    committed = status.ok();
+    ScreenProgress progress(console);
+    status = RebuildGuarded(progress, fs, data_path, options, stop, &report, clock, settings);
+    committed = status.ok() && !settings.dryRun;
     if (!report.stuck.empty()) outcome = report.stuck;
-    if (status.ok()) status = ShowReport(console, report);
+    if (status.ok() && settings.dryRun) {
+      status = DeliverDryRunReport(fs, settings, report, dry_run_report);
+    }
+    if (status.ok()) status = ShowReport(console, report, settings);
   }
   if (status.ok()) status = ShowClosing(console, quit);
   if (!status.ok()) return ReportFailure(console, status, committed ? kChangeDone : outcome);

@@ -9,13 +9,22 @@
 #include "console/console.h"
 #include "console/file_system.h"
 #include "run/rebuild.h"
+#include "run/run_options.h"
 #include "run/run_settings.h"
 
 namespace vortanelle {
 
+// What became of the files, as a failure's report ends.
+inline constexpr char kNothingChanged[] = "No file was changed.";
+inline constexpr char kChangeDone[] = "The new files are in place.";
+
 // Writes the failure's report and what became of the files, and gives the
 // exit status for its code.
 int ReportFailure(Console& console, const Status& status, std::string_view outcome);
+
+// The exit status for a failure's code: the code itself when it fits in
+// an exit status, else 1; a quit is no failure.
+int ExitStatusOf(const Status& status);
 
 // Takes the exclusive lock of a data directory for a run or an undo;
 // another run's lock is reported in a sentence of its own.
@@ -26,11 +35,31 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
 // owner a run could not keep, ends the run with nothing changed.
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 
+// Takes the lock of a data directory, finishes or takes back a commit that
+// a crash left unfinished in it, and checks its database files, as every
+// run does before it looks at them. *found tells whether the directory
+// holds the database; a lock that fails for another reason than another
+// run reads as no database. *outcome says, on a failed recovery, what
+// became of the files. A dry run recovers nothing: it refuses a
+// directory with anything to recover.
+Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<DirectoryLock>* lock, bool* found,
+                         std::string* outcome, bool dry_run = false);
+
+// The rebuild, with out of memory and anything else unforeseen ending it
+// like any other failure: its own clean-up has removed its work files.
+Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,
+                      const RunOptions& options, StopCheck stop, RebuildReport* report,
+                      LocalTime clock, const RunSettings& settings);
+
 // Runs the dialogue and the rebuild; gives the exit status: 0 after the
 // closing prompt, else the error code of the failure that ended the run,
-// which is reported on the console first.
+// which is reported on the console first. A dry run without a report file
+// leaves its record of changes in *dry_run_report, for the caller to
+// write out once the terminal is restored.
 int RunProgram(Console& console, FileSystem& fs, StopCheck stop,
-               LocalTime clock = nullptr, const RunSettings& settings = {});
+               LocalTime clock = nullptr, const RunSettings& settings = {},
+               std::string* dry_run_report = nullptr);
 
 }  // namespace vortanelle
 

@@ -25,6 +25,8 @@ namespace {
 constexpr size_t kBlockRecords = 4096;
 constexpr size_t kWriteBlockBytes = 1 << 20;
 constexpr int kProgressColumn = 47;
+constexpr int kIndividualProgressRow = 5;
+constexpr int kMarriageProgressRow = 9;
 constexpr int64_t kProgressIntervalMillis = 50;
 
 // "Processing names in" and the next line read as one phrase.
@@ -47,7 +49,6 @@ struct PassKind<IndividualRecord> {
   static constexpr char kPass = 'I';
   static constexpr int kSlots = kIndividualSlotCount;
   static constexpr const auto& kOffsets = kIndividualSlotOffsets;
-  static constexpr int kProgressRow = 5;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::individualsRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::individualsDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.individual_rules(); }
@@ -58,7 +59,6 @@ struct PassKind<MarriageRecord> {
   static constexpr char kPass = 'M';
   static constexpr int kSlots = kMarriageSlotCount;
   static constexpr const auto& kOffsets = kMarriageSlotOffsets;
-  static constexpr int kProgressRow = 9;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::marriagesRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::marriagesDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
@@ -88,19 +88,20 @@ struct NewFile {
   }
 };
 
-// Draws the number of the record in hand at most every 50 ms, and always
+// Shows the number of the record in hand at most every 50 ms, and always
 // the last one when the pass ends, so the screen ends as if every number
 // had been drawn.
 class ProgressCounter {
  public:
-  ProgressCounter(Console& console, int row) : console_(console), row_(row) {}
+  ProgressCounter(PassProgress& progress, char pass, int64_t records)
+      : progress_(progress), pass_(pass), records_(records) {}
 
   // Called once a block: even a slow disk hands over a block of records
   // in well under 50 ms.
   Status Show(int64_t number) {
     pending_ = number;
     const bool drawn = drawn_number_ >= 0;
-    int64_t now = console_.NowMillis();
+    int64_t now = progress_.NowMillis();
     if (drawn && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
     last_draw_ = now;
     return Draw();
@@ -117,14 +118,12 @@ class ProgressCounter {
  private:
   Status Draw() {
     drawn_number_ = pending_;
-    VORTANELLE_RETURN_IF_ERROR(console_.MoveTo(kProgressColumn, row_));
-    VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, pending_, 0));
-    VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
-    return console_.Flush();
+    return progress_.ShowRecord(pass_, pending_, records_);
   }
 
-  Console& console_;
-  int row_;
+  PassProgress& progress_;
+  char pass_;
+  int64_t records_;
   int64_t pending_ = -1;
   int64_t drawn_number_ = -1;  // -1 until the first number is drawn
   int64_t last_draw_ = 0;
@@ -132,10 +131,10 @@ class ProgressCounter {
 
 class Rebuild {
  public:
-  Rebuild(Console& console, FileSystem& fs, const std::string& directory,
+  Rebuild(PassProgress& progress, FileSystem& fs, const std::string& directory,
           const RunOptions& options, const RunSettings& settings, StopCheck stop,
           const std::tm& now)
-      : console_(console),
+      : progress_(progress),
         fs_(fs),
         dir_(directory),
         options_(options),
@@ -160,6 +159,9 @@ class Rebuild {
     if (status.ok()) status = StopRequested();
     CommitPlan plan;
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
+    // A dry run ends here, its work files removed by the destructor; the
+    // folder was only chosen, not made.
+    if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
     if (status.ok()) status = WriteChanges(report->backupFolder);
     if (status.ok()) status = WriteManifest();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
@@ -300,25 +302,20 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    VORTANELLE_RETURN_IF_ERROR(DrawProgressScreen());
+    VORTANELLE_RETURN_IF_ERROR(progress_.BeginPass(PassKind<IndividualRecord>::kPass));
     VORTANELLE_RETURN_IF_ERROR(
         RunPass<IndividualRecord>(individuals_, new_individuals_, /*handle=*/true));
     bool marriages = marriages_.size / kMarriageRecordSize >= 2;
-    if (marriages) VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kMarriageLines));
+    if (marriages) VORTANELLE_RETURN_IF_ERROR(progress_.BeginPass(PassKind<MarriageRecord>::kPass));
     return RunPass<MarriageRecord>(marriages_, new_marriages_, marriages);
-  }
-
-  Status DrawProgressScreen() {
-    VORTANELLE_RETURN_IF_ERROR(console_.Clear());
-    VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kProgressScreen));
-    return console_.Flush();
   }
 
   // Copies the file block by block into its new file, rewriting the name
   // slots of each live record from record 1 on when `handle` is set.
   template <class Record>
   Status RunPass(OldFile& source, NewFile& target, bool handle) {
-    ProgressCounter progress(console_, PassKind<Record>::kProgressRow);
+    ProgressCounter progress(progress_, PassKind<Record>::kPass,
+                             static_cast<int64_t>(source.size / sizeof(Record{}.bytes)));
     Status status = CopyAndHandle<Record>(source, target, handle, progress);
     Status drawn = progress.Settle();
     return status.ok() ? drawn : status;
@@ -510,6 +507,8 @@ class Rebuild {
   Status FinishNewFiles(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
     report->newCount = log_.newNameRecords = tree_.record_count();
+    report->individualsRewritten = log_.individualsRewritten;
+    report->marriagesRewritten = log_.marriagesRewritten;
     tree_.WriteTreeHeader(tree_.record_count());
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
@@ -573,6 +572,21 @@ class Rebuild {
   // Written beside the database before the commit and moved into the
   // backup folder by it, so that a run that did not commit leaves none.
   Status WriteChanges(const std::string& folder) {
+    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
+    changes_written_ = true;
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(),
+                            ChangesText(folder));
+  }
+
+  // The record of changes as the commit would keep it, after the same
+  // check that no database file changed meanwhile.
+  Status EndDryRun(RebuildReport* report) {
+    VORTANELLE_RETURN_IF_ERROR(CheckUnchanged(/*by_name=*/false));
+    report->changes = ChangesText(report->backupFolder);
+    return Status::Ok();
+  }
+
+  std::string ChangesText(const std::string& folder) {
     log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == '5');
     ChangeLogContext context;
     context.when = now_;
@@ -583,10 +597,7 @@ class Rebuild {
 #ifdef _WIN32
     context.lineEnd = "\r\n";
 #endif
-    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
-    changes_written_ = true;
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(),
-                            FormatChangeLog(log_, context));
+    return FormatChangeLog(log_, context);
   }
 
   // The old files and the record of the changes go into the backup folder
@@ -625,7 +636,7 @@ class Rebuild {
     if (pending_written_) static_cast<void>(fs_.SyncDirectory(dir_));
   }
 
-  Console& console_;
+  PassProgress& progress_;
   FileSystem& fs_;
   const std::string dir_;
   const RunOptions& options_;
@@ -651,6 +662,21 @@ class Rebuild {
 
 }  // namespace
 
+Status ScreenProgress::BeginPass(char pass) {
+  if (pass == 'M') return WritePlacedLines(console_, kMarriageLines);
+  VORTANELLE_RETURN_IF_ERROR(console_.Clear());
+  VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kProgressScreen));
+  return console_.Flush();
+}
+
+Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/) {
+  const int row = pass == 'M' ? kMarriageProgressRow : kIndividualProgressRow;
+  VORTANELLE_RETURN_IF_ERROR(console_.MoveTo(kProgressColumn, row));
+  VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, number, 0));
+  VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
+  return console_.Flush();
+}
+
 std::tm LocalTimeNow(LocalTime clock) {
   if (clock) return clock();
   std::time_t now = std::time(nullptr);
@@ -663,12 +689,20 @@ std::tm LocalTimeNow(LocalTime clock) {
   return local;
 }
 
+Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
+                       const std::string& directory, const RunOptions& options,
+                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       const RunSettings& settings) {
+  Rebuild rebuild(progress, fs, directory, options, settings, stop, LocalTimeNow(clock));
+  return rebuild.Run(report);
+}
+
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
                        StopCheck stop, RebuildReport* report, LocalTime clock,
                        const RunSettings& settings) {
-  Rebuild rebuild(console, fs, directory, options, settings, stop, LocalTimeNow(clock));
-  return rebuild.Run(report);
+  ScreenProgress progress(console);
+  return RebuildDatabase(progress, fs, directory, options, stop, report, clock, settings);
 }
 
 }  // namespace vortanelle

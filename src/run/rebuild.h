@@ -30,6 +30,39 @@ struct RebuildReport {
   // When the commit could neither be finished nor taken back: which file
   // is where, and what the user can do.
   std::string stuck;
+  // Live records whose name pointers the passes rewrote.
+  int64_t individualsRewritten = 0;
+  int64_t marriagesRewritten = 0;
+  // A dry run: the record of changes that the commit would have kept, word
+  // for word, with the backup folder it would have made.
+  std::string changes;
+};
+
+// How the passes show how far they are: the progress screen of the
+// dialogue, or the status line of the batch form.
+class PassProgress {
+ public:
+  virtual ~PassProgress() = default;
+  // Before the individual pass ('I') and, when there is one, before the
+  // marriage pass ('M').
+  virtual Status BeginPass(char pass) = 0;
+  // The record in hand, RIN or MRIN, of a file of `records` records.
+  virtual Status ShowRecord(char pass, int64_t number, int64_t records) = 0;
+  // Milliseconds of a steady clock, to draw at a bounded rate.
+  virtual int64_t NowMillis() = 0;
+};
+
+// The progress screen of the dialogue: the number of the record in hand
+// under "RIN #" or "MRIN #".
+class ScreenProgress : public PassProgress {
+ public:
+  explicit ScreenProgress(Console& console) : console_(console) {}
+  Status BeginPass(char pass) override;
+  Status ShowRecord(char pass, int64_t number, int64_t records) override;
+  int64_t NowMillis() override { return console_.NowMillis(); }
+
+ private:
+  Console& console_;
 };
 
 // Gives the number of a signal that asked the run to stop, or 0.
@@ -43,8 +76,15 @@ std::tm LocalTimeNow(LocalTime clock);
 // Runs the passes (drawing the progress screen) and commits: the old
 // files, a record of the changes and a manifest go into a new backup
 // folder, the new files take their place. On failure every file of the
-// directory is as it was, unless report->stuck says otherwise.
+// directory is as it was, unless report->stuck says otherwise. A dry run
+// stops before the commit, with report->changes, and leaves every file
+// and entry as it was.
 Status RebuildDatabase(Console& console, FileSystem& fs,
+                       const std::string& directory, const RunOptions& options,
+                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr,
+                       const RunSettings& settings = {});
+// The same, showing the passes through `progress`.
+Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
                        StopCheck stop, RebuildReport* report, LocalTime clock = nullptr,
                        const RunSettings& settings = {});

@@ -2,6 +2,8 @@
 #ifndef VORTANELLE_RUN_RUN_SETTINGS_H_
 #define VORTANELLE_RUN_RUN_SETTINGS_H_
 
+#include <string>
+
 #include "paf/code_page.h"
 
 namespace vortanelle {
@@ -10,6 +12,11 @@ struct RunSettings {
   // The DOS code page the texts are shown in (changes.txt); the data
   // files themselves are never converted.
   CodePage codePage = CodePage::k437;
+  // The whole run is made and checked, but nothing is put in place: the
+  // work files go again and no backup folder is made.
+  bool dryRun = false;
+  // Where a dry run writes its record of changes; empty: standard output.
+  std::string reportPath;
 };
 
 }  // namespace vortanelle

@@ -58,7 +58,11 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
       {"-x", "invalid option -- 'x'"},
       {"--undo /a /b /c", "extra operand '/c'"},
       {"--undo --list /a /b", "--undo --list takes no FOLDER"},
-      {"somewhere", "extra operand 'somewhere'"},
+      {"somewhere else", "extra operand 'else'"},
+      {"--county add", "--county needs a DIRECTORY"},
+      {"--county add --county-levels 224 somewhere",
+       "invalid argument '224' for '--county-levels' (XYZ)"},
+      {"--report r.txt somewhere", "--report needs --dry-run"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args);

@@ -155,7 +155,9 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
       if (n == k) {
         Snapshot before = fs.Snapshot();
         second_status = RunThrough(fs, kDialogue);
-        if (locked) EXPECT_EQ(fs.Snapshot(), before);
+        if (locked) {
+          EXPECT_EQ(fs.Snapshot(), before);
+        }
       }
       // Held from the next operation on.
       if (first.current_operation() == FileOperation::kLock) locked = true;
@@ -168,6 +170,7 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
   }
   // Every operation after the lock saw the second run refused.
   EXPECT_GE(refused, total - 2);
+  std::printf("a second run at each of %d operations: %d turned away\n", total, refused);
 }
 
 // INDIV2.DAT grows by a record (another program's write) at each step of
@@ -224,6 +227,8 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     EXPECT_EQ(fs.FileBytes("/db/INDIV2.DAT").size(), people.size() + extra.size());
   }
   EXPECT_GT(caught, total / 2);
+  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total,
+              caught);
 }
 
 }  // namespace

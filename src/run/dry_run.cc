@@ -1,0 +1,109 @@
+#include "run/dry_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "run/work_files.h"
+
+namespace vortanelle {
+namespace {
+
+constexpr char kStandardOutput[] = "standard output";
+constexpr char kPartSuffix[] = ".vortanelle-part";
+
+// The directory as the system resolves it, links and "..", so that two
+// spellings of one directory compare equal.
+std::filesystem::path Resolved(std::filesystem::path path) {
+  if (path.empty()) path = ".";
+  std::error_code ignored;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ignored);
+  resolved = (resolved.empty() ? path : resolved).lexically_normal();
+  // "/db/" and "/db" are one directory.
+  if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
+  return resolved;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+Status Refused(const std::string& report, const std::string& why) {
+  return Status::Said(EINVAL, report, "The report cannot be written to " + report + ": " + why);
+}
+
+// Whether the existing report file is a file of the directory. A
+// directory that cannot be listed is left to the run to report.
+bool IsFileOf(FileSystem& fs, const FileIdentity& report, const std::string& directory) {
+  std::vector<std::string> names;
+  if (!fs.List(directory, &names).ok()) return false;
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    FileIdentity identity;
+    return fs.Identify(directory + name, &identity).ok() && SameFile(identity, report);
+  });
+}
+
+// The entries a run or an undo makes in the data directory for a while.
+std::vector<std::string> WorkEntryNames() {
+  std::vector<std::string> names = {kJournalName,      kJournalDraftName, kPendingName,
+                                    kPendingDraftName, kChangesDraftName, kManifestDraftName};
+  for (const char* kept : kKeptFileNames) {
+    names.push_back(NewFileNameFor(kept));
+    names.push_back(UndoCopyNameFor(kept));
+  }
+  return names;
+}
+
+}  // namespace
+
+Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory) {
+  for (const std::string& name : WorkEntryNames()) {
+    std::string found;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, name, &found));
+    if (found.empty()) continue;
+    return Status::Said(EEXIST, found,
+                        found + " is left from an earlier run that did not finish, and a dry "
+                                "run changes nothing: start the dialogue of VORTANELLE on " +
+                            directory + " once and quit at the menu, which clears it up");
+  }
+  return Status::Ok();
+}
+
+std::string ReportPlace(const RunSettings& settings) {
+  return settings.reportPath.empty() ? std::string(kStandardOutput) : settings.reportPath;
+}
+
+Status CheckReportPath(FileSystem& fs, const std::string& report, const std::string& directory) {
+  if (report.empty()) return Status::Ok();
+  if (Resolved(std::filesystem::path(report).parent_path()) == Resolved(directory)) {
+    return Refused(report, "it is in the data directory, which a dry run leaves as it was");
+  }
+  EntryKind kind = EntryKind::kMissing;
+  VORTANELLE_RETURN_IF_ERROR(fs.Kind(report, &kind));
+  if (kind == EntryKind::kDirectory || kind == EntryKind::kOther) {
+    return Refused(report, "it is not a regular file");
+  }
+  if (kind != EntryKind::kFile) return Status::Ok();
+  FileIdentity identity;
+  VORTANELLE_RETURN_IF_ERROR(fs.Identify(report, &identity));
+  if (IsFileOf(fs, identity, directory)) return Refused(report, "it is a file of the data directory");
+  return Status::Ok();
+}
+
+Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& text) {
+  const std::string part = path + kPartSuffix;
+  std::unique_ptr<File> file;
+  VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(part, path, &file));
+  Status status = file->WriteAt(0, text.data(), text.size());
+  if (status.ok()) status = file->Sync();
+  Status closed = file->Close();
+  if (status.ok()) status = closed;
+  if (status.ok()) status = fs.Rename(part, path);
+  if (!status.ok()) static_cast<void>(fs.Remove(part));
+  return status;
+}
+
+}  // namespace vortanelle

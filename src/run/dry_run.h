@@ -1,0 +1,33 @@
+// Where the record of changes of a dry run goes: a file the user names
+// (--report FILE), or standard output once the dialogue is over.
+#ifndef VORTANELLE_RUN_DRY_RUN_H_
+#define VORTANELLE_RUN_DRY_RUN_H_
+
+#include <string>
+
+#include "console/file_system.h"
+#include "run/run_settings.h"
+
+namespace vortanelle {
+
+// The report file, or "standard output", as the closing lines name it.
+std::string ReportPlace(const RunSettings& settings);
+
+// A report file may not be made in the data directory, which a dry run
+// leaves as it was, nor be one of its files under another name (a hard
+// link). Checked before anything is read.
+Status CheckReportPath(FileSystem& fs, const std::string& report, const std::string& directory);
+
+// What an earlier run left in the directory, a journal of an unfinished
+// commit or work files of a stopped run, is cleared up at the start of
+// every run; a dry run, which changes nothing, refuses to start instead.
+Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory);
+
+// Writes the report whole beside its place and then puts it there in one
+// step, so that an existing file is replaced, never half written, and a
+// symbolic link at the place is replaced rather than followed.
+Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& text);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_DRY_RUN_H_

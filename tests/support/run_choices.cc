@@ -1,0 +1,131 @@
+#include "support/run_choices.h"
+
+#include "run/command_line.h"
+#include "support/fixed_time.h"
+#include "support/paf_fixture.h"
+
+namespace vortanelle {
+namespace {
+
+// Each digit 2 or 3 (counties) or 3 or 4 (states), in all eight ways.
+std::vector<std::string> EveryLevels(char low) {
+  std::vector<std::string> levels;
+  for (int bits = 0; bits < 8; ++bits) {
+    std::string answer;
+    for (int i = 2; i >= 0; --i) answer += static_cast<char>(low + ((bits >> i) & 1));
+    levels.push_back(answer);
+  }
+  return levels;
+}
+
+}  // namespace
+
+std::vector<RunChoices> EveryRunChoice() {
+  std::vector<RunChoices> all;
+  std::vector<std::pair<char, std::string>> counties = {{' ', "222"}};
+  std::vector<std::pair<char, std::string>> states = {{' ', "333"}};
+  for (char choice : {'1', '2'}) {
+    for (const std::string& levels : EveryLevels('2')) counties.push_back({choice, levels});
+  }
+  for (char choice : {'3', '4'}) {
+    for (const std::string& levels : EveryLevels('3')) states.push_back({choice, levels});
+  }
+  for (const auto& [county, county_levels] : counties) {
+    for (const auto& [state, state_levels] : states) {
+      for (char usa : {' ', '5', '6'}) {
+        all.push_back({county, county_levels, state, state_levels, usa});
+      }
+    }
+  }
+  return all;
+}
+
+std::vector<RunChoices> SomeRunChoices() {
+  return {
+      {},
+      {'1', "222"},
+      {'1', "323"},
+      {'2', "233"},
+      {' ', "222", '3', "343"},
+      {' ', "222", '4', "333"},
+      {' ', "222", ' ', "333", '5'},
+      {' ', "222", ' ', "333", '6'},
+      {'1', "232", '3', "434", '5'},
+      {'2', "333", '4', "444", '6'},
+  };
+}
+
+std::string MenuKeys(const RunChoices& c) {
+  std::string keys;
+  if (c.county != ' ') keys += c.county + c.countyLevels;
+  if (c.state != ' ') keys += c.state + c.stateLevels;
+  if (c.usa != ' ') keys += c.usa;
+  return keys + "7";
+}
+
+std::vector<std::string> BatchOptions(const RunChoices& c) {
+  std::vector<std::string> options;
+  if (c.county != ' ') {
+    options.insert(options.end(), {"--county", c.county == '1' ? "add" : "delete",
+                                   "--county-levels", c.countyLevels});
+  }
+  if (c.state != ' ') {
+    options.insert(options.end(), {"--state", c.state == '3' ? "codes" : "names",
+                                   "--state-levels", c.stateLevels});
+  }
+  if (c.usa != ' ') options.insert(options.end(), {"--usa", c.usa == '5' ? "add" : "remove"});
+  return options;
+}
+
+std::string Describe(const RunChoices& c) {
+  std::string text;
+  if (c.county != ' ') text += std::string(1, c.county) + "/" + c.countyLevels + " ";
+  if (c.state != ' ') text += std::string(1, c.state) + "/" + c.stateLevels + " ";
+  if (c.usa != ' ') text += std::string(1, c.usa);
+  return text.empty() ? "no choice" : text;
+}
+
+void SetPlaceDatabase(MemoryFileSystem& fs) {
+  // Record 2 on: 2 Smith, 3 Cook, 4 Ill, 5 Cook Co., 6 Illinois, 7 USA,
+  // 8 IL, 9 Orleans, 10 La, 11 Ontario, 12 Canada, 13 Unused,
+  // 14 San Bernardino, 15 Calif, 16 COOK, 17 Orleans Par.
+  fs.SetFile(Db("NAME2.DAT"),
+             OldNameFile({"Smith", "Cook", "Ill", "Cook Co.", "Illinois", "USA", "IL", "Orleans",
+                          "La", "Ontario", "Canada", "Unused", "San Bernardino", "Calif", "COOK",
+                          "Orleans Par."}));
+  fs.SetFile(Db("INDIV2.DAT"),
+             Records({IndividualHeader(),
+                      Individual({{1, 2}, {7, 3}, {8, 4}, {9, 7}, {11, 5}, {12, 6},
+                                  {15, 9}, {16, 10}, {19, 11}, {20, 12}}),
+                      Individual({{1, 2}, {6, 3}, {7, 4}, {8, 8}, {12, 14}, {13, 15},
+                                  {14, 17}, {15, 10}, {18, 16}, {19, 4}, {21, 7}}),
+                      Individual({{1, 13}, {7, 3}}, 'D'),
+                      Individual({{7, 14}, {8, 15}, {9, 7}, {10, 3}, {11, 6}, {16, 16},
+                                  {17, 6}, {20, 9}, {21, 10}})}));
+  fs.SetFile(Db("MARR2.DAT"),
+             Records({MarriageHeader(), Marriage({{2, 3}, {3, 6}, {4, 7}}),
+                      Marriage({{2, 17}, {3, 10}, {5, 2}}), Marriage({{1, 16}, {2, 8}})}));
+}
+
+Status CapturedBatchOutput::Out(std::string_view text) {
+  out += text;
+  return Status::Ok();
+}
+
+Status CapturedBatchOutput::Err(std::string_view text) {
+  err += text;
+  return Status::Ok();
+}
+
+int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
+                 CapturedBatchOutput& out) {
+  options.push_back(kTypedDb);
+  std::vector<const char*> arguments;
+  for (const std::string& option : options) arguments.push_back(option.c_str());
+  ParsedCommandLine parsed = ParseCommandLine(arguments);
+  if (!parsed.fault.empty() || parsed.line.mode != Mode::kBatch) return -1;
+  return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
+                  out, nullptr, &FixedTime);
+}
+
+}  // namespace vortanelle

@@ -1,0 +1,63 @@
+// The menu's choices and level answers, as keys for the dialogue and as
+// options of the batch form, and a database whose places every choice
+// changes, for tests that run the same choices both ways.
+#ifndef VORTANELLE_TESTS_SUPPORT_RUN_CHOICES_H_
+#define VORTANELLE_TESTS_SUPPORT_RUN_CHOICES_H_
+
+#include <string>
+#include <vector>
+
+#include "console/memory_file_system.h"
+#include "run/batch_run.h"
+
+namespace vortanelle {
+
+struct RunChoices {
+  char county = ' ';  // '1' add, '2' delete, ' ' none
+  std::string countyLevels = "222";
+  char state = ' ';  // '3' codes, '4' names, ' ' none
+  std::string stateLevels = "333";
+  char usa = ' ';  // '5' add, '6' remove, ' ' none
+};
+
+// Every choice with every level answer: 17 county ways, 17 state ways
+// and 3 USA ways.
+std::vector<RunChoices> EveryRunChoice();
+
+// A few choices that between them change every kind of place.
+std::vector<RunChoices> SomeRunChoices();
+
+// The keys from the menu on: the choices with their answers, then 7.
+std::string MenuKeys(const RunChoices& choices);
+
+// The same choices as options of the batch form.
+std::vector<std::string> BatchOptions(const RunChoices& choices);
+
+// A readable name for a trace: "1/323 3/343 5".
+std::string Describe(const RunChoices& choices);
+
+// A database in the test directory (see fixed_time.h) with counties,
+// parishes, states, postal codes and "USA" in every place of individuals
+// and marriages, names equal but for case, an unused name and a deleted
+// individual.
+void SetPlaceDatabase(MemoryFileSystem& fs);
+
+// What the batch form writes, kept; a clock that moves 100 ms a reading.
+struct CapturedBatchOutput : BatchOutput {
+  std::string out, err;
+  bool terminal = false;
+  int64_t now = 0;
+  Status Out(std::string_view text) override;
+  Status Err(std::string_view text) override;
+  bool ErrIsTerminal() override { return terminal; }
+  int64_t NowMillis() override { return now += 100; }
+};
+
+// The batch form on the test directory as main starts it, the options
+// read by the command line, at the fixed time; -1 for a bad command line.
+int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
+                 CapturedBatchOutput& out);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_TESTS_SUPPORT_RUN_CHOICES_H_
