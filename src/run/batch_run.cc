@@ -97,9 +97,12 @@ std::string FullPath(const std::string& directory) {
   return text;
 }
 
+// The values of the summary stand in one column.
+constexpr size_t kSummaryColumn = 24;
+
 std::string Row(std::string_view label, const std::string& value) {
   std::string line(label);
-  line.resize(std::max<size_t>(line.size(), 22), ' ');
+  line.resize(std::max(line.size() + 1, kSummaryColumn - 1), ' ');
   return line + value + "\n";
 }
 
@@ -114,7 +117,7 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
                                         std::to_string(report.marriagesRewritten) +
                                         " marriages");
   if (settings.dryRun) {
-    text += Row("A run would keep the old files in:", folder);
+    text += Row("Old files would go to:", folder);
     return text + "The changes are listed in " + ReportPlace(settings) + ".\n";
   }
   text += Row("Old files kept in:", folder);
