@@ -246,6 +246,8 @@ size_t NameLengthWithoutTerm(NameField text) {
 }  // namespace
 
 bool CountyTermCutName(const NameField& before, const NameField& after) {
+  // An unchanged text cut nothing; no need to take terms off it.
+  if (before == after) return false;
   return NameLengthWithoutTerm(after) < NameLengthWithoutTerm(before);
 }
 

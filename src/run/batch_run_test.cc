@@ -54,11 +54,11 @@ TEST(BatchRunTest, SummarySaysWhatChangedAndWhereTheOldFilesAre) {
   ASSERT_EQ(RunBatchWith(fs, {"--county", "add"}, out), 0);
   const std::string folder = std::string(kDb) + kFixedBackupFolder;
   const char separator = kDb[std::string(kDb).size() - 1];
-  EXPECT_EQ(out.out, "Name records before:  18\n"
-                     "Name records after:   18\n"
-                     "Records rewritten:    3 individuals, 3 marriages\n"
-                     "Old files kept in:    " + folder + "\n"
-                     "Record of changes:    " + folder + separator + "changes.txt\n");
+  EXPECT_EQ(out.out, "Name records before:   18\n"
+                     "Name records after:    18\n"
+                     "Records rewritten:     3 individuals, 3 marriages\n"
+                     "Old files kept in:     " + folder + "\n"
+                     "Record of changes:     " + folder + separator + "changes.txt\n");
   EXPECT_EQ(out.err, "");
 }
 
