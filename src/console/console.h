@@ -65,11 +65,6 @@ struct PlacedLine {
 
 Status WritePlacedLines(Console& console, std::span<const PlacedLine> lines);
 
-// a to z become A to Z; every other byte is unchanged.
-constexpr int UpperCaseKey(int key) {
-  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
-}
-
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_CONSOLE_CONSOLE_H_

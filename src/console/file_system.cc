@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "console/ascii_case.h"
+
 namespace vortanelle {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 std::string LowerCase(std::string text) {
   for (char& c : text) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/ascii_case.h"
 #include "console/buffered_terminal.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
@@ -264,7 +265,7 @@ Status TerminalConsole::AwaitLargerTerminal(TerminalSize size) {
     if (status.code() == kResized) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(status);
     if (key.length == 1 && (key.code == '\r' || key.code == '\n')) return Status::Ok();
-    if (key.length == 1 && UpperCaseKey(key.code) == 'Q') return Status::Error(kUserQuit, {});
+    if (key.length == 1 && UpperCaseChar(key.code) == 'Q') return Status::Error(kUserQuit, {});
   }
 }
 

@@ -16,10 +16,4 @@ std::string_view TextBeforeNul(std::string_view field) {
   return field.substr(0, field.find('\0'));
 }
 
-std::string UpperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = UpperCaseChar(c);
-  return upper;
-}
-
 }  // namespace vortanelle

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+// Names are upper-cased by the one rule of the whole program.
+#include "console/ascii_case.h"
+
 namespace vortanelle {
 
 using NameField = std::string;
@@ -28,12 +31,6 @@ void PadNameField(NameField& text);
 
 // The characters before the first NUL.
 std::string_view TextBeforeNul(std::string_view field);
-
-// a to z become A to Z; every other byte is unchanged.
-constexpr char UpperCaseChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-std::string UpperCased(std::string_view text);
 
 }  // namespace vortanelle
 

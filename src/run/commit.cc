@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "console/ascii_case.h"
+
 namespace vortanelle {
 namespace {
 
@@ -20,13 +22,6 @@ enum class StepState {
   kEither,    // nothing tells (a removal of what is gone)
   kMismatch,  // neither: the directory is not as the plan predicts
 };
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 bool Exists(FileSystem& fs, const std::string& path, Status* status) {
   EntryKind kind = EntryKind::kMissing;
@@ -59,8 +54,8 @@ bool IsMovable(const std::string& name) {
 bool IsReplacementFor(const std::string& from, const std::string& to) {
   const std::string usual = UsualNameOf(to);
   if (usual.empty() || !IsPlainName(from) || !IsPlainName(to)) return false;
-  const std::string upper = Upper(from);
-  return upper == Upper(NewFileNameFor(usual)) || upper == Upper(UndoCopyNameFor(usual));
+  const std::string upper = UpperCased(from);
+  return upper == UpperCased(NewFileNameFor(usual)) || upper == UpperCased(UndoCopyNameFor(usual));
 }
 
 // Steps in the order folder, moves, replacements, the one removal; each
@@ -73,7 +68,7 @@ bool HasFixedForm(const CommitPlan& plan) {
     const CommitStep& step = plan.steps[i];
     if (step.kind < last) return false;
     last = step.kind;
-    if (!sources.insert(Upper(step.from)).second) return false;
+    if (!sources.insert(UpperCased(step.from)).second) return false;
     std::string stamp;
     int n = 0;
     switch (step.kind) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/ascii_case.h"
 #include "run/start_screens.h"
 
 namespace vortanelle {
@@ -113,7 +114,7 @@ Status DrawMenu(Console& console, const RunOptions& options,
 }
 
 bool IsMenuKey(int key) {
-  return (key >= '1' && key <= '7') || UpperCaseKey(key) == kQuitKey;
+  return (key >= '1' && key <= '7') || UpperCaseChar(key) == kQuitKey;
 }
 
 // Reads keys until one that `accepts` takes; the others leave no sign.
@@ -178,7 +179,7 @@ Status ShowOptionMenu(Console& console, RunOptions* options) {
     int key = 0;
     VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(console, IsMenuKey, &key));
     prompt = kNextPrompt;
-    if (UpperCaseKey(key) == kQuitKey) {
+    if (UpperCaseChar(key) == kQuitKey) {
       options->quitRequested = true;
       return Status::Ok();
     }

@@ -1,5 +1,6 @@
 #include "run/start_screens.h"
 
+#include "console/ascii_case.h"
 #include "run/data_path.h"
 
 namespace vortanelle {
@@ -49,7 +50,7 @@ Status AwaitProceedOrQuit(Console& console, bool* quit) {
   for (;;) {
     int key = 0;
     VORTANELLE_RETURN_IF_ERROR(console.ReadKey(&key));
-    key = UpperCaseKey(key);
+    key = UpperCaseChar(key);
     if (key == kQuitKey || key == kProceedKey) {
       *quit = key == kQuitKey;
       return Status::Ok();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <tuple>
 
+#include "console/ascii_case.h"
 #include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/data_path.h"
@@ -233,7 +234,7 @@ class Undo {
     for (;;) {
       int key = 0;
       VORTANELLE_RETURN_IF_ERROR(console_.ReadKey(&key));
-      key = UpperCaseKey(key);
+      key = UpperCaseChar(key);
       if (key == 'Y' || key == 'N') {
         *confirmed = key == 'Y';
         VORTANELLE_RETURN_IF_ERROR(console_.Write(std::string(1, static_cast<char>(key))));

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sstream>
 
+#include "console/ascii_case.h"
 #include "run/checksum.h"
 
 namespace vortanelle {
@@ -27,14 +28,6 @@ constexpr char kUndoCopyPrefix[] = "vortanelle-undo-";
 constexpr char kManifestHeading[] = "VORTANELLE BACKUP 1";
 constexpr size_t kDigestBlock = 1 << 20;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = UpperAscii(c);
-  return upper;
-}
-
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -53,7 +46,7 @@ bool ParseNumber(const std::string& word, uint64_t* value) {
 }  // namespace
 
 std::string UsualNameOf(std::string_view name) {
-  const std::string upper = UpperAscii(name);
+  const std::string upper = UpperCased(name);
   for (const char* usual : kKeptFileNames) {
     if (upper == usual) return usual;
   }
@@ -70,10 +63,10 @@ std::string UndoCopyNameFor(const std::string& name) { return kUndoCopyPrefix + 
 
 bool IsWorkFileName(std::string_view name) {
   if (name == kChangesDraftName || name == kManifestDraftName) return true;
-  const std::string upper = UpperAscii(name);
+  const std::string upper = UpperCased(name);
   for (const char* usual : kKeptFileNames) {
-    if (upper == UpperAscii(NewFileNameFor(usual)) ||
-        upper == UpperAscii(UndoCopyNameFor(usual))) {
+    if (upper == UpperCased(NewFileNameFor(usual)) ||
+        upper == UpperCased(UndoCopyNameFor(usual))) {
       return true;
     }
   }
