@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/file_system.h"
+#include "console/standard_streams.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
 #include "run/batch_run.h"
@@ -45,7 +46,7 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     if (status != stop.code()) std::fprintf(stderr, "vortanelle: %s.\n", stop.Describe().c_str());
     return stop.code();
   }
-  if (!report.empty() && Print(report) != 0) return EIO;
+  if (!report.empty() && Print(vortanelle::ForTextStream(report)) != 0) return EIO;
   return status;
 }
 

@@ -6,4 +6,6 @@ namespace vortanelle {
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+std::string ForTextStream(std::string_view text) { return std::string(text); }
+
 }  // namespace vortanelle

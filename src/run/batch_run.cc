@@ -67,7 +67,8 @@ class StandardOutput : public BatchOutput {
   }
 
  private:
-  static Status Put(std::FILE* stream, std::string_view text, const char* name) {
+  static Status Put(std::FILE* stream, std::string_view bytes, const char* name) {
+    const std::string text = ForTextStream(bytes);
     if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
         std::fflush(stream) == 0) {
       return Status::Ok();
@@ -96,9 +97,12 @@ std::string FullPath(const std::string& directory) {
   return text;
 }
 
+// The values of the summary stand in one column.
+constexpr size_t kSummaryColumn = 24;
+
 std::string Row(std::string_view label, const std::string& value) {
   std::string line(label);
-  line.resize(std::max<size_t>(line.size(), 22), ' ');
+  line.resize(std::max(line.size() + 1, kSummaryColumn - 1), ' ');
   return line + value + "\n";
 }
 
@@ -113,7 +117,7 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
                                         std::to_string(report.marriagesRewritten) +
                                         " marriages");
   if (settings.dryRun) {
-    text += Row("A run would keep the old files in:", folder);
+    text += Row("Old files would go to:", folder);
     return text + "The changes are listed in " + ReportPlace(settings) + ".\n";
   }
   text += Row("Old files kept in:", folder);

@@ -177,6 +177,10 @@ TEST(DryRunTest, BatchDryRunPutsTheReportAloneOnStandardOutput) {
     ASSERT_EQ(RunBatchWith(db.fs, options, dry), 0) << dry.err;
     EXPECT_TRUE(db.Unchanged());
     EXPECT_TRUE(dry.err.starts_with("Dry run: no file was changed.\n")) << dry.err;
+    EXPECT_NE(dry.err.find("\nOld files would go to: " + std::string(kDb) + kFixedBackupFolder +
+                           "\n"),
+              std::string::npos)
+        << dry.err;
     EXPECT_TRUE(dry.err.ends_with("The changes are listed in standard output.\n")) << dry.err;
 
     ASSERT_EQ(RunBatchWith(db.fs, BatchOptions(choices), real), 0);

@@ -156,7 +156,9 @@ TEST_F(ManPageTest, HasEverySection) {
 
 TEST_F(ManPageTest, DocumentsTheOptionsThatHelpLists) {
   std::set<std::string> listed = OptionsIn(help_);
-  for (const char* option : {"--help", "-h", "--version", "-V", "--undo"}) {
+  for (const char* option : {"--help", "-h", "--version", "-V", "--undo", "--dry-run", "--report",
+                             "--county", "--county-levels", "--state", "--state-levels",
+                             "--usa"}) {
     EXPECT_TRUE(listed.contains(option)) << option << " in\n" << help_;
   }
   EXPECT_EQ(OptionsIn(SectionText("SYNOPSIS")), listed);

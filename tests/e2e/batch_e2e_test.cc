@@ -52,9 +52,9 @@ TEST(BatchEndToEndTest, RebuildsAsTheDialogueDoesAndSaysWhereTheOldFilesAre) {
             WithoutTheTime(ChangesOfTheOnlyRun(dialogue.path())));
   ASSERT_EQ(Subdirectories(batch.path()).size(), 1u);
   const std::string folder = batch.path() + "/" + Subdirectories(batch.path())[0];
-  EXPECT_NE(run.out.find("Old files kept in:    " + folder + "\n"), std::string::npos)
+  EXPECT_NE(run.out.find("Old files kept in:     " + folder + "\n"), std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("Record of changes:    " + folder + "/changes.txt\n"),
+  EXPECT_NE(run.out.find("Record of changes:     " + folder + "/changes.txt\n"),
             std::string::npos)
       << run.out;
 }
