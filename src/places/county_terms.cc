@@ -51,6 +51,25 @@ constexpr std::array<DeletionStep, 9> kDeletionSteps = {{
      false},
 }};
 
+// Every pattern is a blank and then C or P, so a text whose upper-case
+// copy holds neither " C" nor " P" has no term to cut.
+constexpr bool EveryPatternStartsWithBlankCOrP() {
+  for (const DeletionStep& step : kDeletionSteps) {
+    for (std::string_view pattern : {step.countyPattern, step.parishPattern}) {
+      if (pattern.size() < 2 || pattern[0] != ' ' || (pattern[1] != 'C' && pattern[1] != 'P')) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(EveryPatternStartsWithBlankCOrP());
+
+bool MayHoldTerm(std::string_view upper) {
+  return upper.find(" C") != std::string_view::npos ||
+         upper.find(" P") != std::string_view::npos;
+}
+
 bool CutConditionHolds(CutCondition condition, const NameField& text, int p) {
   const bool ends = CharAt(text, p + 4) == '\0';
   const bool fifthNul = CharAt(text, p + 5) == '\0';
@@ -229,6 +248,7 @@ void DeleteCountyTerm(NameField& text, PlaceVerdict verdict) {
   const bool county = verdict == PlaceVerdict::kUnitedStates;
   // Made once: the cuts below do not change it.
   const UpperCaseCopy upper(text);
+  if (!MayHoldTerm(upper.view())) return;
   for (const DeletionStep& step : kDeletionSteps) {
     ApplyDeletionStep(step, county, upper.view(), text);
   }

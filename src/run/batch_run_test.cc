@@ -123,6 +123,39 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
   }
 }
 
+// Ctrl-C during the passes, in a run or a dry run, and a report file that
+// cannot be made: the work files go, and nothing else is left changed.
+TEST(BatchRunTest, StopsAndFailuresOnTheWayLeaveEverythingAsItWas) {
+  struct Case {
+    std::vector<std::string> options;
+    StopCheck stop;
+    int status;
+    std::string err;
+  };
+  const StopCheck interrupt = [] { return 2; };  // SIGINT
+  const std::string stopped = "vortanelle: Stopped by SIGINT (exit status 130). No file was changed.\n";
+  const Case kCases[] = {
+      {{"--county", "add"}, interrupt, 130, stopped},
+      {{"--dry-run"}, interrupt, 130, stopped},
+      {{"--dry-run", "--report", "/nowhere/report.txt"}, nullptr, ENOENT,
+       "vortanelle: Error 2 (No such file or directory) in /nowhere/report.txt. "
+       "No file was changed.\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.options.back());
+    MemoryFileSystem fs;
+    SetPlaceDatabase(fs);
+    const auto before = fs.Snapshot();
+    const auto directories = fs.Directories();
+    CapturedBatchOutput out;
+    EXPECT_EQ(RunBatchWith(fs, c.options, out, c.stop), c.status);
+    EXPECT_EQ(out.err, c.err);
+    EXPECT_EQ(out.out, "");
+    EXPECT_EQ(fs.Snapshot(), before);
+    EXPECT_EQ(fs.Directories(), directories);
+  }
+}
+
 // A crash before the commit left work files; the batch form removes them
 // at its start, as the dialogue does, and then makes the same run.
 TEST(BatchRunTest, RemovesWhatAnEarlierRunLeftBeforeItsCommit) {

@@ -93,17 +93,20 @@ Status CheckReportPath(FileSystem& fs, const std::string& report, const std::str
   return Status::Ok();
 }
 
+// A failure names the report, not the file it is written in first.
 Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& text) {
   const std::string part = path + kPartSuffix;
   std::unique_ptr<File> file;
-  VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(part, path, &file));
+  Status created = fs.CreateExclusive(part, path, &file);
+  if (!created.ok()) return Status::Error(created.code(), path);
   Status status = file->WriteAt(0, text.data(), text.size());
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
   if (status.ok()) status = closed;
   if (status.ok()) status = fs.Rename(part, path);
-  if (!status.ok()) static_cast<void>(fs.Remove(part));
-  return status;
+  if (status.ok()) return status;
+  static_cast<void>(fs.Remove(part));
+  return Status::Error(status.code(), path);
 }
 
 }  // namespace vortanelle

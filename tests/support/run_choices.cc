@@ -118,14 +118,14 @@ Status CapturedBatchOutput::Err(std::string_view text) {
 }
 
 int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out) {
+                 CapturedBatchOutput& out, StopCheck stop) {
   options.push_back(kTypedDb);
   std::vector<const char*> arguments;
   for (const std::string& option : options) arguments.push_back(option.c_str());
   ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.fault.empty() || parsed.line.mode != Mode::kBatch) return -1;
   return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
-                  out, nullptr, &FixedTime);
+                  out, stop, &FixedTime);
 }
 
 }  // namespace vortanelle

@@ -56,7 +56,7 @@ struct CapturedBatchOutput : BatchOutput {
 // The batch form on the test directory as main starts it, the options
 // read by the command line, at the fixed time; -1 for a bad command line.
 int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out);
+                 CapturedBatchOutput& out, StopCheck stop = nullptr);
 
 }  // namespace vortanelle
 
