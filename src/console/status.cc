@@ -17,7 +17,7 @@ std::string ErrorCodeText(int code) {
     case kDirectoryBusy: return "directory in use";
     case kChangedUnderneath: return "file changed during the run";
     default:
-      if (IsStopCode(code)) return "stopped by " + StopSignalName(code - kStoppedBySignal);
+      if (IsStopCode(code)) return "stopped by " + StopSignalName(StopSignalOf(code));
       return std::strerror(code);
   }
 }
@@ -26,7 +26,7 @@ std::string Status::Describe() const {
   if (failure_ && failure_->said) return failure_->detail;
   if (code_ == kUserQuit) return "Quit at the request for a larger terminal";
   if (IsStopCode(code_)) {
-    return "Stopped by " + StopSignalName(code_ - kStoppedBySignal) +
+    return "Stopped by " + StopSignalName(StopSignalOf(code_)) +
            " (exit status " + std::to_string(code_) + ")";
   }
   std::string text = "Error " + std::to_string(code_) + " (" +

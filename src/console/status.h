@@ -30,8 +30,12 @@ enum ErrorCode : int {
   kStoppedBySignal = 128,
 };
 
+// The code of a stop by signal N, and the N of such a code.
+constexpr int StopCodeOf(int signal_number) { return kStoppedBySignal + signal_number; }
+constexpr int StopSignalOf(int code) { return code - kStoppedBySignal; }
+
 // True for the codes of a stop by signal.
-constexpr bool IsStopCode(int code) { return code > kStoppedBySignal && code < kStoppedBySignal + 65; }
+constexpr bool IsStopCode(int code) { return code > kStoppedBySignal && code < StopCodeOf(65); }
 
 // A success is a code and an empty pointer, so that the many calls that
 // succeed on the way through a file cost no more than returning a number;
@@ -83,7 +87,7 @@ class [[nodiscard]] Status {
 
   // A stop by signal N, with the code that the process exits with.
   static Status StoppedBy(int signal_number) {
-    return Error(kStoppedBySignal + signal_number, {});
+    return Error(StopCodeOf(signal_number), {});
   }
 
   // "Error 100 (short read) in INDIV2.DAT at record 7"; for a stop

@@ -1,5 +1,6 @@
 #include "console/status.h"
 
+#include <csignal>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,20 @@ TEST(StatusTest, AtRecordChangesOnlyTheCopy) {
   EXPECT_EQ(at.file(), "NAME2.TMP");
   EXPECT_EQ(failed.record(), -1);
   EXPECT_EQ(Status::Ok().AtRecord(3).record(), 3);
+}
+
+// A stop exits with 128 + N, as a shell reports a process the signal ended.
+TEST(StatusTest, StopCodesAreWhatAShellReports) {
+  EXPECT_EQ(StopCodeOf(SIGINT), 130);
+  EXPECT_EQ(StopCodeOf(SIGTERM), 143);
+  EXPECT_EQ(StopSignalOf(143), SIGTERM);
+  const Status stopped = Status::StoppedBy(SIGTERM);
+  EXPECT_EQ(stopped.code(), 143);
+  EXPECT_EQ(stopped.Describe(), "Stopped by SIGTERM (exit status 143)");
+  EXPECT_FALSE(IsStopCode(kStoppedBySignal));
+  EXPECT_TRUE(IsStopCode(StopCodeOf(1)));
+  EXPECT_TRUE(IsStopCode(StopCodeOf(64)));
+  EXPECT_FALSE(IsStopCode(StopCodeOf(65)));
 }
 
 TEST(StatusTest, SaidFailureIsDescribedByItsSentence) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "console/status.h"
 #include "support/binary_run.h"
 #include "support/pty_session.h"
 #include "support/temp_dir.h"
@@ -212,9 +213,9 @@ TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
       session.Type(prompt.keys);
       ASSERT_TRUE(session.WaitFor(prompt.shown));
       kill(session.pid(), signal.number);
-      EXPECT_EQ(session.Wait(), 128 + signal.number);
+      EXPECT_EQ(session.Wait(), StopCodeOf(signal.number));
       const std::string message = std::string("Stopped by ") + signal.name +
-                                  " (exit status " + std::to_string(128 + signal.number) + ").";
+                                  " (exit status " + std::to_string(StopCodeOf(signal.number)) + ").";
       EXPECT_TRUE(session.WaitFor(message)) << session.screen().ToString();
       EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
     }
@@ -224,7 +225,7 @@ TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
     PtySession session({.args = {"--undo", undone.path()}});
     ASSERT_TRUE(session.WaitFor("Put these files back? (y/n)"));
     kill(session.pid(), signal.number);
-    EXPECT_EQ(session.Wait(), 128 + signal.number);
+    EXPECT_EQ(session.Wait(), StopCodeOf(signal.number));
     EXPECT_TRUE(session.WaitFor(std::string("Stopped by ") + signal.name));
     EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
   }

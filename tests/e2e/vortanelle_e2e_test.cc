@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "console/status.h"
 #include "support/ansi_screen.h"
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"
@@ -145,7 +146,7 @@ TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
   ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
   EXPECT_FALSE(session.TerminalIsCanonicalWithEcho());
   kill(session.pid(), SIGTERM);
-  EXPECT_EQ(session.Wait(), 128 + SIGTERM);
+  EXPECT_EQ(session.Wait(), StopCodeOf(SIGTERM));
   EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
   EXPECT_EQ(DirectoryFiles(db.path()), before);
 }
@@ -177,11 +178,11 @@ TEST(EndToEndTest, StopDuringThePassChangesNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"Ctrl-C", [](PtySession& s) { s.Type("\x03"); }, 128 + SIGINT,
+      {"Ctrl-C", [](PtySession& s) { s.Type("\x03"); }, StopCodeOf(SIGINT),
        "Stopped by SIGINT (exit status 130)."},
-      {"SIGTERM", [](PtySession& s) { kill(s.pid(), SIGTERM); }, 128 + SIGTERM,
+      {"SIGTERM", [](PtySession& s) { kill(s.pid(), SIGTERM); }, StopCodeOf(SIGTERM),
        "Stopped by SIGTERM (exit status 143)."},
-      {"SIGHUP", [](PtySession& s) { kill(s.pid(), SIGHUP); }, 128 + SIGHUP,
+      {"SIGHUP", [](PtySession& s) { kill(s.pid(), SIGHUP); }, StopCodeOf(SIGHUP),
        "Stopped by SIGHUP (exit status 129)."},
   };
   for (const Case& c : cases) {

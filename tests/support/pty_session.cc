@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "console/status.h"
+
 namespace vortanelle {
 
 PtySession::PtySession(const PtyOptions& options) {
@@ -80,7 +82,7 @@ int PtySession::Wait() {
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       exited_ = true;
       ReadSome(0);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : StopCodeOf(WTERMSIG(status));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
