@@ -70,6 +70,7 @@ struct OldFile {
   std::unique_ptr<File> file;
   uint64_t size = 0;
   FileIdentity identity;  // as opened: any change since shows in it
+  ChecksumStream digest;  // of every byte read, for the backup's manifest
 };
 
 // A file that the run writes beside the old ones, front to back; the
@@ -258,15 +259,19 @@ class Rebuild {
 
   // The sizes and checksums of the files the backup folder will keep,
   // which an undo checks before it puts any back.
+  // The database files were digested as the run read them.
   Status WriteManifest() {
-    std::vector<std::string> kept = {individuals_.name, marriages_.name, names_.name};
+    std::vector<ManifestEntry> kept;
+    for (const OldFile* old : {&individuals_, &marriages_, &names_}) {
+      kept.push_back({old->name, {old->size, old->digest.Value()}});
+    }
     VORTANELLE_RETURN_IF_ERROR(FindEntry(fs_, dir_, "ALPHA.DAT", &alpha_));
     if (!alpha_.empty()) {
       // ALPHA.DAT goes whenever it is there; one the user may not read is
       // not checked, and an undo leaves it for PAF to make again.
-      FileDigest ignored;
-      Status status = DigestFile(fs_, dir_ + alpha_, &ignored);
-      if (status.ok()) kept.push_back(alpha_);
+      FileDigest digest;
+      Status status = DigestFile(fs_, dir_ + alpha_, &digest);
+      if (status.ok()) kept.push_back({alpha_, digest});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
     manifest_written_ = true;
@@ -293,11 +298,26 @@ class Rebuild {
     size_t got = 0;
     VORTANELLE_RETURN_IF_ERROR(names_.file->ReadAt(0, bytes.data(), reach, &got));
     bytes.resize(got);
+    names_.digest.Add(bytes);
+    VORTANELLE_RETURN_IF_ERROR(DigestRest(names_, got));
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     log_.kept.resize(used_.size());
     log_.keptExamples.resize(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
+    return Status::Ok();
+  }
+
+  // The bytes of a file from `at` on that no pass reads, for its digest.
+  Status DigestRest(OldFile& old, uint64_t at) {
+    std::string block;
+    for (; at < old.size; at += block.size()) {
+      block.resize(static_cast<size_t>(std::min<uint64_t>(kWriteBlockBytes, old.size - at)));
+      size_t got = 0;
+      VORTANELLE_RETURN_IF_ERROR(old.file->ReadAt(at, block.data(), block.size(), &got));
+      if (got < block.size()) return Status::Error(kShortRead, old.name, {}, at / kNameNodeSize);
+      old.digest.Add(block);
+    }
     return Status::Ok();
   }
 
@@ -335,6 +355,7 @@ class Rebuild {
       if (got < want) {
         return Status::Error(kShortRead, source.name, {}, (start + got) / kSize);
       }
+      source.digest.Add(block);
       if (handle) {
         VORTANELLE_RETURN_IF_ERROR(
             HandleBlock<Record>(block, source.name, start / kSize, progress));

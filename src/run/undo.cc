@@ -311,7 +311,9 @@ class Undo {
   }
 
   Status WriteNotes(const SwapFiles& files) {
-    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, files.kept, LikePath()));
+    std::vector<ManifestEntry> entries;
+    VORTANELLE_RETURN_IF_ERROR(DigestFiles(fs_, dir_, files.kept, &entries));
+    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, LikePath()));
     const std::string text =
         "VORTANELLE undo\n\nThese are the files of " + dir_ + " that the undo of " + folder_ +
         " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";

@@ -194,5 +194,17 @@ TEST(UndoTest, AnIndexInAnyCaseIsPutBackAndKept) {
   EXPECT_EQ(TopLevel(db.fs.Snapshot()), db.before);
 }
 
+// A name file longer than any slot can reach is kept, and checked, whole.
+TEST(UndoTest, ANameFileBeyondTheReachOfSlotsComesBackWhole) {
+  Database db;
+  db.fs.SetFile(Db("NAME2.DAT"), OldNameFile({"Cook", "Ill", "Unused"}) +
+                                     std::string(70000 * 21, 'x'));
+  db.before = db.fs.Snapshot();
+  db.Rebuild();
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("y", &console), 0) << console.ToString();
+  EXPECT_EQ(TopLevel(db.fs.Snapshot()), db.before);
+}
+
 }  // namespace
 }  // namespace vortanelle

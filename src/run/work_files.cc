@@ -196,13 +196,17 @@ std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
   return SealLines(kManifestHeading, lines);
 }
 
-Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
-                          const std::vector<std::string>& names, const std::string& like_path) {
-  std::vector<ManifestEntry> entries;
+Status DigestFiles(FileSystem& fs, const std::string& directory,
+                   const std::vector<std::string>& names, std::vector<ManifestEntry>* entries) {
   for (const std::string& name : names) {
-    entries.push_back({name, {}});
-    VORTANELLE_RETURN_IF_ERROR(DigestFile(fs, directory + name, &entries.back().digest));
+    entries->push_back({name, {}});
+    VORTANELLE_RETURN_IF_ERROR(DigestFile(fs, directory + name, &entries->back().digest));
   }
+  return Status::Ok();
+}
+
+Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
+                          const std::vector<ManifestEntry>& entries, const std::string& like_path) {
   return WritePrivateFile(fs, directory + kManifestDraftName, like_path, FormatManifest(entries));
 }
 

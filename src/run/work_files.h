@@ -96,9 +96,12 @@ struct ManifestEntry {
   FileDigest digest;
 };
 std::string FormatManifest(const std::vector<ManifestEntry>& entries);
-// Writes the manifest of the files `names` of `directory` as its draft.
+// The digests of the files `names` of `directory`, read whole.
+Status DigestFiles(FileSystem& fs, const std::string& directory,
+                   const std::vector<std::string>& names, std::vector<ManifestEntry>* entries);
+// Writes the manifest of `entries` as its draft in `directory`.
 Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
-                          const std::vector<std::string>& names, const std::string& like_path);
+                          const std::vector<ManifestEntry>& entries, const std::string& like_path);
 bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries);
 
 }  // namespace vortanelle
