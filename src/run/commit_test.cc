@@ -8,11 +8,11 @@
 #include "console/memory_file_system.h"
 #include "run/checksum.h"
 #include "support/fault_file_system.h"
+#include "support/snapshot.h"
 
 namespace vortanelle {
 namespace {
 
-using Snapshot = std::map<std::string, std::string>;
 using Kind = CommitStep::Kind;
 
 constexpr char kFolder[] = "vortanelle-backup-20261222-021509";

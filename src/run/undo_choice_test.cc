@@ -11,11 +11,10 @@
 #include "run/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/snapshot.h"
 
 namespace vortanelle {
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
 
 const std::string kFirst = kFixedBackupFolder;
 const std::string kSecond = kFirst + "-2";

@@ -12,11 +12,10 @@
 #include "run/rebuild.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/snapshot.h"
 
 namespace vortanelle {
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
 
 
 

@@ -14,6 +14,7 @@
 
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -150,7 +151,7 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
     if (c.unprivileged && !c.foreign_owner) GiveToRunner(dir);
     Files before = Everything(dir);
     std::string prefix = c.unprivileged ? AsUnprivileged() : "";
-    BinaryResult run = RunBinary("/usr/bin/timeout", "\n\x10" + dir + "\n7\n\n",
+    BinaryResult run = RunBinary("/usr/bin/timeout", KeysToMenu(dir) + "7\n\n",
                                  "60 " + prefix + "'" + VORTANELLE_BINARY + "'");
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(run.exit_status, c.exit_status) << run.output;
@@ -227,7 +228,7 @@ TEST(BadInputTest, LinkedTemporaryFileIsNotFollowed) {
   WriteSound(dir);
   WriteFileBytes(precious, "someone's letters");
   fs::create_symlink(precious, dir + "/NAME2.TMP");
-  BinaryResult run = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n");
+  BinaryResult run = RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "7\n\n");
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(ReadFileBytes(precious), "someone's letters");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/NAME2.TMP")));
@@ -240,7 +241,7 @@ TEST(BadInputTest, AwkwardPathsAndLinesAreHandled) {
   const std::string dir = scratch.path() + "/my \"PAF\" d\xC3\xA9j\xE0 'files'";
   fs::create_directory(dir);
   WriteSound(dir);
-  BinaryResult odd = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n");
+  BinaryResult odd = RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "7\n\n");
   EXPECT_EQ(odd.exit_status, 0) << odd.output;
   EXPECT_EQ(DirectoryFiles(dir).size(), 3u);
 
@@ -254,7 +255,7 @@ TEST(BadInputTest, AwkwardPathsAndLinesAreHandled) {
   const std::string long_line(100000, 'x');
   BinaryResult lines = RunBinary(
       "/usr/bin/timeout",
-      long_line + "\n\x10" + db + long_line + "\n" + "\n\x10" + db + "\nQ\n\n",
+      long_line + kKeysToDirectory + db + long_line + "\n" + KeysToMenu(db) + "Q\n\n",
       "60 '" + std::string(VORTANELLE_BINARY) + "'");
   EXPECT_EQ(lines.exit_status, 0) << lines.output.substr(0, 2000);
   EXPECT_NE(lines.output.find("Data Files not found in " + db + "xxx"), std::string::npos);
@@ -284,7 +285,7 @@ TEST(BadInputTest, FullDiskChangesNothing) {
   if (std::system(mount.c_str()) != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
   for (const auto& [name, bytes] : database) WriteFileBytes(dir + "/" + name, bytes);
   Files before = Everything(dir);
-  BinaryResult run = RunBinary("/usr/bin/timeout", "\n\x10" + dir + "\n7\n\n",
+  BinaryResult run = RunBinary("/usr/bin/timeout", KeysToMenu(dir) + "7\n\n",
                                "60 '" + std::string(VORTANELLE_BINARY) + "'");
   Files after = Everything(dir);
   std::system(("umount '" + dir + "'").c_str());

@@ -8,12 +8,12 @@
 
 #include "support/binary_run.h"
 #include "support/pty_session.h"
+#include "support/run_choices.h"
+#include "support/snapshot.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
 
 constexpr char kReportStart[] = "VORTANELLE: what this run changed\n";
 
@@ -40,7 +40,7 @@ TEST(BatchEndToEndTest, RebuildsAsTheDialogueDoesAndSaysWhereTheOldFilesAre) {
   WriteSmallDatabase(dialogue.path());
   WriteSmallDatabase(batch.path());
   BinaryResult typed =
-      RunBinary(VORTANELLE_BINARY, "\n\x10" + dialogue.path() + "\n5\n7\n\n");
+      RunBinary(VORTANELLE_BINARY, KeysToMenu(dialogue.path()) + "5\n7\n\n");
   ASSERT_EQ(typed.exit_status, 0) << typed.output;
   SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "", "--usa add " + batch.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -84,7 +84,7 @@ TEST(BatchEndToEndTest, DialogueDryRunPutsTheListAfterTheDialogue) {
   WriteSmallDatabase(db.path());
   const Snapshot before = DirectoryFiles(db.path());
   SeparateStreams dry =
-      RunBinaryApart(VORTANELLE_BINARY, "\n\x10" + db.path() + "\n7\n\n", "--dry-run");
+      RunBinaryApart(VORTANELLE_BINARY, KeysToMenu(db.path()) + "7\n\n", "--dry-run");
   ASSERT_EQ(dry.exit_status, 0) << dry.err;
   EXPECT_EQ(DirectoryFiles(db.path()), before);
   EXPECT_TRUE(Subdirectories(db.path()).empty());
@@ -96,7 +96,7 @@ TEST(BatchEndToEndTest, DialogueDryRunPutsTheListAfterTheDialogue) {
   EXPECT_NE(dry.out.find("Dry run: no file was changed."), std::string::npos);
   EXPECT_NE(dry.out.find("The changes are listed in standard output."), std::string::npos);
 
-  BinaryResult real = RunBinary(VORTANELLE_BINARY, "\n\x10" + db.path() + "\n7\n\n");
+  BinaryResult real = RunBinary(VORTANELLE_BINARY, KeysToMenu(db.path()) + "7\n\n");
   ASSERT_EQ(real.exit_status, 0) << real.output;
   EXPECT_EQ(WithoutTheTime(dry.out.substr(list)), WithoutTheTime(ChangesOfTheOnlyRun(db.path())));
 }

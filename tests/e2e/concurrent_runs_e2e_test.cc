@@ -26,6 +26,7 @@
 
 #include "support/binary_run.h"
 #include "support/directory_state.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -189,7 +190,7 @@ class ConcurrentRunsTest : public ::testing::Test {
 TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
   const std::string& original = original_;
   const std::string work = scratch_.path() + "/work";
-  const std::string to_the_menu = "\n\x10" + work + "\n";
+  const std::string to_the_menu = KeysToMenu(work);
 
   CopyDirectoryFiles(original, work);
   const DirectoryState old_state = ReadDirectoryState(work);

@@ -17,6 +17,7 @@
 
 #include "support/binary_run.h"
 #include "support/directory_state.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -65,7 +66,7 @@ void StartAndKill(const std::string& input_file, const char* undo_directory,
 
 // The next start on the directory: the path given, then a quit at the menu.
 void StartAgain(const std::string& dir) {
-  BinaryResult restart = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\nQ\n");
+  BinaryResult restart = RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "Q\n");
   ASSERT_EQ(restart.exit_status, 0) << restart.output;
 }
 
@@ -75,7 +76,7 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   const std::string work = scratch.path() + "/work";
   BinaryResult made = GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
   ASSERT_EQ(made.exit_status, 0) << made.output;
-  const std::string plain = "\n\x10" + work + "\n7\n\n";
+  const std::string plain = KeysToMenu(work) + "7\n\n";
   const std::string input_file = scratch.path() + "/keys";
   WriteFileBytes(input_file, plain);
 
@@ -126,7 +127,7 @@ TEST(CrashTest, KilledUndosLeaveOneStateOrTheOther) {
 
   CopyDirectoryFiles(original, work);
   const Files before_run = DirectoryFiles(work);
-  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + work + "\n7\n\n").exit_status, 0);
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, KeysToMenu(work) + "7\n\n").exit_status, 0);
   const Files after_run = DirectoryFiles(work);
   const std::string backup = Subdirectories(work).at(0);
   const Files kept = DirectoryFiles(work + "/" + backup);

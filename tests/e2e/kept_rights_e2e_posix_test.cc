@@ -21,6 +21,7 @@
 #include "support/binary_run.h"
 #include "support/directory_state.h"
 #include "support/entry_rights_posix.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -144,7 +145,7 @@ TEST_F(KeptRightsTest, ARunAndItsUndoKeepEveryonesRights) {
     if (!MakeDatabase(work, &why_not)) GTEST_SKIP() << why_not;
     const RightsByName before = RightsOfFiles(work);
 
-    BinaryResult run = RunBy(runner, "\n\x10" + work + "\n7\n\n");
+    BinaryResult run = RunBy(runner, KeysToMenu(work) + "7\n\n");
     ASSERT_EQ(run.exit_status, 0) << run.output;
     RightsByName expected = before;
     expected.erase("ALPHA.DAT");  // PAF rebuilds it
@@ -178,7 +179,7 @@ TEST_F(KeptRightsTest, AMemberWhoIsNotTheOwnerIsStoppedBeforeTheMenu) {
   std::string why_not;
   if (!MakeDatabase(work, &why_not)) GTEST_SKIP() << why_not;
   const DirectoryState before = ReadDirectoryState(work);
-  BinaryResult run = RunBy(&kMember, "\n\x10" + work + "\n7\n\n");
+  BinaryResult run = RunBy(&kMember, KeysToMenu(work) + "7\n\n");
   EXPECT_NE(run.exit_status, 0);
   EXPECT_NE(Flowed(run.output).find("INDIV2.DAT belongs to the user 4601; run VORTANELLE as 4601, or as "
                             "root, which keeps the owner."),

@@ -7,6 +7,7 @@
 
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 #include "support/walked_tree.h"
 
@@ -111,7 +112,7 @@ TEST(PlaceEditsEndToEndTest, EachChoiceGivesTheHandWorkedFiles) {
     WriteFileBytes(db.path() + "/INDIV2.DAT", kIndividuals);
     WriteFileBytes(db.path() + "/MARR2.DAT", kMarriages);
     BinaryResult run =
-        RunBinary(VORTANELLE_BINARY, "\n\x10" + db.path() + "\n" + c.menu_keys + "\n");
+        RunBinary(VORTANELLE_BINARY, KeysToMenu(db.path()) + c.menu_keys + "\n");
     ASSERT_EQ(run.exit_status, 0) << run.output;
 
     std::vector<std::string> people = {IndividualHeader()};

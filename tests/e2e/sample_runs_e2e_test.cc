@@ -14,6 +14,7 @@
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "support/binary_run.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -115,7 +116,7 @@ TEST(SampleRunsEndToEndTest, EveryChoiceKeepsTheDatabaseSound) {
     for (const auto& [file, bytes] : DirectoryFiles(original)) {
       WriteFileBytes(db.path() + "/" + file, bytes);
     }
-    BinaryResult run = RunBinary(VORTANELLE_BINARY, "\n\x10" + db.path() + "\n" + keys + "\n");
+    BinaryResult run = RunBinary(VORTANELLE_BINARY, KeysToMenu(db.path()) + keys + "\n");
     ASSERT_EQ(run.exit_status, 0) << run.output;
     ASSERT_EQ(DirectoryFiles(db.path()).size(), 3u);
     const Database after = Load(db.path());

@@ -14,6 +14,7 @@
 #include "console/status.h"
 #include "support/binary_run.h"
 #include "support/pty_session.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -119,7 +120,7 @@ bool HasEscape(const std::string& bytes) { return bytes.find('\x1b') != std::str
 TEST(TerminalEndToEndTest, PlainOutputHoldsNoEscape) {
   TempDir db;
   WriteSmallDatabase(db.path());
-  SeparateStreams piped = RunBinaryApart(VORTANELLE_BINARY, "\n\x10" + db.path() + "\n7\n\n");
+  SeparateStreams piped = RunBinaryApart(VORTANELLE_BINARY, KeysToMenu(db.path()) + "7\n\n");
   EXPECT_EQ(piped.exit_status, 0) << piped.out;
   EXPECT_FALSE(HasEscape(piped.out)) << piped.out;
   EXPECT_NE(piped.out.find("\n          You deleted    1  records from your NAME2.DAT file.\n"),
@@ -163,7 +164,7 @@ TEST(TerminalEndToEndTest, OwnTextsFitEightyColumns) {
   const std::string quoted = "'" + dir + "'";
   SeparateStreams none = RunBinaryApart(VORTANELLE_BINARY, "", "--undo " + quoted);
   WriteSmallDatabase(dir);
-  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n").exit_status, 0);
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "7\n\n").exit_status, 0);
   SeparateStreams undo = RunBinaryApart(VORTANELLE_BINARY, "n", "--undo " + quoted);
   EXPECT_EQ(undo.exit_status, 0) << undo.out;
   for (const std::string& out : {none.out, undo.out}) {
@@ -204,7 +205,7 @@ TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
   // The undo's question, after a run that left a backup.
   TempDir undone;
   WriteSmallDatabase(undone.path());
-  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, "\n\x10" + undone.path() + "\n7\n\n").exit_status, 0);
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, KeysToMenu(undone.path()) + "7\n\n").exit_status, 0);
   for (const Prompt& prompt : prompts) {
     for (const auto& signal : signals) {
       SCOPED_TRACE(std::string(prompt.name) + ", " + signal.name);

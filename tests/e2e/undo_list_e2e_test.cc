@@ -4,6 +4,7 @@
 
 #include "support/binary_run.h"
 #include "support/directory_state.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -20,7 +21,7 @@ TEST(UndoListEndToEndTest, ListsTheBackupsOfARunAndChangesNothing) {
   EXPECT_EQ(none.exit_status, 1);
   EXPECT_EQ(none.output, "No backup of a VORTANELLE run was found in " + dir + "/.\n");
 
-  BinaryResult run = RunBinary(VORTANELLE_BINARY, "\n\x10" + dir + "\n7\n\n");
+  BinaryResult run = RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "7\n\n");
   ASSERT_EQ(run.exit_status, 0) << run.output;
   const auto after_run = DirectoryFiles(dir);
   const std::vector<std::string> folders = Subdirectories(dir);

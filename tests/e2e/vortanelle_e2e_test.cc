@@ -18,12 +18,12 @@
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"
 #include "support/pty_session.h"
+#include "support/run_choices.h"
+#include "support/snapshot.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
 
 const std::string kExpectedNames =
     Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0), Node(0, "Ann", 0)});
@@ -67,7 +67,7 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args);
-    SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "\n\x10", c.args);
+    SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, kKeysToDirectory, c.args);
     EXPECT_EQ(run.exit_status, 64);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "vortanelle: " + std::string(c.fault) +
@@ -78,7 +78,7 @@ TEST(EndToEndTest, UsageErrorsExit64WithOneLine) {
 TEST(EndToEndTest, ScriptedPlainRebuild) {
   TempDir db;
   WriteSmallDatabase(db.path());
-  BinaryResult run = RunPiped("\n\x10" + db.path() + "\n7\n\n");
+  BinaryResult run = RunPiped(KeysToMenu(db.path()) + "7\n\n");
   EXPECT_EQ(run.exit_status, 0) << run.output;
   Snapshot after = DirectoryFiles(db.path());
   EXPECT_EQ(after.size(), 3u);
@@ -91,7 +91,7 @@ TEST(EndToEndTest, ScriptThatEndsEarlyChangesNothing) {
   TempDir db;
   WriteSmallDatabase(db.path());
   Snapshot before = DirectoryFiles(db.path());
-  BinaryResult run = RunPiped("\n\x10" + db.path() + "\n1");
+  BinaryResult run = RunPiped(KeysToMenu(db.path()) + "1");
   EXPECT_EQ(run.exit_status, 103);
   EXPECT_NE(run.output.find("No file was changed."), std::string::npos);
   EXPECT_EQ(DirectoryFiles(db.path()), before);
@@ -142,7 +142,7 @@ TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
   PtySession session;
   ASSERT_TRUE(session.started());
   ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
-  session.Type("\n\x10" + db.path() + "\n");
+  session.Type(KeysToMenu(db.path()));
   ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
   EXPECT_FALSE(session.TerminalIsCanonicalWithEcho());
   kill(session.pid(), SIGTERM);
@@ -193,7 +193,7 @@ TEST(EndToEndTest, StopDuringThePassChangesNothing) {
     PtySession session;
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
-    session.Type("\n\x10" + db.path() + "\n");
+    session.Type(KeysToMenu(db.path()));
     ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
     session.Type("7");
     ASSERT_TRUE(session.WaitFor("Individual record  RIN #"));

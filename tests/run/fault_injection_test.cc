@@ -19,11 +19,10 @@
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/snapshot.h"
 
 namespace vortanelle {
 namespace {
-
-using Snapshot = std::map<std::string, std::string>;
 
 // Edits of every kind, so that the change log is written in full.
 const std::string kDialogue = "\n\x10/db\n" "1222" "3333" "5" "7\n";

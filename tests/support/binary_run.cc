@@ -33,8 +33,8 @@ void WriteSmallDatabase(const std::string& dir) {
   WriteFileBytes(dir + "/ALPHA.DAT", "index");
 }
 
-std::map<std::string, std::string> DirectoryFiles(const std::string& directory) {
-  std::map<std::string, std::string> all;
+Snapshot DirectoryFiles(const std::string& directory) {
+  Snapshot all;
   for (const auto& entry : fs::directory_iterator(directory)) {
     if (entry.is_directory()) continue;
     all[entry.path().filename().string()] = ReadFileBytes(entry.path().string());

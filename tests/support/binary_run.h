@@ -3,9 +3,10 @@
 #ifndef VORTANELLE_TESTS_SUPPORT_BINARY_RUN_H_
 #define VORTANELLE_TESTS_SUPPORT_BINARY_RUN_H_
 
-#include <map>
 #include <string>
 #include <vector>
+
+#include "support/snapshot.h"
 
 namespace vortanelle {
 
@@ -34,7 +35,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Ann, the marriage Ann; Unused goes. With an ALPHA.DAT.
 void WriteSmallDatabase(const std::string& dir);
 // Every file of the directory by name, with its bytes; folders are left out.
-std::map<std::string, std::string> DirectoryFiles(const std::string& directory);
+Snapshot DirectoryFiles(const std::string& directory);
 // The names of the folders in the directory, sorted.
 std::vector<std::string> Subdirectories(const std::string& directory);
 

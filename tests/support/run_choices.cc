@@ -55,6 +55,10 @@ std::vector<RunChoices> SomeRunChoices() {
   };
 }
 
+std::string KeysToMenu(std::string_view typed_directory) {
+  return kKeysToDirectory + std::string(typed_directory) + "\n";
+}
+
 std::string MenuKeys(const RunChoices& c) {
   std::string keys;
   if (c.county != ' ') keys += c.county + c.countyLevels;

@@ -5,6 +5,7 @@
 #define VORTANELLE_TESTS_SUPPORT_RUN_CHOICES_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/memory_file_system.h"
@@ -26,6 +27,13 @@ std::vector<RunChoices> EveryRunChoice();
 
 // A few choices that between them change every kind of place.
 std::vector<RunChoices> SomeRunChoices();
+
+// Enter at the title and Ctrl-P at the warning: the keys that reach the
+// request for the directory.
+constexpr char kKeysToDirectory[] = "\n\x10";
+
+// Those keys, then the directory as typed and Enter: the menu is next.
+std::string KeysToMenu(std::string_view typed_directory);
 
 // The keys from the menu on: the choices with their answers, then 7.
 std::string MenuKeys(const RunChoices& choices);

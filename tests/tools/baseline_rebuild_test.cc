@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/binary_run.h"
+#include "support/run_choices.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -57,7 +58,7 @@ TEST(BaselineRebuildTest, LeavesTheFilesTheProgramLeaves) {
     BinaryResult by_baseline = RunBinary(BASELINE_BINARY, "", Quoted(baseline));
     ASSERT_EQ(by_baseline.exit_status, 0) << by_baseline.output;
     BinaryResult by_program =
-        RunBinary(VORTANELLE_BINARY, "\n\x10" + program + "/\n7\n\n");
+        RunBinary(VORTANELLE_BINARY, KeysToMenu(program + "/") + "7\n\n");
     ASSERT_EQ(by_program.exit_status, 0) << by_program.output;
 
     // NAME2.TMP put in place, ALPHA.DAT erased, nothing else left behind.
