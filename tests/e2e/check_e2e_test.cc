@@ -64,7 +64,9 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
       EXPECT_EQ(rebuilt.status, 0) << rebuilt.report;
       // The "USA" record set up for level four stays when no place takes
       // it; without it nothing is left to note.
-      if (run.usaChoice == ' ') EXPECT_EQ(rebuilt.report, "");
+      if (run.usaChoice == ' ') {
+        EXPECT_EQ(rebuilt.report, "");
+      }
     }
   }
 }
