@@ -222,7 +222,7 @@ std::string DescribeState(const CommitPlan& plan, size_t made) {
   for (size_t i = 0; i < plan.steps.size(); ++i) {
     const CommitStep& step = plan.steps[i];
     std::string line;
-    if (step.kind == Kind::kMove && UsualNameOf(step.from).size()) {
+    if (step.kind == Kind::kMove && !UsualNameOf(step.from).empty()) {
       line = i < made ? "your old " + step.from + " is in " +
                             step.to.substr(0, step.to.find('/'))
                       : "your old " + step.from + " is in its place";
