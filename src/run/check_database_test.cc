@@ -8,8 +8,8 @@
 #include "console/memory_file_system.h"
 #include "paf/name_tree.h"
 #include "run/commit.h"
-#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {
