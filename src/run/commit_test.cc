@@ -266,7 +266,7 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
        pending},
       {"a work file that is a directory",
        [&](MemoryFileSystem& fs) {
-         fs.Remove("/db/NAME2.TMP").ok();
+         static_cast<void>(fs.Remove("/db/NAME2.TMP"));
          fs.SetDirectory("/db/NAME2.TMP");
        },
        "/db/NAME2.TMP"},
