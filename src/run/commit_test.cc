@@ -306,7 +306,7 @@ TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
       {"the backup folder emptied",
        [](MemoryFileSystem& fs) {
          for (const auto& [path, bytes] : fs.Snapshot()) {
-           if (path.find(kFolder) != std::string::npos) fs.Remove(path).ok();
+           if (path.find(kFolder) != std::string::npos) static_cast<void>(fs.Remove(path));
          }
        }},
   };
