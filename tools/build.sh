@@ -7,13 +7,10 @@
 # on a machine without GoogleTest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-# The generator can only be chosen for a fresh build directory.
-if ! grep -qs '^CMAKE_GENERATOR:' build/CMakeCache.txt && command -v ninja >/dev/null 2>&1; then
-  options+=(-G Ninja)
-fi
+source tools/generator.sh
+choose_generator build
 read -r -a extra <<<"${VORTANELLE_CMAKE_OPTIONS:-}"
-cmake -S . -B build "${options[@]}" "${extra[@]}"
+cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake --build build --parallel "$(nproc)" "${targets[@]}"

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 tools/ensure-packages.sh cmake g++ ninja-build dpkg-dev lintian
 
 build=build-package
-generator=()
-if ! grep -qs '^CMAKE_GENERATOR:' "$build/CMakeCache.txt"; then generator=(-G Ninja); fi
+source tools/generator.sh
+choose_generator "$build"
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORTANELLE_TESTS=OFF
 cmake --build "$build" --parallel "$(nproc)"

@@ -13,10 +13,8 @@ build=build-asan
 # sanitizers makes the crash test alone take five minutes instead of two.
 flags="-O1 -fsanitize=address,undefined -fno-omit-frame-pointer"
 flags+=" -fno-sanitize-recover=all"
-generator=()
-if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
-  generator=(-G Ninja)
-fi
+source tools/generator.sh
+choose_generator "$build"
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS="$flags"
 cmake --build "$build" --parallel "$(nproc)"

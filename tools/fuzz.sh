@@ -14,6 +14,7 @@
 # clang, libclang-rt-14-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/generator.sh
 
 build=build-fuzz
 fuzzer="$build/rebuild-fuzzer"
@@ -22,10 +23,8 @@ timeout_seconds=10
 max_len=16384
 
 build_fuzzer() {
-  local generator=()
-  if [ ! -f "$build/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
-    generator=(-G Ninja)
-  fi
+  local generator
+  choose_generator "$build"
   cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DVORTANELLE_FUZZ=ON -DVORTANELLE_TESTS=OFF \
     >/dev/null

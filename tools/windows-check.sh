@@ -42,8 +42,8 @@ if [ ! -x "$linux_build/vortanelle" ] || [ ! -x "$linux_build/paf-gen" ]; then
   tools/build.sh
 fi
 
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+source tools/generator.sh
+choose_generator "$windows_build"
 if [ ! -f "$windows_build/CMakeCache.txt" ]; then
   cmake -S . -B "$windows_build" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

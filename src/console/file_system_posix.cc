@@ -108,7 +108,7 @@ class PosixFile : public File {
 
   void StartSync() override {
 #if defined(__linux__)
-    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    static_cast<void>(::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE));
 #endif
   }
 

@@ -77,14 +77,6 @@ class [[nodiscard]] Status {
   // -1 when no record applies
   int64_t record() const { return failure_ ? failure_->record : -1; }
 
-  // Returns a copy that also names the record number.
-  Status AtRecord(int64_t record) const {
-    Status s = *this;
-    if (!s.failure_) s.failure_ = std::make_unique<Failure>();
-    s.failure_->record = record;
-    return s;
-  }
-
   // A stop by signal N, with the code that the process exits with.
   static Status StoppedBy(int signal_number) {
     return Error(StopCodeOf(signal_number), {});

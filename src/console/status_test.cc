@@ -34,16 +34,6 @@ TEST(StatusTest, CopiesAndMovesKeepEveryDetail) {
   EXPECT_EQ(failed.Describe(), "Error 100 (short read) in INDIV2.DAT at record 7: cut short");
 }
 
-TEST(StatusTest, AtRecordChangesOnlyTheCopy) {
-  const Status failed = Status::Error(kShortWrite, "NAME2.TMP");
-  const Status at = failed.AtRecord(12);
-  EXPECT_EQ(at.record(), 12);
-  EXPECT_EQ(at.file(), "NAME2.TMP");
-  EXPECT_EQ(failed.record(), -1);
-  EXPECT_EQ(Status::Ok().AtRecord(3).record(), 3);
-}
-
-// A stop exits with 128 + N, as a shell reports a process the signal ended.
 TEST(StatusTest, StopCodesAreWhatAShellReports) {
   EXPECT_EQ(StopCodeOf(SIGINT), 130);
   EXPECT_EQ(StopCodeOf(SIGTERM), 143);

@@ -94,15 +94,10 @@ TEST_F(PipedConsoleTest, ReadsKeysAndLinesAsBytes) {
 
 TEST_F(PipedConsoleTest, WritesTheSameSequencesAsOnPosix) {
   std::unique_ptr<Console> console = MakeConsole("");
-  ASSERT_TRUE(console->Clear().ok());
-  ASSERT_TRUE(console->MoveTo(10, 5).ok());
-  ASSERT_TRUE(console->Write("Hi").ok());
-  ASSERT_TRUE(console->EndLine().ok());
-  ASSERT_TRUE(console->MoveTo(0, 99).ok());  // held to the screen
-  ASSERT_TRUE(WriteNumber(*console, 42, 5).ok());
+  ASSERT_TRUE(DrawSampleScreen(*console).ok());
   EXPECT_EQ(Output(), "");
   ASSERT_TRUE(console->Flush().ok());
-  EXPECT_EQ(Output(), "\x1b[2J\x1b[H\x1b[5;10HHi\r\n\x1b[25;1H   42");
+  EXPECT_EQ(Output(), kSampleScreenBytes);
   console.reset();
   EXPECT_EQ(Output(), "");
 }

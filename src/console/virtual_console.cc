@@ -61,7 +61,7 @@ Status VirtualConsole::ReadLine(std::string* line) {
   }
   std::string typed = input_.substr(next_, end - next_);
   next_ = end + 1;
-  Write(typed).ok();
+  static_cast<void>(Write(typed));
   NewLine();
   if (typed.size() > kMaxLineLength) typed.resize(kMaxLineLength);
   *line = typed;

@@ -11,19 +11,18 @@
 namespace vortanelle {
 namespace {
 
-constexpr size_t kLeftLink = 0;
-constexpr size_t kTextOffset = 2;
-constexpr size_t kRightLink = 19;
+static_assert(kNodeTextOffset + kNameFieldLength == kNodeRightLinkOffset &&
+              kNodeRightLinkOffset + 2 == kNameNodeSize);
 
 using Key = std::array<uint8_t, kNameFieldLength>;
 
 int32_t LinkAt(std::string_view bytes, int32_t record, size_t offset) {
   size_t at = record * kNameNodeSize + offset;
-  return static_cast<uint8_t>(bytes[at]) + 256 * static_cast<uint8_t>(bytes[at + 1]);
+  return WordFromBytes(static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]));
 }
 
 NameField TextAt(std::string_view bytes, int32_t record) {
-  return NameField(bytes.substr(record * kNameNodeSize + kTextOffset, kNameFieldLength));
+  return NameField(bytes.substr(record * kNameNodeSize + kNodeTextOffset, kNameFieldLength));
 }
 
 // The text a rebuild reads from a found file: trailing blanks cut.
@@ -55,7 +54,7 @@ int32_t FollowLink(std::string_view bytes, int32_t count, int32_t node, size_t o
   int32_t child = LinkAt(bytes, node, offset);
   if (child < count) return child;
   findings->Add(FindingKind::kLinkPastEnd, file, node,
-                std::string(offset == kLeftLink ? "the left" : "the right") +
+                std::string(offset == kNodeLeftLinkOffset ? "the left" : "the right") +
                     " link names record " + Number(child) + ", past the end (" +
                     Number(count) + " records)");
   return 0;
@@ -79,7 +78,7 @@ class TreeWalk {
     int32_t node = 1;
     std::vector<int32_t> path;
     while (node != 0 || !path.empty()) {
-      for (; node != 0; node = FollowLink(bytes_, count_, node, kLeftLink, file_, findings_)) {
+      for (; node != 0; node = Follow(node, kNodeLeftLinkOffset)) {
         if (!Enter(node)) break;
         path.push_back(node);
       }
@@ -87,7 +86,7 @@ class TreeWalk {
       node = path.back();
       path.pop_back();
       Visit(node);
-      node = FollowLink(bytes_, count_, node, kRightLink, file_, findings_);
+      node = Follow(node, kNodeRightLinkOffset);
     }
     for (int32_t record = 1; record < count_; ++record) {
       if (!seen_[record]) {
@@ -97,6 +96,10 @@ class TreeWalk {
   }
 
  private:
+  int32_t Follow(int32_t node, size_t link_offset) {
+    return FollowLink(bytes_, count_, node, link_offset, file_, findings_);
+  }
+
   bool Enter(int32_t node) {
     if (!seen_[node]) {
       seen_[node] = 1;
@@ -162,7 +165,7 @@ void CheckHeader(std::string_view bytes, int32_t count, NameFileOrigin origin,
 void CheckStoredLengths(std::string_view bytes, int32_t count, const std::string& file,
                         Findings* findings) {
   for (int32_t record = 1; record < count; ++record) {
-    if (bytes[record * kNameNodeSize + kTextOffset + kStoredNameLength] != '\0') {
+    if (bytes[record * kNameNodeSize + kNodeTextOffset + kStoredNameLength] != '\0') {
       findings->Add(FindingKind::kLongText, file, record, "its text is longer than 16 characters");
     }
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "paf/name_tree.h"
+#include "paf/records.h"
 
 namespace vortanelle {
 
@@ -28,8 +29,8 @@ Status OldNameFile::ReadName(int32_t record, std::array<char, kNameFieldLength>*
   text->fill('\0');
   if (record <= 0) return Status::Ok();
   if (!Holds(record)) return Status::Error(kShortRead, file_name_, {}, record);
-  std::memcpy(text->data(), bytes_.data() + static_cast<size_t>(record) * kNameNodeSize + 2,
-              kNameFieldLength);
+  const size_t at = static_cast<size_t>(record) * kNameNodeSize + kNodeTextOffset;
+  std::memcpy(text->data(), bytes_.data() + at, kNameFieldLength);
   TrimTrailingBlanks(text->data(), text->size());
   return Status::Ok();
 }

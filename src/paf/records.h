@@ -1,4 +1,5 @@
-// The records of INDIV2.DAT and MARR2.DAT and their numbered name slots.
+// The records of INDIV2.DAT and MARR2.DAT and their numbered name slots,
+// and where the parts of a node of the name file lie.
 //
 // Of a record only the name slots and the deleted flag mean anything here;
 // every other byte is written back exactly as it was read.
@@ -38,6 +39,12 @@ struct NameSlot {
 constexpr int32_t WordFromBytes(uint8_t low, uint8_t high) {
   return static_cast<int32_t>(low) + 256 * static_cast<int32_t>(high);
 }
+
+// A node of NAME2.DAT (21 bytes, see name_tree.h): the left link, the 17
+// positions of the text, the right link. A link is a word as a slot is.
+constexpr size_t kNodeLeftLinkOffset = 0;
+constexpr size_t kNodeTextOffset = 2;
+constexpr size_t kNodeRightLinkOffset = 19;
 
 // Offset of the low byte of each slot; the high byte follows it.
 inline constexpr std::array<int, kIndividualSlotCount> kIndividualSlotOffsets = {

@@ -8,8 +8,8 @@
 #include "console/memory_file_system.h"
 #include "paf/name_tree.h"
 #include "run/commit.h"
-#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {
@@ -213,9 +213,13 @@ TEST(CheckDatabaseTest, WhatCannotBeReadEndsTheCheckWithItsCode) {
   };
   std::unique_ptr<DirectoryLock> held;
   const std::vector<Case> cases = {
-      {"no marriage file", [](MemoryFileSystem& fs) { (void)fs.Remove(Db("MARR2.DAT")); }, ENOENT,
+      {"no marriage file",
+       [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("MARR2.DAT"))); },
+       ENOENT,
        std::string(kDb) + "MARR2.DAT"},
-      {"no name file", [](MemoryFileSystem& fs) { (void)fs.Remove(Db("NAME2.DAT")); }, ENOENT,
+      {"no name file",
+       [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("NAME2.DAT"))); },
+       ENOENT,
        std::string(kDb) + "NAME2.DAT"},
       {"an unfinished run",
        [](MemoryFileSystem& fs) { fs.SetFile(Db(kJournalName), "x"); },

@@ -266,7 +266,7 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
        pending},
       {"a work file that is a directory",
        [&](MemoryFileSystem& fs) {
-         fs.Remove("/db/NAME2.TMP").ok();
+         static_cast<void>(fs.Remove("/db/NAME2.TMP"));
          fs.SetDirectory("/db/NAME2.TMP");
        },
        "/db/NAME2.TMP"},
@@ -306,7 +306,7 @@ TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
       {"the backup folder emptied",
        [](MemoryFileSystem& fs) {
          for (const auto& [path, bytes] : fs.Snapshot()) {
-           if (path.find(kFolder) != std::string::npos) fs.Remove(path).ok();
+           if (path.find(kFolder) != std::string::npos) static_cast<void>(fs.Remove(path));
          }
        }},
   };

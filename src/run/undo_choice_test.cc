@@ -12,6 +12,7 @@
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {

@@ -13,6 +13,7 @@
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {
@@ -131,7 +132,8 @@ TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
     std::function<void(MemoryFileSystem&)> damage;
     std::string says;
   } cases[] = {
-      {"a kept file missing", [&](MemoryFileSystem& fs) { fs.Remove(folder + "/MARR2.DAT").ok(); },
+      {"a kept file missing",
+       [&](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(folder + "/MARR2.DAT")); },
        std::string("MARR2.DAT is missing from ") + kFixedBackupFolder + ". Nothing was changed."},
       {"a kept file cut short",
        [&](MemoryFileSystem& fs) { fs.SetFile(folder + "/INDIV2.DAT", "cut"); },
@@ -139,7 +141,8 @@ TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
       {"a kept file a link",
        [&](MemoryFileSystem& fs) { fs.SetLink(folder + "/NAME2.DAT", "/etc/passwd"); },
        "NAME2.DAT in " + std::string(kFixedBackupFolder) + " is not a regular file"},
-      {"no manifest", [&](MemoryFileSystem& fs) { fs.Remove(folder + "/manifest.txt").ok(); },
+      {"no manifest",
+       [&](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(folder + "/manifest.txt")); },
        "has no manifest.txt"},
       {"a damaged manifest",
        [&](MemoryFileSystem& fs) { fs.SetFile(folder + "/manifest.txt", "NAME2.DAT 1 2\n"); },

@@ -20,11 +20,11 @@ void AnsiScreen::Feed(std::string_view bytes) {
       continue;
     }
     if (c == '\n') {
-      (void)screen_.EndLine();
+      static_cast<void>(screen_.EndLine());
     } else if (c == '\r') {
-      (void)screen_.MoveTo(1, screen_.cursor_row());
+      static_cast<void>(screen_.MoveTo(1, screen_.cursor_row()));
     } else {
-      (void)screen_.Write(std::string_view(&c, 1));
+      static_cast<void>(screen_.Write(std::string_view(&c, 1)));
     }
     ++at;
   }
@@ -40,23 +40,23 @@ int CountOf(std::string_view parameters) {
 void AnsiScreen::Apply(char final_byte, std::string_view parameters) {
   const int column = screen_.cursor_column(), row = screen_.cursor_row();
   if (final_byte == 'J' && parameters == "2") {
-    (void)screen_.Clear();
+    static_cast<void>(screen_.Clear());
   } else if (final_byte == 'J') {
     // Erased from the cursor to the end of the screen.
-    (void)screen_.Write(std::string(kScreenColumns + 1 - column, ' '));
+    static_cast<void>(screen_.Write(std::string(kScreenColumns + 1 - column, ' ')));
     for (int below = row + 1; below <= kScreenRows; ++below) {
-      (void)screen_.MoveTo(1, below);
-      (void)screen_.Write(std::string(kScreenColumns, ' '));
+      static_cast<void>(screen_.MoveTo(1, below));
+      static_cast<void>(screen_.Write(std::string(kScreenColumns, ' ')));
     }
-    (void)screen_.MoveTo(column, row);
+    static_cast<void>(screen_.MoveTo(column, row));
   } else if (final_byte == 'A') {
-    (void)screen_.MoveTo(column, row - CountOf(parameters));
+    static_cast<void>(screen_.MoveTo(column, row - CountOf(parameters)));
   } else if (final_byte == 'B') {
-    (void)screen_.MoveTo(column, row + CountOf(parameters));
+    static_cast<void>(screen_.MoveTo(column, row + CountOf(parameters)));
   } else if (final_byte == 'C') {
-    (void)screen_.MoveTo(column + CountOf(parameters), row);
+    static_cast<void>(screen_.MoveTo(column + CountOf(parameters), row));
   } else if (final_byte == 'D') {
-    (void)screen_.MoveTo(column - CountOf(parameters), row);
+    static_cast<void>(screen_.MoveTo(column - CountOf(parameters), row));
   } else if (final_byte == 'H') {
     int row = 1, column = 1;
     std::string p(parameters);
@@ -64,7 +64,7 @@ void AnsiScreen::Apply(char final_byte, std::string_view parameters) {
       row = std::atoi(p.substr(0, semi).c_str());
       column = std::atoi(p.substr(semi + 1).c_str());
     }
-    (void)screen_.MoveTo(column, row);
+    static_cast<void>(screen_.MoveTo(column, row));
   }
   // Colours and cursor visibility change nothing on this screen.
 }

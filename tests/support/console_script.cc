@@ -33,6 +33,15 @@ std::string RunScript(Console& console, std::string_view script) {
   return results;
 }
 
+Status DrawSampleScreen(Console& console) {
+  VORTANELLE_RETURN_IF_ERROR(console.Clear());
+  VORTANELLE_RETURN_IF_ERROR(console.MoveTo(10, 5));
+  VORTANELLE_RETURN_IF_ERROR(console.Write("Hi"));
+  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+  VORTANELLE_RETURN_IF_ERROR(console.MoveTo(0, 99));
+  return WriteNumber(console, 42, 5);
+}
+
 const std::vector<PipeCase>& PipedInputCases() {
   static const std::string longer(300, 'b');
   static const std::vector<PipeCase> cases = {

@@ -22,6 +22,12 @@ void RunScript(Console& console, std::string_view script,
 // The same, giving all the lines at once.
 std::string RunScript(Console& console, std::string_view script);
 
+// Clears the screen, writes "Hi" at (10, 5) and a line end, then 42 in a
+// field of 5 at (0, 99), which the screen holds to (1, 25).
+Status DrawSampleScreen(Console& console);
+// What that screen is on a terminal.
+constexpr char kSampleScreenBytes[] = "\x1b[2J\x1b[H\x1b[5;10HHi\r\n\x1b[25;1H   42";
+
 // Input from a pipe, a script of reads and what comes of it.
 struct PipeCase {
   std::string_view name;

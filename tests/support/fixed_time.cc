@@ -1,7 +1,5 @@
 #include "support/fixed_time.h"
 
-#include "console/memory_file_system.h"
-
 namespace vortanelle {
 
 std::tm FixedTime() {
@@ -13,23 +11,6 @@ std::tm FixedTime() {
   t.tm_min = 15;
   t.tm_sec = 9;
   return t;
-}
-
-std::string Db(const std::string& name) {
-  return MemoryFileSystem::Canonical(std::string(kDb) + name);
-}
-
-std::map<std::string, std::string> TopLevel(const std::map<std::string, std::string>& all,
-                                            const std::string& directory) {
-  const std::string prefix = MemoryFileSystem::Canonical(directory);
-  std::map<std::string, std::string> top;
-  for (const auto& [path, bytes] : all) {
-    if (path.compare(0, prefix.size(), prefix) == 0 &&
-        path.find('/', prefix.size()) == std::string::npos) {
-      top[path] = bytes;
-    }
-  }
-  return top;
 }
 
 }  // namespace vortanelle

@@ -1,12 +1,14 @@
 #include "support/paf_fixture.h"
 
+#include "paf/name_field.h"
+#include "paf/name_tree.h"
 #include "paf/records.h"
 
 namespace vortanelle {
 namespace {
 
 template <class Record>
-std::string Build(const Slots& slots, char flag, int flag_offset,
+std::string Build(const Slots& slots, char flag, size_t flag_offset,
                   NameSlot (*get)(int, const Record&)) {
   Record record;
   for (size_t i = 0; i < record.bytes.size(); ++i) {
@@ -31,25 +33,25 @@ std::string Link(int value) {
 }  // namespace
 
 std::string Individual(const Slots& slots, char flag) {
-  return Build<IndividualRecord>(slots, flag, 10, &GetIndividualSlot);
+  return Build<IndividualRecord>(slots, flag, kIndividualFlagOffset, &GetIndividualSlot);
 }
 
 std::string Marriage(const Slots& slots, char flag) {
-  return Build<MarriageRecord>(slots, flag, 27, &GetMarriageSlot);
+  return Build<MarriageRecord>(slots, flag, kMarriageFlagOffset, &GetMarriageSlot);
 }
 
-std::string IndividualHeader() { return std::string(92, 'H'); }
-std::string MarriageHeader() { return std::string(28, 'M'); }
+std::string IndividualHeader() { return std::string(kIndividualRecordSize, 'H'); }
+std::string MarriageHeader() { return std::string(kMarriageRecordSize, 'M'); }
 
 std::string OldNameFile(const std::vector<std::string>& texts) {
   std::string file = " " + std::to_string(texts.size() + 1);
-  file.resize(21, ' ');
+  file.resize(kNameNodeSize, ' ');
   file[11] = '0';
   std::vector<std::string> all = {"NAME"};
   all.insert(all.end(), texts.begin(), texts.end());
   for (const std::string& text : all) {
     std::string padded = text;
-    padded.resize(17, ' ');
+    padded.resize(kNameFieldLength, ' ');
     file += Link(0) + padded + Link(0);
   }
   return file;
@@ -57,7 +59,7 @@ std::string OldNameFile(const std::vector<std::string>& texts) {
 
 std::string Node(int left, std::string_view text, int right) {
   std::string padded(text);
-  padded.resize(17, '\0');
+  padded.resize(kNameFieldLength, '\0');
   return Link(left) + padded + Link(right);
 }
 

@@ -3,6 +3,7 @@
 #include "run/command_line.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {

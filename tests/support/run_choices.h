@@ -44,7 +44,7 @@ std::vector<std::string> BatchOptions(const RunChoices& choices);
 // A readable name for a trace: "1/323 3/343 5".
 std::string Describe(const RunChoices& choices);
 
-// A database in the test directory (see fixed_time.h) with counties,
+// A database in the test directory (see test_directory.h) with counties,
 // parishes, states, postal codes and "USA" in every place of individuals
 // and marriages, names equal but for case, an unused name and a deleted
 // individual.
