@@ -16,7 +16,7 @@
 namespace vortanelle {
 namespace {
 
-const std::string kToMenu = std::string("\n\x10") + kTypedDb + "\n";
+const std::string kToMenu = KeysToMenu(kTypedDb);
 const std::string kChangesPath = Db(std::string(kFixedBackupFolder) + "/changes.txt");
 
 int RunDialogue(MemoryFileSystem& fs, const RunChoices& choices) {

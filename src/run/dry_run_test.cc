@@ -18,7 +18,7 @@
 namespace vortanelle {
 namespace {
 
-const std::string kToMenu = std::string("\n\x10") + kTypedDb + "\n";
+const std::string kToMenu = KeysToMenu(kTypedDb);
 const std::string kChangesPath = Db(std::string(kFixedBackupFolder) + "/changes.txt");
 #ifdef _WIN32
 constexpr char kReportPath[] = "C:\\out\\report.txt";

@@ -15,14 +15,14 @@
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
+#include "support/snapshot.h"
 
 namespace vortanelle {
 namespace {
 
-using Snapshot = std::map<std::string, std::string>;
-
 // Enter at the title, Ctrl-P at the warning, the directory.
-const std::string kToMenu = std::string("\n\x10") + kTypedDb + "\n";
+const std::string kToMenu = KeysToMenu(kTypedDb);
 const std::string kPlainRun = kToMenu + "7\n";
 #ifdef _WIN32
 constexpr char kTypedNowhere[] = "C:\\nowhere";
@@ -128,7 +128,7 @@ TEST(ProgramTest, QuitLeavesEveryFileUntouched) {
 }
 
 TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
-  ProgramRun run(std::string("\n\x10") + kTypedNowhere + "\n" + kPlainRun);
+  ProgramRun run(KeysToMenu(kTypedNowhere) + kPlainRun);
   run.Run();
   EXPECT_EQ(run.exit_status, 0);
   // The screens saved at input: title, warning, path prompt, then the

@@ -10,13 +10,12 @@
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/snapshot.h"
 
 namespace vortanelle {
 namespace {
 
 using namespace std::string_literals;
-using Snapshot = std::map<std::string, std::string>;
-
 constexpr char kDir[] = "/db/";
 constexpr char kBackup[] = "/db/vortanelle-backup-20261222-021509/";
 
