@@ -44,8 +44,8 @@ NameTree::NameTree(bool with_usa) : buckets_(kBuckets) {
   bytes_ = header;
   keys_.push_back(Key{});
   int32_t record = 0;
-  (void)InsertName("NAME", &record);
-  if (with_usa) (void)InsertName("USA", &record);
+  static_cast<void>(InsertName("NAME", &record));
+  if (with_usa) static_cast<void>(InsertName("USA", &record));
 }
 
 // The stored form, upper-cased: the characters before the first NUL, at

@@ -94,11 +94,11 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
     std::string err;
   };
   const Case kCases[] = {
-      {"no database", [](MemoryFileSystem& fs) { fs.Remove(Db("INDIV2.DAT")).ok(); }, ENOENT,
+      {"no database", [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("INDIV2.DAT"))); }, ENOENT,
        std::string("vortanelle: Data Files not found in ") + kDb + ". No file was changed.\n"},
       {"a linked file",
        [](MemoryFileSystem& fs) {
-         fs.Remove(Db("MARR2.DAT")).ok();
+         static_cast<void>(fs.Remove(Db("MARR2.DAT")));
          fs.SetLink(Db("MARR2.DAT"), "/elsewhere/MARR2.DAT");
        },
        ELOOP,

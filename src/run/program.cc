@@ -25,12 +25,12 @@ constexpr char kUnfinishedCommit[] =
 // the program as a quit at the menu does.
 int ReportFailure(Console& console, const Status& status, std::string_view outcome) {
   const std::string what = status.Describe() + ".";
-  (void)console.EndLine();
-  (void)console.EndLine();
-  (void)WriteWrapped(console, what);
-  (void)WriteWrapped(console, outcome);
-  (void)console.Flush();
-  (void)console.ReportError(what + " " + std::string(outcome));
+  static_cast<void>(console.EndLine());
+  static_cast<void>(console.EndLine());
+  static_cast<void>(WriteWrapped(console, what));
+  static_cast<void>(WriteWrapped(console, outcome));
+  static_cast<void>(console.Flush());
+  static_cast<void>(console.ReportError(what + " " + std::string(outcome)));
   return ExitStatusOf(status);
 }
 
@@ -82,7 +82,7 @@ bool HasDataFiles(FileSystem& fs, const std::string& directory) {
   }
   std::unique_ptr<File> file;
   if (!fs.Open(directory + found, OpenMode::kReadWrite, &file).ok()) return false;
-  (void)file->Close();
+  static_cast<void>(file->Close());
   return true;
 }
 

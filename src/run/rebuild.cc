@@ -641,10 +641,10 @@ class Rebuild {
 
   void CloseAll() {
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
-      if (f->file) f->file->Close().ok();
+      if (f->file) static_cast<void>(f->file->Close());
       f->file.reset();
     }
-    CloseOldFiles().ok();
+    static_cast<void>(CloseOldFiles());
   }
 
   void RemoveNewFiles() {
