@@ -16,6 +16,7 @@
 #include "run/commit.h"
 #include "run/passes.h"
 #include "run/place_edits.h"
+#include "run/run_platform.h"
 #include "run/work_files.h"
 
 namespace vortanelle {
@@ -323,9 +324,7 @@ class Rebuild {
     context.backupFolder = folder;
     context.options = options_;
     context.codePage = settings_.codePage;
-#ifdef _WIN32
-    context.lineEnd = "\r\n";
-#endif
+    context.lineEnd = TextLineEnd();
     return FormatChangeLog(log_, context);
   }
 
@@ -405,14 +404,7 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
 
 std::tm LocalTimeNow(LocalTime clock) {
   if (clock) return clock();
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
+  return LocalTimeOf(std::time(nullptr));
 }
 
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
