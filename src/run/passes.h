@@ -1,0 +1,120 @@
+// The passes of a rebuild: the individual file and then the marriage file
+// are copied block by block into their new files, the name slots of every
+// live record pointed at the nodes of the new name tree, with the place
+// edits the run asked for.
+#ifndef VORTANELLE_RUN_PASSES_H_
+#define VORTANELLE_RUN_PASSES_H_
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_system.h"
+#include "console/status.h"
+#include "paf/name_tree.h"
+#include "paf/old_name_file.h"
+#include "run/change_log.h"
+#include "run/checksum.h"
+#include "run/place_edits.h"
+#include "run/rebuild.h"
+
+namespace vortanelle {
+
+// Records read and written at a time.
+constexpr size_t kBlockRecords = 4096;
+
+// A file of the database as found in the directory.
+struct OldFile {
+  std::string name;  // as stored, or the usual name when missing
+  std::unique_ptr<File> file;
+  uint64_t size = 0;
+  FileIdentity identity;  // as opened: any change since shows in it
+  ChecksumStream digest;  // of every byte read, for the backup's manifest
+};
+
+// A file that the run writes beside the old ones, front to back; the
+// digest of what was written tells whether it reads back the same and
+// whether it is still what the journal names.
+struct NewFile {
+  std::string name;
+  std::unique_ptr<File> file;
+  ChecksumStream digest;
+  uint64_t size = 0;
+
+  Status Append(uint64_t offset, std::string_view bytes) {
+    digest.Add(bytes);
+    size = std::max<uint64_t>(size, offset + bytes.size());
+    return file->WriteAt(offset, bytes.data(), bytes.size());
+  }
+};
+
+// Status::StoppedBy the signal that `stop` reports, or Ok.
+Status StopRequested(StopCheck stop);
+
+// What the passes read and what they build: the names go into `tree`,
+// what changed into `log`, and `used` marks the old name records that a
+// live slot names.
+struct PassState {
+  PassProgress& progress;
+  StopCheck stop;
+  const OldNameFile& oldNames;
+  PlaceEdits& edits;
+  NameTree& tree;
+  ChangeLog& log;
+  std::vector<uint8_t>& used;
+};
+
+class Passes {
+ public:
+  explicit Passes(const PassState& state) : s_(state) {}
+
+  // The individual pass, then the marriage pass when the file holds a
+  // record after its header; the marriage file is copied either way.
+  Status Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
+             NewFile& new_marriages);
+
+ private:
+  class ProgressCounter;
+  // What the edits made of one old name in one kind of slot.
+  struct EditedName {
+    NameField name;  // as edited
+    int32_t node = 0;
+    bool changed = false;
+    EditTallies tallies;  // where the places with these edits are counted
+  };
+
+  template <class Record>
+  Status RunPass(OldFile& source, NewFile& target, bool handle);
+  template <class Record>
+  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle,
+                       ProgressCounter& progress);
+  template <class Record>
+  Status HandleBlock(std::string& block, const std::string& file_name, uint64_t first,
+                     ProgressCounter& progress);
+  template <class Record>
+  Status HandleRecord(Record& record, RecordRef where);
+  Status CarryEditedName(const SlotRules& rules, int k,
+                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
+                         RecordRef where, int32_t* new_record);
+  Status ReadNameError(int32_t old_record) const;
+  Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
+                  const EditedName** result);
+  std::vector<int32_t>& EditedIndex(const SlotRules& rules, int k, PlaceVerdict verdict);
+  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
+                        PlaceVerdict verdict, EditedName* edited);
+  Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
+
+  PassState s_;
+  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
+  std::deque<EditedName> edited_;  // stays in place as it grows
+  std::array<std::vector<int32_t>, 12> edited_index_;
+};
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_PASSES_H_

@@ -1,0 +1,18 @@
+// What a run asks of the system it runs on beyond the file system.
+#ifndef VORTANELLE_RUN_RUN_PLATFORM_H_
+#define VORTANELLE_RUN_RUN_PLATFORM_H_
+
+#include <ctime>
+
+namespace vortanelle {
+
+// The local time of `when`, in the time zone of the system.
+std::tm LocalTimeOf(std::time_t when);
+
+// The line end of a text the user reads in an editor of the system, such
+// as the record of changes.
+const char* TextLineEnd();
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_RUN_RUN_PLATFORM_H_
