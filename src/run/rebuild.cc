@@ -230,8 +230,8 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    Passes passes({progress_, stop_, *old_names_, *edits_, tree_, log_, used_});
-    return passes.Run(individuals_, new_individuals_, marriages_, new_marriages_);
+    return vortanelle::RunPasses({progress_, stop_, *old_names_, *edits_, tree_, log_, used_},
+                                 individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
   Status FinishNewFiles(RebuildReport* report) {
