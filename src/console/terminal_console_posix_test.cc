@@ -7,7 +7,6 @@
 // compares the modes after the child ended with those from before.
 //
 // Input that is no terminal is tested in this process, through pipes.
-#if !defined(_WIN32)
 
 #include "console/terminal_console.h"
 
@@ -401,5 +400,3 @@ TEST_F(PipedConsoleTest, NowMillisFollowsASteadyClock) {
 
 }  // namespace
 }  // namespace vortanelle
-
-#endif  // !defined(_WIN32)

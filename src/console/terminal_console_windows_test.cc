@@ -2,7 +2,6 @@
 // file, read as bytes exactly as on POSIX, and output into a pipe, which
 // gets the same bytes as a console would. The console itself needs a
 // person at a window and is tried by hand.
-#if defined(_WIN32)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -158,5 +157,3 @@ TEST(FileInputConsoleTest, ReadsAFileToItsEnd) {
 
 }  // namespace
 }  // namespace vortanelle
-
-#endif  // defined(_WIN32)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string_view>
 
 namespace vortanelle {
@@ -76,15 +75,6 @@ std::string NormalisePosixDataPath(std::string typed, std::string_view home) {
   ExpandHome(typed, home);
   EndWithPosixSeparator(typed);
   return typed;
-}
-
-std::string NormalisePlatformDataPath(std::string typed) {
-#ifdef _WIN32
-  return NormaliseWindowsDataPath(std::move(typed));
-#else
-  const char* home = std::getenv("HOME");
-  return NormalisePosixDataPath(std::move(typed), home ? home : "");
-#endif
 }
 
 }  // namespace vortanelle

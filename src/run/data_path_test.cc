@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -136,48 +134,6 @@ TEST(NormalisePosixDataPathTest, LeavesTildeWithoutAHome) {
   EXPECT_EQ(NormalisePosixDataPath("~", ""), "~/");
   EXPECT_EQ(NormalisePosixDataPath("~/paf", ""), "~/paf/");
 }
-
-#ifdef _WIN32
-TEST(NormalisePlatformDataPathTest, UsesTheWindowsForm) {
-  EXPECT_EQ(NormalisePlatformDataPath("D:PAF"), "D:\\PAF\\");
-  EXPECT_EQ(NormalisePlatformDataPath("PAF"), "PAF\\");
-  EXPECT_EQ(NormalisePlatformDataPath("\\\\nas\\family"), "\\\\nas\\family\\");
-  EXPECT_EQ(NormalisePlatformDataPath("C:/Users/me/PAF"), "C:\\Users\\me\\PAF\\");
-}
-#else
-// Sets $HOME for one test and puts the old value back.
-class HomeFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) saved_ = home;
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("HOME", saved_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-using NormalisePlatformDataPathTest = HomeFixture;
-
-TEST_F(NormalisePlatformDataPathTest, UsesTheHomeFromTheEnvironment) {
-  ASSERT_EQ(setenv("HOME", "/home/ann", 1), 0);
-  EXPECT_EQ(NormalisePlatformDataPath("~/paf"), "/home/ann/paf/");
-  EXPECT_EQ(NormalisePlatformDataPath("D:PAF"), "D:PAF/");
-}
-
-TEST_F(NormalisePlatformDataPathTest, LeavesTildeWhenHomeIsEmptyOrUnset) {
-  ASSERT_EQ(setenv("HOME", "", 1), 0);
-  EXPECT_EQ(NormalisePlatformDataPath("~/paf"), "~/paf/");
-  ASSERT_EQ(unsetenv("HOME"), 0);
-  EXPECT_EQ(NormalisePlatformDataPath("~/paf"), "~/paf/");
-}
-#endif
 
 }  // namespace
 }  // namespace vortanelle

@@ -63,7 +63,10 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
-    if (status.ok()) status = FinishNewFiles(report);
+    if (status.ok()) status = WriteNameFile(report);
+    // The disk takes the new files while they are read back and the
+    // record of changes is worked out; only then is the run's wait for
+    // them.
     if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested(stop_);
     CommitPlan plan;
@@ -71,7 +74,10 @@ class Rebuild {
     // A dry run ends here, its work files removed by the destructor; the
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
-    if (status.ok()) status = WriteChanges(report->backupFolder);
+    std::string changes;
+    if (status.ok()) changes = ChangesText(report->backupFolder);
+    if (status.ok()) status = SyncNewFiles();
+    if (status.ok()) status = WriteChanges(changes);
     if (status.ok()) status = WriteManifest();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
@@ -233,7 +239,8 @@ class Rebuild {
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
-  Status FinishNewFiles(RebuildReport* report) {
+  // The name file goes out once both passes have built its tree.
+  Status WriteNameFile(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
@@ -245,6 +252,10 @@ class Rebuild {
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
     new_names_.file->StartSync();
+    return Status::Ok();
+  }
+
+  Status SyncNewFiles() {
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
@@ -253,8 +264,8 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Reads the new files back as they are on the disk and checks them
-  // before anything is put in place.
+  // Reads the new files back as the file system gives them and checks
+  // them before anything is put in place.
   Status VerifyNewFiles() {
     std::string names;
     VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + new_names_.name, &names));
@@ -300,11 +311,10 @@ class Rebuild {
 
   // Written beside the database before the commit and moved into the
   // backup folder by it, so that a run that did not commit leaves none.
-  Status WriteChanges(const std::string& folder) {
+  Status WriteChanges(const std::string& text) {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
     changes_written_ = true;
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(),
-                            ChangesText(folder));
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(), text);
   }
 
   // The record of changes as the commit would keep it, after the same
