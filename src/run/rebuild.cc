@@ -217,7 +217,6 @@ class Rebuild {
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     log_.kept.resize(used_.size());
-    log_.keptExamples.resize(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -236,8 +235,8 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    Passes passes({progress_, stop_, *old_names_, *edits_, tree_, log_, used_});
-    return passes.Run(individuals_, new_individuals_, marriages_, new_marriages_);
+    return vortanelle::RunPasses({progress_, stop_, *old_names_, *edits_, tree_, log_, used_},
+                                 individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
   // The name file goes out once both passes have built its tree.
