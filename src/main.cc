@@ -14,6 +14,7 @@
 #include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
+#include "run/run_platform.h"
 #include "run/undo.h"
 
 namespace {
@@ -86,6 +87,7 @@ int Main(int argc, char** argv);
 // Whatever escapes the run ends the program with the terminal restored;
 // the run's own clean-up has removed its work files on the way out.
 int main(int argc, char** argv) {
+  vortanelle::KeepFreedMemory();
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {
