@@ -5,6 +5,7 @@
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
+#include "run/run_platform.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 
@@ -166,7 +167,7 @@ TEST(ChangeLogTest, MergesNameTheFirstFiveRecordsOfEachChangedVariant) {
        {"    merged with a name equal but for letter case: 2",
         "  \"SMITH\" (15 places) and \"Smith\" (1 place) became \"Smith\" (RIN 2, 3, 4, 5, 6)",
         "  \"Ames\" (1 place) and \"Ames\" (14 places) became \"Ames\" (RIN 2, 3, 4, 5, 6)"}) {
-    EXPECT_NE(changes.find(std::string(line) + "\n"), std::string::npos) << line << "\n"
+    EXPECT_NE(changes.find(std::string(line) + TextLineEnd()), std::string::npos) << line << "\n"
                                                                          << changes;
   }
 }
