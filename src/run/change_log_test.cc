@@ -5,7 +5,7 @@
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
-#include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -114,11 +114,10 @@ std::string ChangesOfFixtureRun(const RunSettings& settings) {
   fs.SetFile("/db/INDIV2.DAT", FixtureIndividuals());
   fs.SetFile("/db/MARR2.DAT", FixtureMarriages());
   VirtualConsole console;
+  TestClock clock;
   RebuildReport report;
   const RunOptions options = AddTermCodesAndUsa();
-  EXPECT_TRUE(RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime,
-                              settings)
-                  .ok());
+  EXPECT_TRUE(RebuildDatabase(console, fs, "/db/", options, clock, &report, settings).ok());
   EXPECT_EQ(report.newCount, 10);
   std::string text = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
 #ifdef _WIN32
