@@ -208,15 +208,16 @@ std::string OldText(const OldNameFile& old_names, int32_t record) {
 // when every variant is the stored text (one name stored twice), those
 // of all but the first record.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
-                       const std::string& stored, const std::vector<Examples>& kept) {
+                       const std::string& stored, const std::map<int32_t, Examples>& kept) {
   std::vector<RecordRef> refs;
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
       bool differs = StoredPart(members[i].first) != stored;
       if (differing_only ? !differs : i == 0) continue;
       const int32_t record = members[i].second;
-      if (record >= static_cast<int32_t>(kept.size())) continue;
-      const Examples& e = kept[record];
+      auto found = kept.find(record);
+      if (found == kept.end()) continue;
+      const Examples& e = found->second;
       refs.insert(refs.end(), e.refs.begin(), e.refs.begin() + e.count);
     }
   };
@@ -281,16 +282,15 @@ EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::str
   return found;
 }
 
-void ChangeLog::NoteKeptWithExample(int32_t old_record, int32_t node, RecordRef where) {
-  if (old_record >= static_cast<int32_t>(kept.size())) kept.resize(old_record + 1);
-  KeptName& name = kept[old_record];
-  name.node = node;
-  ++name.places;
-  if (name.examplesFull) return;
-  if (old_record >= static_cast<int32_t>(keptExamples.size())) keptExamples.resize(kept.size());
-  Examples& examples = keptExamples[old_record];
-  examples.Add(where);
-  name.examplesFull = examples.count == Examples::kMost;
+// A record that holds the name in several slots counts once; the slots
+// of one record are noted one after another, so only the examples at the
+// end can be of the same record.
+void ChangeLog::NoteKeptExample(int32_t old_record, RecordRef where) {
+  for (auto it = keptExamples.rbegin(); it != keptExamples.rend() && it->where == where; ++it) {
+    if (it->oldRecord == old_record) return;
+  }
+  keptExamples.push_back({old_record, where});
+  ++kept[old_record].examples;
 }
 
 // Every old name is counted once: dropped when no live slot names it,
@@ -338,10 +338,18 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     const int32_t node = kept[record].node;
     if (node != 0 && group_size[node] >= 2) groups[node].push_back({OldText(old_names, record), record});
   }
+  // The examples of the old names that share their node.
+  std::map<int32_t, Examples> member_examples;
+  if (!groups.empty()) {
+    for (const KeptExample& example : keptExamples) {
+      const int32_t node = kept[example.oldRecord].node;
+      if (node != 0 && group_size[node] >= 2) member_examples[example.oldRecord].Add(example.where);
+    }
+  }
   for (auto& [node, group] : groups) {
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
-    merge.examples = MergeExamples(group, merge.stored, keptExamples);
+    merge.examples = MergeExamples(group, merge.stored, member_examples);
     std::sort(group.begin(), group.end());
     for (const auto& [text, record] : group) merge.variants.push_back({text, kept[record].places});
     merges.push_back(std::move(merge));

@@ -143,6 +143,33 @@ TEST(ChangeLogTest, TheRunsCodePageReachesTheRecord) {
   EXPECT_EQ(ChangesOfFixtureRun(settings), expected);
 }
 
+// A merge names the first five records that hold a variant whose case
+// changed, each once however many of its slots hold it; of names stored
+// twice alike, the records of all but the lower-numbered one.
+TEST(ChangeLogTest, MergesNameTheFirstFiveRecordsOfEachChangedVariant) {
+  MemoryFileSystem fs;
+  fs.SetFile("/db/NAME2.DAT", OldNameFile({"Smith", "SMITH", "Ames", "Ames"}));
+  std::vector<std::string> individuals = {IndividualHeader(), Individual({{1, 2}, {3, 4}})};
+  for (int rin = 2; rin <= 8; ++rin) {
+    individuals.push_back(Individual({{1, 3}, {2, 3}, {3, 5}, {4, 5}}));
+  }
+  fs.SetFile("/db/INDIV2.DAT", Records(individuals));
+  fs.SetFile("/db/MARR2.DAT", Records({MarriageHeader(), Marriage({{1, 3}})}));
+  VirtualConsole console;
+  TestClock clock;
+  RebuildReport report;
+  ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", RunOptions(), clock, &report).ok());
+  const std::string changes =
+      fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+  for (const char* line :
+       {"    merged with a name equal but for letter case: 2",
+        "  \"SMITH\" (15 places) and \"Smith\" (1 place) became \"Smith\" (RIN 2, 3, 4, 5, 6)",
+        "  \"Ames\" (1 place) and \"Ames\" (14 places) became \"Ames\" (RIN 2, 3, 4, 5, 6)"}) {
+    EXPECT_NE(changes.find(std::string(line) + "\n"), std::string::npos) << line << "\n"
+                                                                         << changes;
+  }
+}
+
 }  // namespace
 }  // namespace vortanelle
 

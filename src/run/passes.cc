@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "paf/database_check.h"
 #include "paf/records.h"
@@ -35,12 +36,10 @@ struct PassKind<MarriageRecord> {
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
 };
 
-}  // namespace
-
 // Shows the number of the record in hand at most every 50 ms, and always
 // the last one when the pass ends, so the screen ends as if every number
 // had been drawn.
-class Passes::ProgressCounter {
+class ProgressCounter {
  public:
   ProgressCounter(PassProgress& progress, RunClock& clock, char pass, int64_t records)
       : progress_(progress), clock_(clock), pass_(pass), records_(records) {}
@@ -77,6 +76,49 @@ class Passes::ProgressCounter {
   int64_t pending_ = -1;
   int64_t drawn_number_ = -1;  // -1 until the first number is drawn
   int64_t last_draw_ = 0;
+};
+
+class Passes {
+ public:
+  explicit Passes(const PassState& state) : s_(state) {}
+
+  Status Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
+             NewFile& new_marriages);
+
+ private:
+  // What the edits made of one old name in one kind of slot.
+  struct EditedName {
+    NameField name;  // as edited
+    int32_t node = 0;
+    bool changed = false;
+    EditTallies tallies;  // where the places with these edits are counted
+  };
+
+  template <class Record>
+  Status RunPass(OldFile& source, NewFile& target, bool handle);
+  template <class Record>
+  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle,
+                       ProgressCounter& progress);
+  template <class Record>
+  Status HandleBlock(std::string& block, const std::string& file_name, uint64_t first,
+                     ProgressCounter& progress);
+  template <class Record>
+  Status HandleRecord(Record& record, RecordRef where);
+  Status CarryEditedName(const SlotRules& rules, int k,
+                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
+                         RecordRef where, int32_t* new_record);
+  Status ReadNameError(int32_t old_record) const;
+  Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
+                  const EditedName** result);
+  std::vector<int32_t>& EditedIndex(const SlotRules& rules, int k, PlaceVerdict verdict);
+  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
+                        PlaceVerdict verdict, EditedName* edited);
+  Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
+
+  PassState s_;
+  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
+  std::deque<EditedName> edited_;  // stays in place as it grows
+  std::array<std::vector<int32_t>, 12> edited_index_;
 };
 
 Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
@@ -273,6 +315,14 @@ Status Passes::CarryUneditedName(int32_t old_record, RecordRef where, int32_t* n
   *new_record = known;
   s_.log.NoteKept(old_record, known, where);
   return Status::Ok();
+}
+
+}  // namespace
+
+Status RunPasses(const PassState& state, OldFile& individuals, NewFile& new_individuals,
+                 OldFile& marriages, NewFile& new_marriages) {
+  Passes passes(state);
+  return passes.Run(individuals, new_individuals, marriages, new_marriages);
 }
 
 }  // namespace vortanelle

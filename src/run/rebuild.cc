@@ -216,7 +216,6 @@ class Rebuild {
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     log_.kept.resize(used_.size());
-    log_.keptExamples.resize(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -235,8 +234,8 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    Passes passes({progress_, clock_, *old_names_, *edits_, tree_, log_, used_});
-    return passes.Run(individuals_, new_individuals_, marriages_, new_marriages_);
+    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_},
+                                 individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
   // The name file goes out once both passes have built its tree.
@@ -265,35 +264,34 @@ class Rebuild {
   }
 
   // Reads the new files back as the file system gives them and checks
-  // them before anything is put in place.
+  // them before anything is put in place. The slots of the record files
+  // were checked on the way out, and the tree is checked in the image the
+  // name file was written from; what comes back must be what went out.
   Status VerifyNewFiles() {
-    std::string names;
-    VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + new_names_.name, &names));
-    if (names != tree_.bytes()) {
-      return Status::Error(kSelfCheck, new_names_.name, "it does not read back as written");
-    }
-    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(names, new_names_.name));
-    VORTANELLE_RETURN_IF_ERROR(VerifyRecordFile(new_individuals_, kIndividualRecordSize));
-    return VerifyRecordFile(new_marriages_, kMarriageRecordSize);
+    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(tree_.bytes(), new_names_.name));
+    std::string block;
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_names_, kNameNodeSize, &block));
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_individuals_, kIndividualRecordSize, &block));
+    return ReadBack(new_marriages_, kMarriageRecordSize, &block);
   }
 
-  // Their slots were checked on the way out; what comes back must be
-  // what went out.
-  Status VerifyRecordFile(const NewFile& file, size_t record_size) {
+  // Its digest against the one taken as it was written; `block` is room
+  // to read into, kept from file to file.
+  Status ReadBack(const NewFile& file, size_t record_size, std::string* block) {
     std::unique_ptr<File> opened;
     VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + file.name, OpenMode::kRead, &opened));
     uint64_t size = 0;
     VORTANELLE_RETURN_IF_ERROR(opened->Size(&size));
-    std::string block;
+    const size_t step = kBlockRecords * record_size;
     ChecksumStream read_back;
-    for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
-      block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
+    for (uint64_t start = 0; start < size; start += step) {
+      block->resize(static_cast<size_t>(std::min<uint64_t>(step, size - start)));
       size_t got = 0;
-      VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block.data(), block.size(), &got));
-      if (got < block.size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
-      read_back.Add(block);
+      VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block->data(), block->size(), &got));
+      if (got < block->size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
+      read_back.Add(*block);
     }
-    if (read_back.Value() != file.digest.Value()) {
+    if (size != file.size || read_back.Value() != file.digest.Value()) {
       return Status::Error(kSelfCheck, file.name, "it does not read back as written");
     }
     return opened->Close();

@@ -245,7 +245,7 @@ TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
 // Files that do not read back as they were written fail the check made
 // before the commit.
 TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
-  for (std::string file : {"NAME2.TMP", "INDIV2.TMP"}) {
+  for (std::string file : {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP"}) {
     SCOPED_TRACE(file);
     Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
     FaultFileSystem faults(f.fs);
