@@ -51,6 +51,7 @@
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "run/rebuild.h"
+#include "run/run_clock.h"
 #include "run/run_options.h"
 
 namespace vortanelle {
@@ -116,13 +117,22 @@ bool EveryChoice() {
   return every;
 }
 
-// The clock of every run, so that an input always runs the same way.
-std::tm FixedTime() {
-  std::tm when{};
-  when.tm_year = 2000 - 1900;
-  when.tm_mday = 1;
-  return when;
-}
+// The clock of every run, so that an input always runs the same way: a
+// fixed local time, a steady clock that moves a second a reading, no stop.
+class FixedClock : public RunClock {
+ public:
+  int64_t NowMillis() override { return now_ += 1000; }
+  std::tm LocalNow() override {
+    std::tm when{};
+    when.tm_year = 2000 - 1900;
+    when.tm_mday = 1;
+    return when;
+  }
+  int StopSignal() override { return 0; }
+
+ private:
+  int64_t now_ = 0;
+};
 
 bool IsPlain(const RunOptions& o) {
   return o.countyChoice == ' ' && o.stateChoice == ' ' && o.usaChoice == ' ';
@@ -315,9 +325,9 @@ void RunOnce(const FuzzDatabase& db, const FileNames& names,
   const std::map<std::string, std::string> before = fs.Snapshot();
 
   VirtualConsole console;
+  FixedClock clock;
   RebuildReport report;
-  Status status =
-      RebuildDatabase(console, fs, kDir, options, nullptr, &report, &FixedTime);
+  Status status = RebuildDatabase(console, fs, kDir, options, clock, &report);
   if (status.ok()) {
     ExpectSuccessHolds(db, names, options, report, fs);
     return;

@@ -8,6 +8,7 @@
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
 #include "support/paf_fixture.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -100,6 +101,7 @@ TEST(PlaceEditsTest, NamesAndOtherSlotsAreNeverEdited) {
 struct EditRun {
   MemoryFileSystem fs;
   VirtualConsole console;
+  TestClock clock;
   RebuildReport report;
 
   EditRun(const std::vector<std::string>& names, std::string individuals,
@@ -109,7 +111,7 @@ struct EditRun {
     fs.SetFile("/db/MARR2.DAT", std::move(marriages));
   }
   void Run(const RunOptions& options) {
-    ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", options, nullptr, &report).ok());
+    ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", options, clock, &report).ok());
   }
   int32_t Slot(int rin, int k) {
     IndividualRecord r;

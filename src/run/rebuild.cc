@@ -41,15 +41,14 @@ constexpr PlacedLine kMarriageLines[] = {
 class Rebuild {
  public:
   Rebuild(PassProgress& progress, FileSystem& fs, const std::string& directory,
-          const RunOptions& options, const RunSettings& settings, StopCheck stop,
-          const std::tm& now)
+          const RunOptions& options, const RunSettings& settings, RunClock& clock)
       : progress_(progress),
         fs_(fs),
         dir_(directory),
         options_(options),
         settings_(settings),
-        stop_(stop),
-        now_(now),
+        clock_(clock),
+        now_(clock.LocalNow()),
         tree_(options.usaChoice == '5') {}
 
   // Whatever way the run ends, an exception included, what it made beside
@@ -68,7 +67,7 @@ class Rebuild {
     // record of changes is worked out; only then is the run's wait for
     // them.
     if (status.ok()) status = VerifyNewFiles();
-    if (status.ok()) status = StopRequested(stop_);
+    if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     // A dry run ends here, its work files removed by the destructor; the
@@ -235,7 +234,7 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    return vortanelle::RunPasses({progress_, stop_, *old_names_, *edits_, tree_, log_, used_},
+    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
@@ -377,7 +376,7 @@ class Rebuild {
   const std::string dir_;
   const RunOptions& options_;
   const RunSettings settings_;
-  StopCheck stop_;
+  RunClock& clock_;
   const std::tm now_;
   NameTree tree_;
   ChangeLog log_;
@@ -410,25 +409,20 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   return console_.Flush();
 }
 
-std::tm LocalTimeNow(LocalTime clock) {
-  if (clock) return clock();
-  return LocalTimeOf(std::time(nullptr));
-}
-
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
-  Rebuild rebuild(progress, fs, directory, options, settings, stop, LocalTimeNow(clock));
+  Rebuild rebuild(progress, fs, directory, options, settings, clock);
   return rebuild.Run(report);
 }
 
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
   ScreenProgress progress(console);
-  return RebuildDatabase(progress, fs, directory, options, stop, report, clock, settings);
+  return RebuildDatabase(progress, fs, directory, options, clock, report, settings);
 }
 
 }  // namespace vortanelle

@@ -8,9 +8,9 @@
 #include "console/virtual_console.h"
 #include "run/commit.h"
 #include "support/fault_file_system.h"
-#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -41,6 +41,7 @@ std::string SampleMarriages() {
 struct Fixture {
   MemoryFileSystem fs;
   VirtualConsole console;
+  TestClock clock;
   RunOptions options;
   RebuildReport report;
 
@@ -50,8 +51,7 @@ struct Fixture {
     fs.SetFile("/db/MARR2.DAT", std::move(marriages));
   }
   Status Run(FileSystem* through = nullptr) {
-    return RebuildDatabase(console, through ? *through : fs, kDir, options,
-                           nullptr, &report, &FixedTime);
+    return RebuildDatabase(console, through ? *through : fs, kDir, options, clock, &report);
   }
 };
 
@@ -153,8 +153,9 @@ TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
   fs.SetFile("/db/alpha.dat", "index");
   fs.SetFile("/db/NAME2.TMP", "left over from an earlier run");
   VirtualConsole console;
+  TestClock clock;
   RebuildReport report;
-  ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), nullptr, &report).ok());
+  ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), clock, &report).ok());
   Snapshot after = TopLevel(fs.Snapshot(), kDir);
   ASSERT_EQ(after.size(), 3u);
   EXPECT_TRUE(after.count("/db/name2.dat"));
@@ -269,8 +270,8 @@ TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
 TEST(RebuildTest, StopSignalEndsTheRunBeforeTheCommit) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   Snapshot before = f.fs.Snapshot();
-  Status s = RebuildDatabase(f.console, f.fs, kDir, f.options,
-                             [] { return 15; }, &f.report);
+  TestClock stopping(15);
+  Status s = RebuildDatabase(f.console, f.fs, kDir, f.options, stopping, &f.report);
   EXPECT_EQ(s.code(), 128 + 15);
   EXPECT_EQ(f.fs.Snapshot(), before);
 }

@@ -12,6 +12,7 @@
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 #include "support/test_directory.h"
 
 namespace vortanelle {
@@ -36,6 +37,7 @@ RunOptions OneChoice(char RunOptions::*choice, char value) {
 
 struct History {
   MemoryFileSystem fs;
+  TestClock clock;
   Snapshot original, after_first, before_second, after_second;
 
   History() {
@@ -53,11 +55,11 @@ struct History {
   void Rebuild(const RunOptions& options) {
     VirtualConsole console;
     RebuildReport report;
-    ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, nullptr, &report, &FixedTime).ok());
+    ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, clock, &report).ok());
   }
   int Undo(const std::string& folder, const std::string& keys, std::string* screen) {
     VirtualConsole console(keys);
-    int status = RunUndo(console, fs, kTypedDb, &FixedTime, folder);
+    int status = RunUndo(console, fs, kTypedDb, clock, folder);
     std::string text = console.ToString();
     std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped between words
     *screen = text;

@@ -11,7 +11,7 @@
 #include "run/rebuild.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
-#include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -56,10 +56,10 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
 
     for (const RunOptions& run : {RunOptions(), EveryEdit()}) {
       VirtualConsole console;
+      TestClock clock;
       RebuildReport report;
-      ASSERT_TRUE(RebuildDatabase(console, PlatformFileSystem(), dir + "/", run, nullptr,
-                                  &report, &FixedTime)
-                      .ok());
+      ASSERT_TRUE(
+          RebuildDatabase(console, PlatformFileSystem(), dir + "/", run, clock, &report).ok());
       CheckResult rebuilt = CheckDatabase(PlatformFileSystem(), dir, CodePage::k437);
       EXPECT_EQ(rebuilt.status, 0) << rebuilt.report;
       // The "USA" record set up for level four stays when no place takes

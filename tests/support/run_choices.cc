@@ -1,7 +1,7 @@
 #include "support/run_choices.h"
 
 #include "run/command_line.h"
-#include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/test_directory.h"
 
@@ -123,14 +123,15 @@ Status CapturedBatchOutput::Err(std::string_view text) {
 }
 
 int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out, StopCheck stop) {
+                 CapturedBatchOutput& out, int stop_signal) {
   options.push_back(kTypedDb);
   std::vector<const char*> arguments;
   for (const std::string& option : options) arguments.push_back(option.c_str());
   ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.fault.empty() || parsed.line.mode != Mode::kBatch) return -1;
+  TestClock clock(stop_signal);
   return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
-                  out, stop, &FixedTime);
+                  out, clock);
 }
 
 }  // namespace vortanelle

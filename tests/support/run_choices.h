@@ -50,21 +50,20 @@ std::string Describe(const RunChoices& choices);
 // individual.
 void SetPlaceDatabase(MemoryFileSystem& fs);
 
-// What the batch form writes, kept; a clock that moves 100 ms a reading.
+// What the batch form writes, kept.
 struct CapturedBatchOutput : BatchOutput {
   std::string out, err;
   bool terminal = false;
-  int64_t now = 0;
   Status Out(std::string_view text) override;
   Status Err(std::string_view text) override;
   bool ErrIsTerminal() override { return terminal; }
-  int64_t NowMillis() override { return now += 100; }
 };
 
 // The batch form on the test directory as main starts it, the options
-// read by the command line, at the fixed time; -1 for a bad command line.
+// read by the command line, on a TestClock (test_clock.h) with the given
+// stop signal; -1 for a bad command line.
 int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out, StopCheck stop = nullptr);
+                 CapturedBatchOutput& out, int stop_signal = 0);
 
 }  // namespace vortanelle
 
