@@ -41,11 +41,11 @@ std::string FixtureMarriages() {
 
 RunOptions AddTermCodesAndUsa() {
   RunOptions o;
-  o.countyChoice = '1';
-  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
-  o.stateChoice = '3';
-  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
-  o.usaChoice = '5';
+  o.countyChoice = CountyChoice::kAddTerm;
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.stateChoice = StateChoice::kNamesToCodes;
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = PlaceLevel::kThree;
+  o.usaChoice = UsaChoice::kPut;
   return o;
 }
 

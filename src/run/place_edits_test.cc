@@ -8,6 +8,7 @@
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
 #include "support/test_clock.h"
 
 namespace vortanelle {
@@ -32,17 +33,7 @@ SlotSet UsaSlots(const SlotRules& rules) {
 }
 
 RunOptions Options(std::string choices, std::string county, std::string state) {
-  RunOptions o;
-  o.countyChoice = choices[0];
-  o.stateChoice = choices[1];
-  o.usaChoice = choices[2];
-  o.countyLevelBirthDeath = county[0];
-  o.countyLevelChristening = county[1];
-  o.countyLevelBurial = county[2];
-  o.stateLevelBirthDeath = state[0];
-  o.stateLevelChristening = state[1];
-  o.stateLevelBurial = state[2];
-  return o;
+  return OptionsOfKeys(choices + county + state);
 }
 
 TEST(PlaceEditsTest, SlotsEditedForEachCombinationOfAnswers) {

@@ -50,7 +50,7 @@ class Rebuild {
         settings_(settings),
         clock_(clock),
         now_(clock.LocalNow()),
-        tree_(options.usaChoice == '5') {}
+        tree_(options.usaChoice == UsaChoice::kPut) {}
 
   // Whatever way the run ends, an exception included, what it made beside
   // the database goes unless the commit was decided and kept.
@@ -332,7 +332,7 @@ class Rebuild {
   }
 
   std::string ChangesText(const std::string& folder) {
-    log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == '5');
+    log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == UsaChoice::kPut);
     ChangeLogContext context;
     context.when = now_;
     context.directory = dir_;

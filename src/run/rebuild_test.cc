@@ -138,7 +138,7 @@ TEST(RebuildTest, UsaChoicePresetsTheUsaRecord) {
   Fixture f(OldNameFile({"USA", "Adams"}), Records({IndividualHeader(),
                                                     Individual({{9, 2}, {1, 3}})}),
             "");
-  f.options.usaChoice = '5';
+  f.options.usaChoice = UsaChoice::kPut;
   ASSERT_TRUE(f.Run().ok());
   EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
             Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "USA", 0),
@@ -176,7 +176,7 @@ TEST(RebuildTest, ReportCountsFewerEqualAndMoreNames) {
 
   // The USA preset adds a record the old file did not have.
   Fixture more(OldNameFile({"Ann"}), Records({IndividualHeader(), Individual({{1, 2}})}), "");
-  more.options.usaChoice = '5';
+  more.options.usaChoice = UsaChoice::kPut;
   ASSERT_TRUE(more.Run().ok());
   EXPECT_EQ(more.report.oldCount - more.report.newCount, -1);
 }

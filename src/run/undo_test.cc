@@ -36,9 +36,9 @@ struct Database {
   }
   void Rebuild() {
     RunOptions options;
-    options.countyChoice = '1';
+    options.countyChoice = CountyChoice::kAddTerm;
     options.countyLevelBirthDeath = options.countyLevelChristening =
-        options.countyLevelBurial = '2';
+        options.countyLevelBurial = PlaceLevel::kTwo;
     VirtualConsole console;
     RebuildReport report;
     ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, clock, &report).ok());

@@ -31,11 +31,11 @@ const std::vector<std::string> kGeneratorOptions = {
 
 RunOptions EveryEdit() {
   RunOptions o;
-  o.countyChoice = '1';
-  o.stateChoice = '3';
-  o.usaChoice = '5';
-  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
-  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
+  o.countyChoice = CountyChoice::kAddTerm;
+  o.stateChoice = StateChoice::kNamesToCodes;
+  o.usaChoice = UsaChoice::kPut;
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = PlaceLevel::kThree;
   return o;
 }
 
@@ -64,7 +64,7 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
       EXPECT_EQ(rebuilt.status, 0) << rebuilt.report;
       // The "USA" record set up for level four stays when no place takes
       // it; without it nothing is left to note.
-      if (run.usaChoice == ' ') {
+      if (run.usaChoice == UsaChoice::kNone) {
         EXPECT_EQ(rebuilt.report, "");
       }
     }

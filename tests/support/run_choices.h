@@ -10,6 +10,7 @@
 
 #include "console/memory_file_system.h"
 #include "run/batch_run.h"
+#include "run/run_options.h"
 
 namespace vortanelle {
 
@@ -27,6 +28,15 @@ std::vector<RunChoices> EveryRunChoice();
 
 // A few choices that between them change every kind of place.
 std::vector<RunChoices> SomeRunChoices();
+
+// The nine choice and answer fields of the options as the menu's keys:
+// the county, state and USA choice ('1' to '6', ' ' for none), then the
+// county and the state levels of birth & death, christening and burial
+// ('2' to '4', ' ' unasked).
+std::string OptionKeys(const RunOptions& options);
+// The options that nine such keys give; a key that no field takes fails
+// the test.
+RunOptions OptionsOfKeys(std::string_view keys);
 
 // Enter at the title and Ctrl-P at the warning: the keys that reach the
 // request for the directory.
