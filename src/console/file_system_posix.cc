@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -113,12 +114,16 @@ class PosixFile : public File {
   }
 
   // What was written up to now is the thread's to sync; a write after it
-  // leaves the rest to Sync.
+  // leaves the rest to Sync, and so does a thread that cannot be had.
   void SyncInBackground() override {
     if (syncing_.joinable() || !unsynced_) return;
-    unsynced_ = false;
     background_error_ = 0;
-    syncing_ = std::thread([this] { background_error_ = SyncNow() == 0 ? 0 : errno; });
+    try {
+      syncing_ = std::thread([this] { background_error_ = SyncNow() == 0 ? 0 : errno; });
+    } catch (const std::system_error&) {
+      return;
+    }
+    unsynced_ = false;
   }
 
   Status Close() override {
