@@ -115,7 +115,6 @@ class Passes {
   Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
 
   PassState s_;
-  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
   std::deque<EditedName> edited_;  // stays in place as it grows
   std::array<std::vector<int32_t>, 12> edited_index_;
 };
@@ -301,10 +300,12 @@ Status Passes::MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
   return Status::Ok();
 }
 
-// An old name that no edit touches always finds the same node, so its
-// new number is kept and a name used a thousand times is looked up once.
+// An old name that no edit touches always finds the same node: the one
+// the record of changes has it kept in, by this slot kind or by an edit
+// that left it as it was. So a name used a thousand times is looked up
+// once, and only one entry by old record is read for it.
 Status Passes::CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record) {
-  int32_t& known = unedited_[old_record];
+  int32_t known = s_.log.KeptNode(old_record);
   if (known == 0) {
     std::array<char, kNameFieldLength> name;
     VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &name));
