@@ -30,10 +30,12 @@ SlotRules EmptyRules(int places) {
   return rules;
 }
 
-void SetUsaRules(const RunOptions& o, int place, int start, SlotRules* rules) {
+template <size_t N>
+void SetUsaRules(const RunOptions& o, int place, int start,
+                 const std::array<int, N>& slot_offsets, SlotRules* rules) {
   if (o.usaChoice == '5') rules->usaMark[LevelSlot(start, '3')] = place;
   if (o.usaChoice == '6') rules->usaMark[LevelSlot(start, '4')] = place;
-  rules->levelFourSlot[place] = LevelSlot(start, '4');
+  rules->levelFourOffset[place] = slot_offsets[LevelSlot(start, '4') - 1];
 }
 
 void SetCountyRule(char answer, int start, SlotRules* rules) {
@@ -70,7 +72,7 @@ SlotRules IndividualSlotRules(const RunOptions& o) {
       rules.state[LevelSlot(start, '3')] = level_three;
       rules.state[LevelSlot(start, '4')] = level_four;
     }
-    SetUsaRules(o, place, start, &rules);
+    SetUsaRules(o, place, start, kIndividualSlotOffsets, &rules);
   }
   return WithEditedSlots(rules);
 }
@@ -83,7 +85,7 @@ SlotRules MarriageSlotRules(const RunOptions& o) {
   if (StateChosen(o) && (state == '3' || state == '4')) {
     rules.state[LevelSlot(kMarriagePlaceStart, state)] = true;
   }
-  SetUsaRules(o, 0, kMarriagePlaceStart, &rules);
+  SetUsaRules(o, 0, kMarriagePlaceStart, kMarriageSlotOffsets, &rules);
   return WithEditedSlots(rules);
 }
 
