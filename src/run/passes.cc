@@ -222,11 +222,17 @@ Status Passes::HandleRecord(uint8_t* bytes, RecordRef where) {
     // Slot k is still as read: only lower slots have been rewritten.
     const int32_t old_record = old_pointers[k];
     if (old_record == 0) continue;
-    if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
-    int32_t new_record = 0;
-    VORTANELLE_RETURN_IF_ERROR(
-        rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
-                          : CarryEditedName(rules, k, old_pointers, where, &new_record));
+    int32_t new_record = rules.Unedited(k) ? s_.log.KeptNode(old_record) : 0;
+    if (new_record != 0) {
+      // Most slots: a name no edit looks at, kept before. Being kept, it
+      // needs no mark of use.
+      s_.log.NoteKept(old_record, new_record, where);
+    } else {
+      if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
+      VORTANELLE_RETURN_IF_ERROR(
+          rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
+                            : CarryEditedName(rules, k, old_pointers, where, &new_record));
+    }
     const int low = Kind::kOffsets[k - 1];
     PutSlotValue(bytes, new_record, low, low + 1);
   }
