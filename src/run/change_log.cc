@@ -22,19 +22,18 @@ constexpr std::array<KindTitle, 6> kKindTitles = {{
     {EditKind::kUsaRemoved, "\"USA\" taken out of level four"},
 }};
 
-struct ChoiceText {
-  char RunOptions::*field;
-  char value;
-  const char* text;
-};
-constexpr std::array<ChoiceText, 6> kChoiceTexts = {{
-    {&RunOptions::countyChoice, '1', "1 add the county term"},
-    {&RunOptions::countyChoice, '2', "2 delete county terms"},
-    {&RunOptions::stateChoice, '3', "3 state names to postal codes"},
-    {&RunOptions::stateChoice, '4', "4 postal codes to state names"},
-    {&RunOptions::usaChoice, '5', "5 put \"USA\" in level four"},
-    {&RunOptions::usaChoice, '6', "6 remove \"USA\" from level four"},
-}};
+// The line of each choice, by its value; none for kNone.
+constexpr std::array<const char*, 3> kCountyTexts = {nullptr, "1 add the county term",
+                                                     "2 delete county terms"};
+constexpr std::array<const char*, 3> kStateTexts = {nullptr, "3 state names to postal codes",
+                                                    "4 postal codes to state names"};
+constexpr std::array<const char*, 3> kUsaTexts = {nullptr, "5 put \"USA\" in level four",
+                                                  "6 remove \"USA\" from level four"};
+
+template <class Choice>
+const char* ChoiceText(const std::array<const char*, 3>& texts, Choice choice) {
+  return texts[static_cast<size_t>(choice)];
+}
 
 bool RefBelow(const RecordRef& a, const RecordRef& b) {
   return a.pass != b.pass ? a.pass < b.pass : a.number < b.number;
@@ -69,9 +68,9 @@ std::string ExampleList(const Examples& examples) {
   return out.empty() ? out : out + ")";
 }
 
-std::string Levels(char birth_death, char christening, char burial) {
-  return std::string("birth & death ") + birth_death + ", christening " + christening +
-         ", burial " + burial;
+std::string Levels(PlaceLevel birth_death, PlaceLevel christening, PlaceLevel burial) {
+  return std::string("birth & death ") + LevelDigit(birth_death) + ", christening " +
+         LevelDigit(christening) + ", burial " + LevelDigit(burial);
 }
 
 class Writer {
@@ -87,20 +86,17 @@ class Writer {
 
 void WriteChoices(const ChangeLogContext& c, Writer& w) {
   const RunOptions& o = c.options;
-  bool any = false;
-  for (const ChoiceText& choice : kChoiceTexts) {
-    if (o.*choice.field != choice.value) continue;
-    std::string line = std::string("  ") + choice.text;
-    if (choice.value == '1' || choice.value == '2') {
-      line += "; counties in level: " + Levels(o.countyLevelBirthDeath,
-                                               o.countyLevelChristening, o.countyLevelBurial);
-    } else if (choice.value == '3' || choice.value == '4') {
-      line += "; states in level: " + Levels(o.stateLevelBirthDeath, o.stateLevelChristening,
-                                             o.stateLevelBurial);
-    }
-    w.Line(line);
-    any = true;
+  if (const char* text = ChoiceText(kCountyTexts, o.countyChoice)) {
+    w.Line(std::string("  ") + text + "; counties in level: " +
+           Levels(o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBurial));
   }
+  if (const char* text = ChoiceText(kStateTexts, o.stateChoice)) {
+    w.Line(std::string("  ") + text + "; states in level: " +
+           Levels(o.stateLevelBirthDeath, o.stateLevelChristening, o.stateLevelBurial));
+  }
+  if (const char* text = ChoiceText(kUsaTexts, o.usaChoice)) w.Line(std::string("  ") + text);
+  const bool any = o.countyChoice != CountyChoice::kNone ||
+                   o.stateChoice != StateChoice::kNone || o.usaChoice != UsaChoice::kNone;
   if (!any) w.Line("  none: names only, no place edits");
 }
 
@@ -375,7 +371,7 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   w.Line("Each change names up to five records to find it by in PAF: RIN for");
   w.Line("individuals, MRIN for marriages.");
   w.Line();
-  WriteCounts(log, c.options.usaChoice == '5', w);
+  WriteCounts(log, c.options.usaChoice == UsaChoice::kPut, w);
   w.Line();
   WriteEdits(log, c.codePage, w);
   w.Line();

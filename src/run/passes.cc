@@ -43,15 +43,15 @@ struct PassKind<MarriageRecord> {
 // had been drawn.
 class ProgressCounter {
  public:
-  ProgressCounter(PassProgress& progress, char pass, int64_t records)
-      : progress_(progress), pass_(pass), records_(records) {}
+  ProgressCounter(PassProgress& progress, RunClock& clock, char pass, int64_t records)
+      : progress_(progress), clock_(clock), pass_(pass), records_(records) {}
 
   // Called once a block: even a slow disk hands over a block of records
   // in well under 50 ms.
   Status Show(int64_t number) {
     pending_ = number;
     const bool drawn = drawn_number_ >= 0;
-    int64_t now = progress_.NowMillis();
+    int64_t now = clock_.NowMillis();
     if (drawn && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
     last_draw_ = now;
     return Draw();
@@ -72,6 +72,7 @@ class ProgressCounter {
   }
 
   PassProgress& progress_;
+  RunClock& clock_;
   char pass_;
   int64_t records_;
   int64_t pending_ = -1;
@@ -137,7 +138,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
 // slots of each live record from record 1 on when `handle` is set.
 template <class Record>
 Status Passes::RunPass(OldFile& source, NewFile& target, bool handle) {
-  ProgressCounter progress(s_.progress, PassKind<Record>::kPass,
+  ProgressCounter progress(s_.progress, s_.clock, PassKind<Record>::kPass,
                            static_cast<int64_t>(source.size / sizeof(Record{}.bytes)));
   Status status = CopyAndHandle<Record>(source, target, handle, progress);
   Status drawn = progress.Settle();
@@ -185,7 +186,7 @@ Status Passes::HandleBlock(std::string& block, const std::string& file_name, uin
   const size_t start = first == 0 ? kSize : 0;  // record 0 is the header
   if (start >= block.size()) return Status::Ok();
   VORTANELLE_RETURN_IF_ERROR(progress.Show(static_cast<int64_t>(first + start / kSize)));
-  VORTANELLE_RETURN_IF_ERROR(StopRequested(s_.stop));
+  VORTANELLE_RETURN_IF_ERROR(StopRequested(s_.clock));
   for (size_t at = start; at < block.size(); at += kSize) {
     const auto number = static_cast<int64_t>(first + at / kSize);
     progress.Reach(number);
@@ -326,12 +327,6 @@ Status Passes::CarryUneditedName(int32_t old_record, RecordRef where, int32_t* n
 }
 
 }  // namespace
-
-Status StopRequested(StopCheck stop) {
-  int signal = stop ? stop() : 0;
-  if (signal == 0) return Status::Ok();
-  return Status::StoppedBy(signal);
-}
 
 Status RunPasses(const PassState& state, OldFile& individuals, NewFile& new_individuals,
                  OldFile& marriages, NewFile& new_marriages) {

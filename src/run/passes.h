@@ -21,6 +21,7 @@
 #include "run/checksum.h"
 #include "run/place_edits.h"
 #include "run/rebuild.h"
+#include "run/run_clock.h"
 
 namespace vortanelle {
 
@@ -52,15 +53,12 @@ struct NewFile {
   }
 };
 
-// Status::StoppedBy the signal that `stop` reports, or Ok.
-Status StopRequested(StopCheck stop);
-
 // What the passes read and what they build: the names go into `tree`,
 // what changed into `log`, and `used` marks the old name records that a
 // live slot names.
 struct PassState {
   PassProgress& progress;
-  StopCheck stop;
+  RunClock& clock;
   const OldNameFile& oldNames;
   PlaceEdits& edits;
   NameTree& tree;
