@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <string>
 
+#include "run/run_options.h"
+
 namespace vortanelle {
 
 constexpr size_t kFuzzHeaderSize = 6;
@@ -43,18 +45,18 @@ struct FuzzDatabase {
   std::string marriages;    // MARR2.DAT
 };
 
-// Choice `family` (0 county, 1 state, 2 USA) as the menu would store it.
-inline char FuzzChoice(uint8_t choices, int family) {
-  constexpr char kFirst[] = {'1', '3', '5'};
+// Choice `family` (0 county, 1 state, 2 USA): 1 the first option of its
+// pair, 2 the second, 0 neither.
+inline int FuzzChoice(uint8_t choices, int family) {
   int code = (choices >> (2 * family)) & 3;
-  return code == 1 || code == 2 ? static_cast<char>(kFirst[family] + code - 1)
-                                : ' ';
+  return code == 3 ? 0 : code;
 }
 
 // Level answer `bit` (0 to 5) as the menu would have stored it.
-inline char FuzzLevelAnswer(uint8_t levels, int bit) {
-  char low = bit < 3 ? '2' : '3';
-  return static_cast<char>(low + ((levels >> bit) & 1));
+inline PlaceLevel FuzzLevelAnswer(uint8_t levels, int bit) {
+  const bool high = ((levels >> bit) & 1) != 0;
+  if (bit < 3) return high ? PlaceLevel::kThree : PlaceLevel::kTwo;
+  return high ? PlaceLevel::kFour : PlaceLevel::kThree;
 }
 
 // Cuts the input into its files; false when it is shorter than the header.

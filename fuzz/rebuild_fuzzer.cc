@@ -51,6 +51,7 @@
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "run/rebuild.h"
+#include "run/run_clock.h"
 #include "run/run_options.h"
 
 namespace vortanelle {
@@ -58,9 +59,12 @@ namespace {
 
 constexpr char kDir[] = "/db/";
 constexpr char kAlphaBytes[] = "index";
-constexpr char kCountyChoices[] = {' ', '1', '2'};
-constexpr char kStateChoices[] = {' ', '3', '4'};
-constexpr char kUsaChoices[] = {' ', '5', '6'};
+// By the code FuzzChoice gives.
+constexpr CountyChoice kCountyChoices[] = {CountyChoice::kNone, CountyChoice::kAddTerm,
+                                           CountyChoice::kDeleteTerm};
+constexpr StateChoice kStateChoices[] = {StateChoice::kNone, StateChoice::kNamesToCodes,
+                                         StateChoice::kCodesToNames};
+constexpr UsaChoice kUsaChoices[] = {UsaChoice::kNone, UsaChoice::kPut, UsaChoice::kRemove};
 
 // Slots outside every place, and level one of each place: no edit and no
 // "USA" choice ever changes the name they point to.
@@ -94,7 +98,7 @@ FileNames NamesFor(uint8_t choices) {
   return {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT", "ALPHA.DAT"};
 }
 
-RunOptions OptionsFor(char county, char state, char usa, uint8_t levels) {
+RunOptions OptionsFor(CountyChoice county, StateChoice state, UsaChoice usa, uint8_t levels) {
   RunOptions options;
   options.countyChoice = county;
   options.stateChoice = state;
@@ -116,16 +120,26 @@ bool EveryChoice() {
   return every;
 }
 
-// The clock of every run, so that an input always runs the same way.
-std::tm FixedTime() {
-  std::tm when{};
-  when.tm_year = 2000 - 1900;
-  when.tm_mday = 1;
-  return when;
-}
+// The clock of every run, so that an input always runs the same way: a
+// fixed local time, a steady clock that moves a second a reading, no stop.
+class FixedClock : public RunClock {
+ public:
+  int64_t NowMillis() override { return now_ += 1000; }
+  std::tm LocalNow() override {
+    std::tm when{};
+    when.tm_year = 2000 - 1900;
+    when.tm_mday = 1;
+    return when;
+  }
+  int StopSignal() override { return 0; }
+
+ private:
+  int64_t now_ = 0;
+};
 
 bool IsPlain(const RunOptions& o) {
-  return o.countyChoice == ' ' && o.stateChoice == ' ' && o.usaChoice == ' ';
+  return o.countyChoice == CountyChoice::kNone && o.stateChoice == StateChoice::kNone &&
+         o.usaChoice == UsaChoice::kNone;
 }
 
 // What both record kinds need for the checks.
@@ -315,9 +329,9 @@ void RunOnce(const FuzzDatabase& db, const FileNames& names,
   const std::map<std::string, std::string> before = fs.Snapshot();
 
   VirtualConsole console;
+  FixedClock clock;
   RebuildReport report;
-  Status status =
-      RebuildDatabase(console, fs, kDir, options, nullptr, &report, &FixedTime);
+  Status status = RebuildDatabase(console, fs, kDir, options, clock, &report);
   if (status.ok()) {
     ExpectSuccessHolds(db, names, options, report, fs);
     return;
@@ -338,13 +352,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FileNames names = NamesFor(db.choices);
   if (!EveryChoice()) {
     RunOnce(db, names,
-            OptionsFor(FuzzChoice(db.choices, 0), FuzzChoice(db.choices, 1),
-                       FuzzChoice(db.choices, 2), db.levels));
+            OptionsFor(kCountyChoices[FuzzChoice(db.choices, 0)],
+                       kStateChoices[FuzzChoice(db.choices, 1)],
+                       kUsaChoices[FuzzChoice(db.choices, 2)], db.levels));
     return 0;
   }
-  for (char county : kCountyChoices) {
-    for (char state : kStateChoices) {
-      for (char usa : kUsaChoices) {
+  for (CountyChoice county : kCountyChoices) {
+    for (StateChoice state : kStateChoices) {
+      for (UsaChoice usa : kUsaChoices) {
         RunOnce(db, names, OptionsFor(county, state, usa, db.levels));
       }
     }

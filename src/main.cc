@@ -14,6 +14,7 @@
 #include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
+#include "run/run_platform.h"
 #include "run/undo.h"
 
 namespace {
@@ -34,13 +35,13 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     std::unique_ptr<vortanelle::Console> console = vortanelle::MakeTerminalConsole();
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
-                 ? vortanelle::RunUndo(*console, fs, line.undo_directory, nullptr,
-                                       line.undo_folder)
-                 : vortanelle::RunProgram(*console, fs, &vortanelle::PendingStopSignal,
-                                          nullptr, line.settings, &report);
+                 ? vortanelle::RunUndo(*console, fs, line.undo_directory,
+                                       vortanelle::SystemClock(), line.undo_folder)
+                 : vortanelle::RunProgram(*console, fs, vortanelle::SystemClock(), line.settings,
+                                          &report);
   }
   vortanelle::RestoreTerminal();
-  if (int signal = vortanelle::PendingStopSignal(); signal != 0) {
+  if (int signal = vortanelle::SystemClock().StopSignal(); signal != 0) {
     const vortanelle::Status stop = vortanelle::Status::StoppedBy(signal);
     // A stop that came after the last wait for input was not reported yet.
     if (status != stop.code()) std::fprintf(stderr, "vortanelle: %s.\n", stop.Describe().c_str());
@@ -55,7 +56,7 @@ int RunBatch(const vortanelle::CommandLine& line) {
   vortanelle::InstallStopSignals();
   return vortanelle::RunBatch(vortanelle::PlatformFileSystem(), line.batch_directory,
                               line.options, line.settings, vortanelle::StandardBatchOutput(),
-                              &vortanelle::PendingStopSignal);
+                              vortanelle::SystemClock());
 }
 
 // Needs no terminal, as the check below.
@@ -86,6 +87,7 @@ int Main(int argc, char** argv);
 // Whatever escapes the run ends the program with the terminal restored;
 // the run's own clean-up has removed its work files on the way out.
 int main(int argc, char** argv) {
+  vortanelle::KeepFreedMemory();
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -6,6 +6,11 @@
 // benchmark times the program against it; a test checks that both leave
 // the same bytes.
 //
+// It keeps its own copy of the record and node layouts and of the name
+// rules, and includes nothing of the program, on purpose: a yardstick
+// built from the program's tables would share their faults, and the test
+// comparing the two outputs could no longer catch them.
+//
 // Usage: baseline-rebuild DIRECTORY
 //
 // DIRECTORY holds INDIV2.DAT, MARR2.DAT and NAME2.DAT (upper-case names,

@@ -71,7 +71,6 @@ class BufferedTerminal : public Console {
   // Writes what was put since the last flush. What could not be written is
   // dropped, and the failure names the terminal.
   Status Flush() override;
-  int64_t NowMillis() override { return SteadyMillis(); }
 
  protected:
   Status Put(std::string_view text) {

@@ -39,8 +39,6 @@ class Console {
   virtual Status ReadKey(int* key) = 0;
   // Makes what was written visible now; used by the progress counters.
   virtual Status Flush() = 0;
-  // Milliseconds of a steady clock, for drawing progress at a bounded rate.
-  virtual int64_t NowMillis() = 0;
   // Sends a failure's report, already shown on the screen, also where
   // errors go (standard error), unless that is where the screen is.
   virtual Status ReportError(std::string_view /*text*/) { return Status::Ok(); }

@@ -36,7 +36,6 @@ class PlainConsole : public Console {
   Status ReadLine(std::string* line) override;
   Status ReadKey(int* key) override;
   Status Flush() override;
-  int64_t NowMillis() override { return inner_->NowMillis(); }
   Status ReportError(std::string_view text) override { return inner_->ReportError(text); }
 
  private:

@@ -36,7 +36,6 @@ class LineSink : public Console {
     return Status::Ok();
   }
   Status Flush() override { return Status::Ok(); }
-  int64_t NowMillis() override { return 0; }
 
  private:
   Status Unexpected(const char* what) {

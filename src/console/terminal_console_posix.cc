@@ -201,13 +201,13 @@ TerminalSize TerminalConsole::TakeSize() {
 // Waits up to `timeout_ms` (-1: without limit) for input to read.
 Status TerminalConsole::WaitForInput(int timeout_ms, bool* ready) {
   *ready = false;
-  const int64_t deadline = timeout_ms < 0 ? -1 : NowMillis() + timeout_ms;
+  const int64_t deadline = timeout_ms < 0 ? -1 : SteadyMillis() + timeout_ms;
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(StopStatus());
     if (traits().sized && resized) return ResizedStatus();
     int64_t slice = kStopCheckMillis;
     if (deadline >= 0) {
-      int64_t left = deadline - NowMillis();
+      int64_t left = deadline - SteadyMillis();
       if (left <= 0) return Status::Ok();
       slice = std::min(slice, left);
     }

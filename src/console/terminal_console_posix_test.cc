@@ -24,7 +24,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/stop_signals.h"
@@ -387,15 +386,6 @@ TEST_F(PipedConsoleTest, WriteFailureNamesTheTerminalAndItsError) {
   EXPECT_EQ(console->ReadKey(&key).code(), EBADF);
   console.reset();
   ::close(read_only);
-}
-
-TEST_F(PipedConsoleTest, NowMillisFollowsASteadyClock) {
-  std::unique_ptr<Console> console = MakeConsole("");
-  int64_t start = console->NowMillis();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  int64_t elapsed = console->NowMillis() - start;
-  EXPECT_GE(elapsed, 30);
-  EXPECT_LT(elapsed, 5000);
 }
 
 }  // namespace

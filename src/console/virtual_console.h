@@ -26,7 +26,6 @@ class VirtualConsole : public Console {
   Status ReadLine(std::string* line) override;
   Status ReadKey(int* key) override;
   Status Flush() override { return Status::Ok(); }
-  int64_t NowMillis() override { return now_ += 1000; }
 
   // Row `row` (1 to 25) as 80 characters, blanks included.
   std::string Row(int row) const;
@@ -55,7 +54,6 @@ class VirtualConsole : public Console {
   size_t next_ = 0;
   std::vector<std::string> screens_;
   std::vector<std::pair<int, int>> moves_;
-  int64_t now_ = 0;
 };
 
 }  // namespace vortanelle

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "paf/name_field.h"
 #include "paf/name_tree.h"
@@ -32,18 +33,18 @@ NameField ReadText(std::string_view bytes, int32_t record) {
   return text;
 }
 
-// The texts as the walk compares them, upper-cased: as stored for a
-// rebuilt file, as read for a found one.
-std::vector<Key> WalkKeys(std::string_view bytes, int32_t count, NameFileOrigin origin) {
-  std::vector<Key> keys(count);
-  for (int32_t record = 1; record < count; ++record) {
-    NameField text =
-        origin == NameFileOrigin::kFound ? ReadText(bytes, record) : TextAt(bytes, record);
-    for (size_t i = 0; i < kNameFieldLength; ++i) {
-      keys[record][i] = static_cast<uint8_t>(UpperCaseChar(text[i]));
-    }
+// The text as the walk compares it, upper-cased: as stored for a rebuilt
+// file, as read for a found one.
+Key WalkKey(std::string_view bytes, int32_t record, NameFileOrigin origin) {
+  std::array<char, kNameFieldLength> text;
+  std::memcpy(text.data(), bytes.data() + record * kNameNodeSize + kNodeTextOffset,
+              kNameFieldLength);
+  if (origin == NameFileOrigin::kFound) TrimTrailingBlanks(text.data(), text.size());
+  Key key;
+  for (size_t i = 0; i < kNameFieldLength; ++i) {
+    key[i] = static_cast<uint8_t>(UpperCaseChar(text[i]));
   }
-  return keys;
+  return key;
 }
 
 std::string Number(int64_t n) { return std::to_string(n); }
@@ -61,17 +62,18 @@ int32_t FollowLink(std::string_view bytes, int32_t count, int32_t node, size_t o
 }
 
 // Walks the tree in order without recursion (a tree built from sorted
-// names is a chain as long as the file), going down no link twice.
+// names is a chain as long as the file), going down no link twice. Each
+// node is visited once, so its text is compared with the one before it
+// as it comes, with no table of all the texts.
 class TreeWalk {
  public:
   TreeWalk(std::string_view bytes, int32_t count, NameFileOrigin origin,
            const std::string& file, Findings* findings)
       : bytes_(bytes),
         count_(count),
-        strict_(origin == NameFileOrigin::kRebuilt),
+        origin_(origin),
         file_(file),
         findings_(findings),
-        keys_(WalkKeys(bytes, count, origin)),
         seen_(count, 0) {}
 
   void Run() {
@@ -111,27 +113,28 @@ class TreeWalk {
   }
 
   void Visit(int32_t node) {
+    const Key key = WalkKey(bytes_, node, origin_);
     if (previous_ != 0) {
-      const Key& a = keys_[previous_];
-      const Key& b = keys_[node];
-      if (b < a || (strict_ && a == b)) {
+      const int order = std::memcmp(key.data(), previous_key_.data(), key.size());
+      if (order < 0 || (order == 0 && origin_ == NameFileOrigin::kRebuilt)) {
         findings_->Add(FindingKind::kOutOfOrder, file_, node,
-                       std::string("its text sorts ") + (a == b ? "equal to" : "below") +
+                       std::string("its text sorts ") + (order == 0 ? "equal to" : "below") +
                            " that of record " + Number(previous_) +
                            ", which comes before it in the tree");
       }
     }
     previous_ = node;
+    previous_key_ = key;
   }
 
   std::string_view bytes_;
   int32_t count_;
-  bool strict_;
+  NameFileOrigin origin_;
   const std::string& file_;
   Findings* findings_;
-  std::vector<Key> keys_;
   std::vector<uint8_t> seen_;
   int32_t previous_ = 0;
+  Key previous_key_{};
 };
 
 // The number a found header gives for the records after it: the digits

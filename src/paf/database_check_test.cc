@@ -68,6 +68,49 @@ TEST(DatabaseCheckTest, DamagedTreesAreCaught) {
   }
 }
 
+void SetText(std::string& file, int record, std::string_view text) {
+  std::string field(17, '\0');
+  field.replace(0, text.size(), text);
+  file.replace(record * 21 + 2, 17, field);
+}
+
+// The walk compares texts upper-cased: a rebuilt file as stored, with no
+// two equal; a found one as a rebuild reads it, trailing blanks cut, where
+// equal texts may stand side by side. Ann (record 3) comes just before
+// Cook (record 2).
+TEST(DatabaseCheckTest, TextsAreComparedAsTheFileIsRead) {
+  struct Case {
+    std::string name;
+    std::string text;  // of record 3
+    NameFileOrigin origin;
+    std::string finding;  // the out-of-order finding, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"rebuilt, equal but for case", "cook", NameFileOrigin::kRebuilt,
+       "its text sorts equal to that of record 3, which comes before it in the tree"},
+      {"rebuilt, trailing blanks kept", "COOK  ", NameFileOrigin::kRebuilt,
+       "its text sorts below that of record 3, which comes before it in the tree"},
+      {"found, equal but for case", "cook", NameFileOrigin::kFound, ""},
+      {"found, equal once the blanks are cut", "COOK  ", NameFileOrigin::kFound, ""},
+      {"found, above its successor", "Cooks", NameFileOrigin::kFound,
+       "its text sorts below that of record 3, which comes before it in the tree"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = SoundFile();
+    SetText(file, 3, c.text);
+    Findings findings;
+    CheckNameTree(file, "NAME2.DAT", c.origin, &findings);
+    if (c.finding.empty()) {
+      EXPECT_EQ(findings.problems(), 0);
+      continue;
+    }
+    ASSERT_EQ(findings.count(FindingKind::kOutOfOrder), 1);
+    EXPECT_EQ(findings.kept().back().record, 2);
+    EXPECT_EQ(findings.kept().back().what, c.finding);
+  }
+}
+
 TEST(DatabaseCheckTest, SlotsMustPointIntoTheNames) {
   const std::string people = Records({IndividualHeader(), Individual({{24, 4}}),
                                       Individual({{1, 9}}, 'D')});

@@ -158,13 +158,13 @@ bool IsExcluded(std::string_view work) {
 
 }  // namespace
 
-PlaceVerdict ClassifyPlaceText(const NameField& field, char mode) {
+PlaceVerdict ClassifyPlaceText(const NameField& field, PlaceMode mode) {
   const std::string work = MakeWorkText(field);
   // An empty pattern would be found in every state text.
   if (work.empty()) return PlaceVerdict::kNone;
   PlaceVerdict verdict = OccursInStateText(work) ? PlaceVerdict::kUnitedStates
                                                  : PlaceVerdict::kNone;
-  if (mode == kCountyMode) verdict = ApplyCountyTests(verdict, work, field);
+  if (mode == PlaceMode::kCounty) verdict = ApplyCountyTests(verdict, work, field);
   if (IsExcluded(work)) verdict = PlaceVerdict::kNone;
   return verdict;
 }

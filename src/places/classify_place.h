@@ -2,19 +2,22 @@
 #ifndef VORTANELLE_PLACES_CLASSIFY_PLACE_H_
 #define VORTANELLE_PLACES_CLASSIFY_PLACE_H_
 
+#include <cstdint>
+
 #include "paf/name_field.h"
 #include "places/place_verdict.h"
 
 namespace vortanelle {
 
-// The county-mode letter; every other mode is plain mode.
-constexpr char kCountyMode = 'C';
+// Plain mode asks whether a level names a state; county mode asks it of
+// the level after a county, which decides the county's term.
+enum class PlaceMode : uint8_t { kPlain, kCounty };
 
 // Classifies a level's name field as the old name file gives it (trailing
 // blanks already NUL). Plain mode gives 'S' or 'N'; county mode may also
 // give 'P' for Louisiana and keeps territories, the district and Alaska at
 // 'N', since they have no counties to mark.
-PlaceVerdict ClassifyPlaceText(const NameField& field, char mode);
+PlaceVerdict ClassifyPlaceText(const NameField& field, PlaceMode mode);
 
 }  // namespace vortanelle
 

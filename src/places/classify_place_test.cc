@@ -10,7 +10,6 @@ namespace {
 
 using std::string_literals::operator""s;
 
-constexpr char kPlainMode = ' ';
 constexpr PlaceVerdict kS = PlaceVerdict::kUnitedStates;
 constexpr PlaceVerdict kP = PlaceVerdict::kLouisiana;
 constexpr PlaceVerdict kN = PlaceVerdict::kNone;
@@ -24,9 +23,9 @@ struct ClassifyCase {
 void ExpectVerdicts(const ClassifyCase& c) {
   const NameField field = MakeNameField(c.field);
   SCOPED_TRACE("field '" + c.field + "'");
-  EXPECT_EQ(static_cast<char>(ClassifyPlaceText(field, kCountyMode)),
+  EXPECT_EQ(static_cast<char>(ClassifyPlaceText(field, PlaceMode::kCounty)),
             static_cast<char>(c.county));
-  EXPECT_EQ(static_cast<char>(ClassifyPlaceText(field, kPlainMode)),
+  EXPECT_EQ(static_cast<char>(ClassifyPlaceText(field, PlaceMode::kPlain)),
             static_cast<char>(c.plain));
 }
 
@@ -120,13 +119,6 @@ TEST(ClassifyPlaceTextTest, CharactersAfterTheFirstNulAreIgnored) {
       {"OHIO  \0NOVA"s, kS, kS},
   };
   for (const ClassifyCase& c : kCases) ExpectVerdicts(c);
-}
-
-TEST(ClassifyPlaceTextTest, AnyModeOtherThanCIsPlain) {
-  const NameField field = MakeNameField("GUAM");
-  EXPECT_EQ(ClassifyPlaceText(field, 'c'), kS);
-  EXPECT_EQ(ClassifyPlaceText(field, '\0'), kS);
-  EXPECT_EQ(ClassifyPlaceText(field, 'C'), kN);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,8 +39,6 @@ class StatusLineProgress : public PassProgress {
     return out_.Err(text);
   }
 
-  int64_t NowMillis() override { return out_.NowMillis(); }
-
   Status Blank() {
     if (width_ == 0) return Status::Ok();
     std::string text = "\r" + std::string(width_, ' ') + "\r";
@@ -60,11 +57,6 @@ class StandardOutput : public BatchOutput {
   Status Out(std::string_view text) override { return Put(stdout, text, "standard output"); }
   Status Err(std::string_view text) override { return Put(stderr, text, "standard error"); }
   bool ErrIsTerminal() override { return StandardErrorIsTerminal(); }
-  int64_t NowMillis() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
 
  private:
   static Status Put(std::FILE* stream, std::string_view bytes, const char* name) {
@@ -130,8 +122,8 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
 }
 
 Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOptions& options,
-                      const RunSettings& settings, BatchOutput& out, StopCheck stop,
-                      LocalTime clock, RebuildReport* report, std::string* outcome) {
+                      const RunSettings& settings, BatchOutput& out, RunClock& clock,
+                      RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
   bool found = false;
   VORTANELLE_RETURN_IF_ERROR(
@@ -143,7 +135,7 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
     VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));
   }
   StatusLineProgress progress(out);
-  Status status = RebuildGuarded(progress, fs, directory, options, stop, report, clock, settings);
+  Status status = RebuildGuarded(progress, fs, directory, options, clock, report, settings);
   Status blanked = progress.Blank();
   if (!report->stuck.empty()) *outcome = report->stuck;
   if (status.ok() && !settings.dryRun) *outcome = kChangeDone;
@@ -163,12 +155,12 @@ BatchOutput& StandardBatchOutput() {
 }
 
 int RunBatch(FileSystem& fs, const std::string& directory, const RunOptions& options,
-             const RunSettings& settings, BatchOutput& out, StopCheck stop, LocalTime clock) {
+             const RunSettings& settings, BatchOutput& out, RunClock& clock) {
   const std::string dir = NormalisePlatformDataPath(directory);
   RebuildReport report;
   std::string outcome = kNothingChanged;
   Status status =
-      RebuildInBatch(fs, dir, options, settings, out, stop, clock, &report, &outcome);
+      RebuildInBatch(fs, dir, options, settings, out, clock, &report, &outcome);
   // With the report on standard output, the summary goes to standard
   // error, so that what is kept or paged is the report alone.
   const bool report_out = status.ok() && settings.dryRun && settings.reportPath.empty();

@@ -14,6 +14,7 @@
 #include "console/file_system.h"
 #include "console/status.h"
 #include "run/rebuild.h"
+#include "run/run_clock.h"
 #include "run/run_options.h"
 #include "run/run_settings.h"
 
@@ -28,8 +29,6 @@ class BatchOutput {
   virtual Status Err(std::string_view text) = 0;
   // Whether standard error is a terminal: only there is progress shown.
   virtual bool ErrIsTerminal() = 0;
-  // Milliseconds of a steady clock, to draw progress at a bounded rate.
-  virtual int64_t NowMillis() = 0;
 };
 
 // The process's own standard output and standard error.
@@ -38,10 +37,9 @@ BatchOutput& StandardBatchOutput();
 // Runs the rebuild of `directory` as typed (normalised as the dialogue
 // normalises a typed path); gives the exit status: 0 when done, else the
 // error code of the failure, which is written to standard error with what
-// became of the files.
+// became of the files. The time and the stops come from `clock`.
 int RunBatch(FileSystem& fs, const std::string& directory, const RunOptions& options,
-             const RunSettings& settings, BatchOutput& out, StopCheck stop,
-             LocalTime clock = nullptr);
+             const RunSettings& settings, BatchOutput& out, RunClock& clock);
 
 }  // namespace vortanelle
 

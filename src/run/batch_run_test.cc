@@ -10,6 +10,7 @@
 #include "run/commit.h"
 #include "run/program.h"
 #include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/run_choices.h"
 
@@ -21,7 +22,8 @@ const std::string kChangesPath = Db(std::string(kFixedBackupFolder) + "/changes.
 
 int RunDialogue(MemoryFileSystem& fs, const RunChoices& choices) {
   VirtualConsole console(kToMenu + MenuKeys(choices) + "\n");
-  return RunProgram(console, fs, nullptr, &FixedTime);
+  TestClock clock;
+  return RunProgram(console, fs, clock);
 }
 
 // Every choice and level answer, through the menu and through the
@@ -128,16 +130,16 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
 TEST(BatchRunTest, StopsAndFailuresOnTheWayLeaveEverythingAsItWas) {
   struct Case {
     std::vector<std::string> options;
-    StopCheck stop;
+    int stop_signal;
     int status;
     std::string err;
   };
-  const StopCheck interrupt = [] { return 2; };  // SIGINT
+  constexpr int interrupt = 2;  // SIGINT
   const std::string stopped = "vortanelle: Stopped by SIGINT (exit status 130). No file was changed.\n";
   const Case kCases[] = {
       {{"--county", "add"}, interrupt, 130, stopped},
       {{"--dry-run"}, interrupt, 130, stopped},
-      {{"--dry-run", "--report", "/nowhere/report.txt"}, nullptr, ENOENT,
+      {{"--dry-run", "--report", "/nowhere/report.txt"}, 0, ENOENT,
        "vortanelle: Error 2 (No such file or directory) in /nowhere/report.txt. "
        "No file was changed.\n"},
   };
@@ -148,7 +150,7 @@ TEST(BatchRunTest, StopsAndFailuresOnTheWayLeaveEverythingAsItWas) {
     const auto before = fs.Snapshot();
     const auto directories = fs.Directories();
     CapturedBatchOutput out;
-    EXPECT_EQ(RunBatchWith(fs, c.options, out, c.stop), c.status);
+    EXPECT_EQ(RunBatchWith(fs, c.options, out, c.stop_signal), c.status);
     EXPECT_EQ(out.err, c.err);
     EXPECT_EQ(out.out, "");
     EXPECT_EQ(fs.Snapshot(), before);

@@ -22,19 +22,18 @@ constexpr std::array<KindTitle, 6> kKindTitles = {{
     {EditKind::kUsaRemoved, "\"USA\" taken out of level four"},
 }};
 
-struct ChoiceText {
-  char RunOptions::*field;
-  char value;
-  const char* text;
-};
-constexpr std::array<ChoiceText, 6> kChoiceTexts = {{
-    {&RunOptions::countyChoice, '1', "1 add the county term"},
-    {&RunOptions::countyChoice, '2', "2 delete county terms"},
-    {&RunOptions::stateChoice, '3', "3 state names to postal codes"},
-    {&RunOptions::stateChoice, '4', "4 postal codes to state names"},
-    {&RunOptions::usaChoice, '5', "5 put \"USA\" in level four"},
-    {&RunOptions::usaChoice, '6', "6 remove \"USA\" from level four"},
-}};
+// The line of each choice, by its value; none for kNone.
+constexpr std::array<const char*, 3> kCountyTexts = {nullptr, "1 add the county term",
+                                                     "2 delete county terms"};
+constexpr std::array<const char*, 3> kStateTexts = {nullptr, "3 state names to postal codes",
+                                                    "4 postal codes to state names"};
+constexpr std::array<const char*, 3> kUsaTexts = {nullptr, "5 put \"USA\" in level four",
+                                                  "6 remove \"USA\" from level four"};
+
+template <class Choice>
+const char* ChoiceText(const std::array<const char*, 3>& texts, Choice choice) {
+  return texts[static_cast<size_t>(choice)];
+}
 
 bool RefBelow(const RecordRef& a, const RecordRef& b) {
   return a.pass != b.pass ? a.pass < b.pass : a.number < b.number;
@@ -69,9 +68,9 @@ std::string ExampleList(const Examples& examples) {
   return out.empty() ? out : out + ")";
 }
 
-std::string Levels(char birth_death, char christening, char burial) {
-  return std::string("birth & death ") + birth_death + ", christening " + christening +
-         ", burial " + burial;
+std::string Levels(PlaceLevel birth_death, PlaceLevel christening, PlaceLevel burial) {
+  return std::string("birth & death ") + LevelDigit(birth_death) + ", christening " +
+         LevelDigit(christening) + ", burial " + LevelDigit(burial);
 }
 
 class Writer {
@@ -87,20 +86,17 @@ class Writer {
 
 void WriteChoices(const ChangeLogContext& c, Writer& w) {
   const RunOptions& o = c.options;
-  bool any = false;
-  for (const ChoiceText& choice : kChoiceTexts) {
-    if (o.*choice.field != choice.value) continue;
-    std::string line = std::string("  ") + choice.text;
-    if (choice.value == '1' || choice.value == '2') {
-      line += "; counties in level: " + Levels(o.countyLevelBirthDeath,
-                                               o.countyLevelChristening, o.countyLevelBurial);
-    } else if (choice.value == '3' || choice.value == '4') {
-      line += "; states in level: " + Levels(o.stateLevelBirthDeath, o.stateLevelChristening,
-                                             o.stateLevelBurial);
-    }
-    w.Line(line);
-    any = true;
+  if (const char* text = ChoiceText(kCountyTexts, o.countyChoice)) {
+    w.Line(std::string("  ") + text + "; counties in level: " +
+           Levels(o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBurial));
   }
+  if (const char* text = ChoiceText(kStateTexts, o.stateChoice)) {
+    w.Line(std::string("  ") + text + "; states in level: " +
+           Levels(o.stateLevelBirthDeath, o.stateLevelChristening, o.stateLevelBurial));
+  }
+  if (const char* text = ChoiceText(kUsaTexts, o.usaChoice)) w.Line(std::string("  ") + text);
+  const bool any = o.countyChoice != CountyChoice::kNone ||
+                   o.stateChoice != StateChoice::kNone || o.usaChoice != UsaChoice::kNone;
   if (!any) w.Line("  none: names only, no place edits");
 }
 
@@ -208,15 +204,16 @@ std::string OldText(const OldNameFile& old_names, int32_t record) {
 // when every variant is the stored text (one name stored twice), those
 // of all but the first record.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
-                       const std::string& stored, const std::vector<Examples>& kept) {
+                       const std::string& stored, const std::map<int32_t, Examples>& kept) {
   std::vector<RecordRef> refs;
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
       bool differs = StoredPart(members[i].first) != stored;
       if (differing_only ? !differs : i == 0) continue;
       const int32_t record = members[i].second;
-      if (record >= static_cast<int32_t>(kept.size())) continue;
-      const Examples& e = kept[record];
+      auto found = kept.find(record);
+      if (found == kept.end()) continue;
+      const Examples& e = found->second;
       refs.insert(refs.end(), e.refs.begin(), e.refs.begin() + e.count);
     }
   };
@@ -281,16 +278,15 @@ EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::str
   return found;
 }
 
-void ChangeLog::NoteKeptWithExample(int32_t old_record, int32_t node, RecordRef where) {
-  if (old_record >= static_cast<int32_t>(kept.size())) kept.resize(old_record + 1);
-  KeptName& name = kept[old_record];
-  name.node = node;
-  ++name.places;
-  if (name.examplesFull) return;
-  if (old_record >= static_cast<int32_t>(keptExamples.size())) keptExamples.resize(kept.size());
-  Examples& examples = keptExamples[old_record];
-  examples.Add(where);
-  name.examplesFull = examples.count == Examples::kMost;
+// A record that holds the name in several slots counts once; the slots
+// of one record are noted one after another, so only the examples at the
+// end can be of the same record.
+void ChangeLog::NoteKeptExample(int32_t old_record, RecordRef where) {
+  for (auto it = keptExamples.rbegin(); it != keptExamples.rend() && it->where == where; ++it) {
+    if (it->oldRecord == old_record) return;
+  }
+  keptExamples.push_back({old_record, where});
+  ++kept[old_record].examples;
 }
 
 // Every old name is counted once: dropped when no live slot names it,
@@ -338,10 +334,18 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     const int32_t node = kept[record].node;
     if (node != 0 && group_size[node] >= 2) groups[node].push_back({OldText(old_names, record), record});
   }
+  // The examples of the old names that share their node.
+  std::map<int32_t, Examples> member_examples;
+  if (!groups.empty()) {
+    for (const KeptExample& example : keptExamples) {
+      const int32_t node = kept[example.oldRecord].node;
+      if (node != 0 && group_size[node] >= 2) member_examples[example.oldRecord].Add(example.where);
+    }
+  }
   for (auto& [node, group] : groups) {
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
-    merge.examples = MergeExamples(group, merge.stored, keptExamples);
+    merge.examples = MergeExamples(group, merge.stored, member_examples);
     std::sort(group.begin(), group.end());
     for (const auto& [text, record] : group) merge.variants.push_back({text, kept[record].places});
     merges.push_back(std::move(merge));
@@ -367,7 +371,7 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   w.Line("Each change names up to five records to find it by in PAF: RIN for");
   w.Line("individuals, MRIN for marriages.");
   w.Line();
-  WriteCounts(log, c.options.usaChoice == '5', w);
+  WriteCounts(log, c.options.usaChoice == UsaChoice::kPut, w);
   w.Line();
   WriteEdits(log, c.codePage, w);
   w.Line();

@@ -87,11 +87,17 @@ struct EditTallies {
 // A name of the old file that some place kept unchanged, and the node of
 // the new file it went to.
 // Small, since one is counted for nearly every slot of a run; the
-// examples stand apart and are looked at only until they are full.
+// examples stand apart, in the order they were noted.
 struct KeptName {
-  int32_t node = 0;  // 0: no place kept it
+  uint16_t node = 0;  // 0: no place kept it
+  uint8_t examples = 0;  // how many of its places are in keptExamples
   int32_t places = 0;
-  bool examplesFull = false;
+};
+
+// One of the first few records that kept an old name.
+struct KeptExample {
+  int32_t oldRecord = 0;
+  RecordRef where;
 };
 
 // Old names that became one node because they are equal but for letter
@@ -131,7 +137,10 @@ struct ChangeLog {
   int64_t marriagesDeleted = 0;
   // By old record number; grown as names are kept.
   std::vector<KeptName> kept;
-  std::vector<Examples> keptExamples;  // beside kept
+  // Up to Examples::kMost records for each kept old name, in the order
+  // the passes met them. Only names merged with others show theirs, so
+  // they are gathered by name only at the end.
+  std::vector<KeptExample> keptExamples;
   // Worked out by SettleNames at the end of the passes.
   NameCounts names;
   std::vector<MergeNote> merges;
@@ -153,14 +162,13 @@ struct ChangeLog {
   // every slot comes here, so the usual case, a name whose examples are
   // full, is counted without a call.
   void NoteKept(int32_t old_record, int32_t node, RecordRef where) {
-    if (old_record < static_cast<int32_t>(kept.size()) && kept[old_record].examplesFull) {
-      kept[old_record].node = node;
-      ++kept[old_record].places;
-      return;
-    }
-    NoteKeptWithExample(old_record, node, where);
+    if (old_record >= static_cast<int32_t>(kept.size())) kept.resize(old_record + 1);
+    KeptName& name = kept[old_record];
+    name.node = static_cast<uint16_t>(node);
+    ++name.places;
+    if (name.examples < Examples::kMost) NoteKeptExample(old_record, where);
   }
-  void NoteKeptWithExample(int32_t old_record, int32_t node, RecordRef where);
+  void NoteKeptExample(int32_t old_record, RecordRef where);
   // Works out the counts, the merges and the dropped names from the old
   // file, the old records that a live slot named, and the new tree.
   void SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,

@@ -5,7 +5,8 @@
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
-#include "support/fixed_time.h"
+#include "run/run_platform.h"
+#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 
 namespace vortanelle {
@@ -40,11 +41,11 @@ std::string FixtureMarriages() {
 
 RunOptions AddTermCodesAndUsa() {
   RunOptions o;
-  o.countyChoice = '1';
-  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
-  o.stateChoice = '3';
-  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
-  o.usaChoice = '5';
+  o.countyChoice = CountyChoice::kAddTerm;
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.stateChoice = StateChoice::kNamesToCodes;
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = PlaceLevel::kThree;
+  o.usaChoice = UsaChoice::kPut;
   return o;
 }
 
@@ -114,11 +115,10 @@ std::string ChangesOfFixtureRun(const RunSettings& settings) {
   fs.SetFile("/db/INDIV2.DAT", FixtureIndividuals());
   fs.SetFile("/db/MARR2.DAT", FixtureMarriages());
   VirtualConsole console;
+  TestClock clock;
   RebuildReport report;
   const RunOptions options = AddTermCodesAndUsa();
-  EXPECT_TRUE(RebuildDatabase(console, fs, "/db/", options, nullptr, &report, &FixedTime,
-                              settings)
-                  .ok());
+  EXPECT_TRUE(RebuildDatabase(console, fs, "/db/", options, clock, &report, settings).ok());
   EXPECT_EQ(report.newCount, 10);
   std::string text = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
 #ifdef _WIN32
@@ -142,6 +142,33 @@ TEST(ChangeLogTest, TheRunsCodePageReachesTheRecord) {
   const std::string page = "code page 437";
   expected.replace(expected.find(page), page.size(), "code page 850");
   EXPECT_EQ(ChangesOfFixtureRun(settings), expected);
+}
+
+// A merge names the first five records that hold a variant whose case
+// changed, each once however many of its slots hold it; of names stored
+// twice alike, the records of all but the lower-numbered one.
+TEST(ChangeLogTest, MergesNameTheFirstFiveRecordsOfEachChangedVariant) {
+  MemoryFileSystem fs;
+  fs.SetFile("/db/NAME2.DAT", OldNameFile({"Smith", "SMITH", "Ames", "Ames"}));
+  std::vector<std::string> individuals = {IndividualHeader(), Individual({{1, 2}, {3, 4}})};
+  for (int rin = 2; rin <= 8; ++rin) {
+    individuals.push_back(Individual({{1, 3}, {2, 3}, {3, 5}, {4, 5}}));
+  }
+  fs.SetFile("/db/INDIV2.DAT", Records(individuals));
+  fs.SetFile("/db/MARR2.DAT", Records({MarriageHeader(), Marriage({{1, 3}})}));
+  VirtualConsole console;
+  TestClock clock;
+  RebuildReport report;
+  ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", RunOptions(), clock, &report).ok());
+  const std::string changes =
+      fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+  for (const char* line :
+       {"    merged with a name equal but for letter case: 2",
+        "  \"SMITH\" (15 places) and \"Smith\" (1 place) became \"Smith\" (RIN 2, 3, 4, 5, 6)",
+        "  \"Ames\" (1 place) and \"Ames\" (14 places) became \"Ames\" (RIN 2, 3, 4, 5, 6)"}) {
+    EXPECT_NE(changes.find(std::string(line) + TextLineEnd()), std::string::npos) << line << "\n"
+                                                                         << changes;
+  }
 }
 
 }  // namespace

@@ -35,56 +35,67 @@ bool StoreCodePage(CommandLine& line, std::string_view value) {
   return ParseCodePage(value, &line.settings.codePage);
 }
 
-// A word of the value's list gives the character the menu would store.
+// A word of the value's list gives the choice the menu would store.
+template <class Choice>
 struct ValueWord {
   std::string_view word;
-  char choice;
+  Choice choice;
 };
 
-bool StoreWord(std::span<const ValueWord> words, std::string_view value, char* choice) {
-  for (const ValueWord& w : words) {
+template <class Choice, size_t N>
+bool StoreWord(const ValueWord<Choice> (&words)[N], std::string_view value, Choice* choice) {
+  for (const ValueWord<Choice>& w : words) {
     if (w.word == value) *choice = w.choice;
   }
-  return std::any_of(words.begin(), words.end(),
-                     [value](const ValueWord& w) { return w.word == value; });
+  return std::any_of(std::begin(words), std::end(words),
+                     [value](const ValueWord<Choice>& w) { return w.word == value; });
 }
 
+using TwoLevels = std::array<PlaceLevel, 2>;
+
 // Three digits, for birth and death, christening and burial places, each
-// one of `allowed`.
-bool StoreLevels(std::string_view value, std::string_view allowed,
-                 std::array<char*, 3> answers) {
+// the digit of one of `allowed`.
+bool StoreLevels(std::string_view value, const TwoLevels& allowed,
+                 std::array<PlaceLevel*, 3> answers) {
   if (value.size() != answers.size()) return false;
-  for (char digit : value) {
-    if (allowed.find(digit) == std::string_view::npos) return false;
+  std::array<PlaceLevel, 3> levels{};
+  for (size_t i = 0; i < answers.size(); ++i) {
+    auto level = std::find_if(allowed.begin(), allowed.end(),
+                              [&](PlaceLevel l) { return LevelDigit(l) == value[i]; });
+    if (level == allowed.end()) return false;
+    levels[i] = *level;
   }
-  for (size_t i = 0; i < answers.size(); ++i) *answers[i] = value[i];
+  for (size_t i = 0; i < answers.size(); ++i) *answers[i] = levels[i];
   return true;
 }
 
-constexpr ValueWord kCountyWords[] = {{"add", '1'}, {"delete", '2'}};
-constexpr ValueWord kStateWords[] = {{"codes", '3'}, {"names", '4'}};
-constexpr ValueWord kUsaWords[] = {{"add", '5'}, {"remove", '6'}};
+constexpr ValueWord<CountyChoice> kCountyWords[] = {{"add", CountyChoice::kAddTerm},
+                                                    {"delete", CountyChoice::kDeleteTerm}};
+constexpr ValueWord<StateChoice> kStateWords[] = {{"codes", StateChoice::kNamesToCodes},
+                                                  {"names", StateChoice::kCodesToNames}};
+constexpr ValueWord<UsaChoice> kUsaWords[] = {{"add", UsaChoice::kPut},
+                                              {"remove", UsaChoice::kRemove}};
 
-std::array<char*, 3> CountyLevels(RunOptions& o) {
+std::array<PlaceLevel*, 3> CountyLevels(RunOptions& o) {
   return {&o.countyLevelBirthDeath, &o.countyLevelChristening, &o.countyLevelBurial};
 }
-std::array<char*, 3> StateLevels(RunOptions& o) {
+std::array<PlaceLevel*, 3> StateLevels(RunOptions& o) {
   return {&o.stateLevelBirthDeath, &o.stateLevelChristening, &o.stateLevelBurial};
 }
 
-template <const auto& kWords, char RunOptions::*kChoice>
+template <const auto& kWords, auto RunOptions::*kChoice>
 bool StoreChoice(CommandLine& line, std::string_view value) {
   return StoreWord(kWords, value, &(line.options.*kChoice));
 }
 
-// kAllowed: the two digits of the levels, "23" or "34".
-template <const char* kAllowed, std::array<char*, 3> (*kAnswers)(RunOptions&)>
+// kAllowed: the two levels, 2 and 3 or 3 and 4.
+template <const TwoLevels& kAllowed, std::array<PlaceLevel*, 3> (*kAnswers)(RunOptions&)>
 bool StoreLevelsOf(CommandLine& line, std::string_view value) {
   return StoreLevels(value, kAllowed, kAnswers(line.options));
 }
 
-constexpr char kCountyDigits[] = "23";
-constexpr char kStateDigits[] = "34";
+constexpr TwoLevels kCountyLevels = {PlaceLevel::kTwo, PlaceLevel::kThree};
+constexpr TwoLevels kStateLevels = {PlaceLevel::kThree, PlaceLevel::kFour};
 
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
@@ -102,11 +113,11 @@ constexpr OptionRow kOptions[] = {
      kRebuilds, "dry-run"},
     {"county", 0, "add|delete", Mode::kDialogue,
      &StoreChoice<kCountyWords, &RunOptions::countyChoice>, Bit(Mode::kBatch)},
-    {"county-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kCountyDigits, &CountyLevels>,
+    {"county-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kCountyLevels, &CountyLevels>,
      Bit(Mode::kBatch), "county"},
     {"state", 0, "codes|names", Mode::kDialogue,
      &StoreChoice<kStateWords, &RunOptions::stateChoice>, Bit(Mode::kBatch)},
-    {"state-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kStateDigits, &StateLevels>,
+    {"state-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kStateLevels, &StateLevels>,
      Bit(Mode::kBatch), "state"},
     {"usa", 0, "add|remove", Mode::kDialogue, &StoreChoice<kUsaWords, &RunOptions::usaChoice>,
      Bit(Mode::kBatch)},
@@ -119,11 +130,11 @@ constexpr OptionRow kOptions[] = {
 void FinishBatch(CommandLine& line) {
   line.batch_directory = line.operands[0];
   RunOptions& o = line.options;
-  if (o.countyChoice != ' ' && o.countyLevelBirthDeath == ' ') {
-    StoreLevels("222", kCountyDigits, CountyLevels(o));
+  if (o.countyChoice != CountyChoice::kNone && o.countyLevelBirthDeath == PlaceLevel::kUnasked) {
+    StoreLevels("222", kCountyLevels, CountyLevels(o));
   }
-  if (o.stateChoice != ' ' && o.stateLevelBirthDeath == ' ') {
-    StoreLevels("333", kStateDigits, StateLevels(o));
+  if (o.stateChoice != StateChoice::kNone && o.stateLevelBirthDeath == PlaceLevel::kUnasked) {
+    StoreLevels("333", kStateLevels, StateLevels(o));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_choices.h"
+
 namespace vortanelle {
 namespace {
 
@@ -143,14 +145,6 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
   }
 }
 
-// The choices and level answers as one text: county, state and USA
-// choice, then the three county and the three state levels.
-std::string OptionsText(const RunOptions& o) {
-  return {o.countyChoice,          o.stateChoice,           o.usaChoice,
-          o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBurial,
-          o.stateLevelBirthDeath,  o.stateLevelChristening,  o.stateLevelBurial};
-}
-
 TEST(CommandLineTest, ReadsTheBatchFormAsTheMenuWouldLeaveItsChoices) {
   struct Good {
     std::vector<const char*> arguments;
@@ -181,7 +175,7 @@ TEST(CommandLineTest, ReadsTheBatchFormAsTheMenuWouldLeaveItsChoices) {
     EXPECT_EQ(parsed.fault, "");
     EXPECT_EQ(parsed.line.mode, Mode::kBatch);
     EXPECT_EQ(parsed.line.batch_directory, good.directory);
-    EXPECT_EQ(OptionsText(parsed.line.options), good.options);
+    EXPECT_EQ(OptionKeys(parsed.line.options), good.options);
     EXPECT_EQ(parsed.line.settings.dryRun, good.dry_run);
     EXPECT_EQ(parsed.line.settings.reportPath, good.report);
   }
@@ -194,7 +188,7 @@ TEST(CommandLineTest, DryRunAndItsReportWorkWithTheDialogue) {
   EXPECT_EQ(parsed.line.mode, Mode::kDialogue);
   EXPECT_TRUE(parsed.line.settings.dryRun);
   EXPECT_EQ(parsed.line.settings.reportPath, "/tmp/r");
-  EXPECT_EQ(OptionsText(parsed.line.options), "         ");
+  EXPECT_EQ(OptionKeys(parsed.line.options), "         ");
 }
 
 TEST(CommandLineTest, HelpAndVersionFitTheScreen) {

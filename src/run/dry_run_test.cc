@@ -13,6 +13,7 @@
 #include "run/program.h"
 #include "run/work_files.h"
 #include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/run_choices.h"
 
 namespace vortanelle {
@@ -30,12 +31,13 @@ constexpr char kOutDir[] = "/out";
 
 struct DialogueRun {
   VirtualConsole console;
+  TestClock clock;
   std::string report;
   int status = -1;
 
   DialogueRun(MemoryFileSystem& fs, const RunChoices& choices, const RunSettings& settings)
       : console(kToMenu + MenuKeys(choices) + "\n") {
-    status = RunProgram(console, fs, nullptr, &FixedTime, settings, &report);
+    status = RunProgram(console, fs, clock, settings, &report);
   }
   // A row of the screen at the closing prompt.
   std::string Row(int row) const {

@@ -1,7 +1,7 @@
 #include "run/option_menu.h"
 
-#include <cerrno>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,40 +37,53 @@ constexpr int kQuitKey = 'Q';
 // Options 1 to 6 come in pairs that share one field of RunOptions, so the
 // two members of a pair exclude each other. Only the county and state
 // pairs have level questions.
+template <class Choice>
 struct ChoicePair {
-  char first;
+  char first;  // the keys of the two options
   char second;
-  char RunOptions::*choice;
-  char levelKind;  // '\0': no level questions
-  char RunOptions::*birthDeath;
-  char RunOptions::*christening;
-  char RunOptions::*burial;
+  Choice firstChoice;
+  Choice secondChoice;
+  Choice RunOptions::*choice;
+  std::optional<LevelFamily> levels;  // none: no level questions
+  PlaceLevel RunOptions::*birthDeath;
+  PlaceLevel RunOptions::*christening;
+  PlaceLevel RunOptions::*burial;
 };
 
-constexpr ChoicePair kChoicePairs[] = {
-    {'1', '2', &RunOptions::countyChoice, kCountyLevels,
-     &RunOptions::countyLevelBirthDeath, &RunOptions::countyLevelChristening,
-     &RunOptions::countyLevelBurial},
-    {'3', '4', &RunOptions::stateChoice, kStateLevels,
-     &RunOptions::stateLevelBirthDeath, &RunOptions::stateLevelChristening,
-     &RunOptions::stateLevelBurial},
-    {'5', '6', &RunOptions::usaChoice, '\0', nullptr, nullptr, nullptr},
-};
+constexpr ChoicePair<CountyChoice> kCountyPair = {
+    '1', '2', CountyChoice::kAddTerm, CountyChoice::kDeleteTerm, &RunOptions::countyChoice,
+    LevelFamily::kCounties, &RunOptions::countyLevelBirthDeath,
+    &RunOptions::countyLevelChristening, &RunOptions::countyLevelBurial};
+constexpr ChoicePair<StateChoice> kStatePair = {
+    '3', '4', StateChoice::kNamesToCodes, StateChoice::kCodesToNames, &RunOptions::stateChoice,
+    LevelFamily::kStates, &RunOptions::stateLevelBirthDeath,
+    &RunOptions::stateLevelChristening, &RunOptions::stateLevelBurial};
+constexpr ChoicePair<UsaChoice> kUsaPair = {
+    '5', '6', UsaChoice::kPut, UsaChoice::kRemove, &RunOptions::usaChoice,
+    std::nullopt, nullptr, nullptr, nullptr};
+
+// Gives each pair in the menu's order to `visit`, until one fails.
+template <class Visit>
+Status ForEachPair(Visit visit) {
+  VORTANELLE_RETURN_IF_ERROR(visit(kCountyPair));
+  VORTANELLE_RETURN_IF_ERROR(visit(kStatePair));
+  return visit(kUsaPair);
+}
 
 // Option n is listed on row 2n + 3.
 constexpr int OptionRow(char digit) { return 2 * (digit - '0') + 3; }
 
 struct LevelKind {
-  char kind;
   std::string_view word;
   std::string_view range;
-  char low;
-  char high;
+  PlaceLevel low;
+  PlaceLevel high;
 };
 
+// By LevelFamily.
 constexpr LevelKind kLevelKinds[] = {
-    {kCountyLevels, "Counties", "2 or 3", '2', '3'},
-    {kStateLevels, "States", "3 or 4", '3', '4'},
+    {"Counties", "2 or 3", PlaceLevel::kTwo, PlaceLevel::kThree},
+    {"States", "3 or 4", PlaceLevel::kThree, PlaceLevel::kFour},
 };
 
 struct LevelQuestion {
@@ -95,14 +108,12 @@ Status MarkChoice(Console& console, char digit) {
 }
 
 Status MarkChoicesInForce(Console& console, const RunOptions& options) {
-  for (const ChoicePair& pair : kChoicePairs) {
-    for (char digit : {pair.first, pair.second}) {
-      if (options.*pair.choice == digit) {
-        VORTANELLE_RETURN_IF_ERROR(MarkChoice(console, digit));
-      }
-    }
-  }
-  return Status::Ok();
+  return ForEachPair([&](const auto& pair) {
+    const auto choice = options.*pair.choice;
+    if (choice == pair.firstChoice) return MarkChoice(console, pair.first);
+    if (choice == pair.secondChoice) return MarkChoice(console, pair.second);
+    return Status::Ok();
+  });
 }
 
 Status DrawMenu(Console& console, const RunOptions& options,
@@ -126,47 +137,38 @@ Status ReadAcceptedKey(Console& console, Accepts accepts, int* key) {
   return Status::Ok();
 }
 
-const ChoicePair* FindChoicePair(int key) {
-  for (const ChoicePair& pair : kChoicePairs) {
-    if (key == pair.first || key == pair.second) return &pair;
-  }
-  return nullptr;
-}
-
-// The digit in force is cleared without questions; any other digit of the
-// pair is set, and a county or state choice then asks its level questions.
-Status ToggleChoice(Console& console, const ChoicePair& pair, char digit,
+// The choice in force is cleared without questions; the other option of
+// the pair is set, and a county or state choice then asks its level
+// questions.
+template <class Choice>
+Status ToggleChoice(Console& console, const ChoicePair<Choice>& pair, int key,
                     RunOptions* options) {
-  char& choice = options->*pair.choice;
-  if (choice == digit) {
-    choice = ' ';
+  Choice& choice = options->*pair.choice;
+  const Choice pressed = key == pair.first ? pair.firstChoice : pair.secondChoice;
+  if (choice == pressed) {
+    choice = Choice::kNone;
     return Status::Ok();
   }
-  choice = digit;
-  if (pair.levelKind == '\0') return Status::Ok();
+  choice = pressed;
+  if (!pair.levels) return Status::Ok();
   return AskLevelQuestions(
-      console, pair.levelKind, &(options->*pair.birthDeath),
+      console, *pair.levels, &(options->*pair.birthDeath),
       &(options->*pair.christening), &(options->*pair.burial));
 }
 
-const LevelKind* FindLevelKind(char kind) {
-  for (const LevelKind& level_kind : kLevelKinds) {
-    if (level_kind.kind == kind) return &level_kind;
-  }
-  return nullptr;
-}
-
 Status AskLevelQuestion(Console& console, const LevelQuestion& question,
-                        const LevelKind& kind, char* answer) {
+                        const LevelKind& kind, PlaceLevel* answer) {
   std::string text(question.opening);
   text.append(kind.word).append(" entered in ").append(kind.range);
   text.append(" ? ");
   PlacedLine line = {kQuestionColumn, question.row, text, question.lineEnds};
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, std::span(&line, 1)));
+  const char low = LevelDigit(kind.low);
+  const char high = LevelDigit(kind.high);
   int key = 0;
   VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(
-      console, [&](int k) { return k == kind.low || k == kind.high; }, &key));
-  *answer = static_cast<char>(key);
+      console, [&](int k) { return k == low || k == high; }, &key));
+  *answer = key == low ? kind.low : kind.high;
   return Status::Ok();
 }
 
@@ -184,23 +186,21 @@ Status ShowOptionMenu(Console& console, RunOptions* options) {
       return Status::Ok();
     }
     if (key == kBeginKey) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(ToggleChoice(console, *FindChoicePair(key),
-                                            static_cast<char>(key), options));
+    VORTANELLE_RETURN_IF_ERROR(ForEachPair([&](const auto& pair) {
+      if (key != pair.first && key != pair.second) return Status::Ok();
+      return ToggleChoice(console, pair, key, options);
+    }));
   }
 }
 
-Status AskLevelQuestions(Console& console, char kind, char* birthDeath,
-                         char* christening, char* burial) {
-  const LevelKind* level_kind = FindLevelKind(kind);
-  if (level_kind == nullptr) {
-    return Status::Error(EINVAL, "level questions",
-                         std::string("unknown kind ") + kind);
-  }
+Status AskLevelQuestions(Console& console, LevelFamily family, PlaceLevel* birthDeath,
+                         PlaceLevel* christening, PlaceLevel* burial) {
+  const LevelKind& kind = kLevelKinds[static_cast<size_t>(family)];
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
-  char* const answers[] = {birthDeath, christening, burial};
+  PlaceLevel* const answers[] = {birthDeath, christening, burial};
   for (size_t i = 0; i < std::size(kLevelQuestions); ++i) {
     VORTANELLE_RETURN_IF_ERROR(
-        AskLevelQuestion(console, kLevelQuestions[i], *level_kind, answers[i]));
+        AskLevelQuestion(console, kLevelQuestions[i], kind, answers[i]));
   }
   return Status::Ok();
 }

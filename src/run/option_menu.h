@@ -3,26 +3,27 @@
 #ifndef VORTANELLE_RUN_OPTION_MENU_H_
 #define VORTANELLE_RUN_OPTION_MENU_H_
 
+#include <cstdint>
+
 #include "console/console.h"
 #include "console/status.h"
 #include "run/run_options.h"
 
 namespace vortanelle {
 
-constexpr char kCountyLevels = 'C';
-constexpr char kStateLevels = 'S';
+// Whose level the questions ask: the counties' or the states'.
+enum class LevelFamily : uint8_t { kCounties, kStates };
 
 // Shows the menu until 7 (begin processing) or Q (sets quitRequested).
 // Keys 1 to 6 toggle their choice; a county or state choice newly set asks
 // the three level questions of its family. Other keys are ignored.
 Status ShowOptionMenu(Console& console, RunOptions* options);
 
-// Asks in which level the counties (kind 'C', answers '2' or '3') or the
-// states (kind 'S', answers '3' or '4') of birth and death, christening
-// and burial places are entered, and stores the key given to each.
-// Any other kind fails with EINVAL before anything is shown.
-Status AskLevelQuestions(Console& console, char kind, char* birthDeath,
-                         char* christening, char* burial);
+// Asks in which level the counties (keys 2 or 3) or the states (keys 3
+// or 4) of birth and death, christening and burial places are entered,
+// and stores the level each key gives.
+Status AskLevelQuestions(Console& console, LevelFamily family, PlaceLevel* birthDeath,
+                         PlaceLevel* christening, PlaceLevel* burial);
 
 }  // namespace vortanelle
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "console/virtual_console.h"
+#include "support/run_choices.h"
 #include "support/screen_text.h"
 
 namespace vortanelle {
@@ -33,16 +33,6 @@ const std::vector<Placed> kFirstPrompt = {
 const std::vector<Placed> kNextPrompt = {
     {7, 21, "Enter number of your next choice.  "}};
 
-// The nine choice and answer fields in one text: county, state and USA
-// choice, then the county and the state answers for birth & death,
-// christening and burial.
-std::string FieldsOf(const RunOptions& o) {
-  return {o.countyChoice,          o.stateChoice,
-          o.usaChoice,             o.countyLevelBirthDeath,
-          o.countyLevelChristening, o.countyLevelBurial,
-          o.stateLevelBirthDeath,  o.stateLevelChristening,
-          o.stateLevelBurial};
-}
 const std::string kAllBlank(9, ' ');
 
 struct MenuRun {
@@ -85,7 +75,7 @@ TEST(OptionMenuTest, KeyScriptsSetChoicesAnswersAndMarks) {
   struct ScriptCase {
     std::string name;
     std::string keys;
-    std::string fields;  // as FieldsOf gives them
+    std::string fields;  // as OptionKeys gives them
     std::vector<int> markedRows;
     size_t waits;  // keys awaited, menu and questions together
   };
@@ -112,7 +102,7 @@ TEST(OptionMenuTest, KeyScriptsSetChoicesAnswersAndMarks) {
     MenuRun run(c.keys);
     ASSERT_TRUE(run.Run().ok());
     EXPECT_FALSE(run.options.quitRequested);
-    EXPECT_EQ(FieldsOf(run.options), c.fields);
+    EXPECT_EQ(OptionKeys(run.options), c.fields);
     EXPECT_EQ(run.console.screens_at_input().size(), c.waits);
     EXPECT_EQ(run.console.remaining_input(), "");
     for (int row = 5; row <= 15; row += 2) {
@@ -140,7 +130,7 @@ TEST(OptionMenuTest, QuitKeysEndTheMenuKeepingTheChoices) {
     MenuRun run(c.keys + "7");
     ASSERT_TRUE(run.Run().ok());
     EXPECT_TRUE(run.options.quitRequested);
-    EXPECT_EQ(FieldsOf(run.options), c.fields);
+    EXPECT_EQ(OptionKeys(run.options), c.fields);
     EXPECT_EQ(run.console.remaining_input(), "7");
   }
 }
@@ -151,7 +141,7 @@ TEST(OptionMenuTest, EveryOtherKeyIsIgnoredWithoutARedraw) {
     SCOPED_TRACE(code);
     MenuRun run(static_cast<char>(code) + "7"s);
     ASSERT_TRUE(run.Run().ok());
-    EXPECT_EQ(FieldsOf(run.options), kAllBlank);
+    EXPECT_EQ(OptionKeys(run.options), kAllBlank);
     EXPECT_FALSE(run.options.quitRequested);
     const std::vector<std::string>& screens = run.console.screens_at_input();
     ASSERT_EQ(screens.size(), 2u);
@@ -170,15 +160,15 @@ TEST(OptionMenuTest, EndOfInputFailsAtMenuAndQuestions) {
 }
 
 struct KindCase {
-  char kind;
+  LevelFamily kind;
   std::string word;
   std::string range;
   char low;
   char high;
 };
 const KindCase kKinds[] = {
-    {kCountyLevels, "Counties", "2 or 3", '2', '3'},
-    {kStateLevels, "States", "3 or 4", '3', '4'},
+    {LevelFamily::kCounties, "Counties", "2 or 3", '2', '3'},
+    {LevelFamily::kStates, "States", "3 or 4", '3', '4'},
 };
 
 std::vector<Placed> QuestionsOf(const KindCase& k, size_t count) {
@@ -193,13 +183,15 @@ std::vector<Placed> QuestionsOf(const KindCase& k, size_t count) {
 }
 
 struct Answers {
-  char birthDeath = ' ';
-  char christening = ' ';
-  char burial = ' ';
-  std::string ToString() const { return {birthDeath, christening, burial}; }
+  PlaceLevel birthDeath = PlaceLevel::kUnasked;
+  PlaceLevel christening = PlaceLevel::kUnasked;
+  PlaceLevel burial = PlaceLevel::kUnasked;
+  std::string ToString() const {
+    return {LevelDigit(birthDeath), LevelDigit(christening), LevelDigit(burial)};
+  }
 };
 
-Status Ask(Console& console, char kind, Answers* a) {
+Status Ask(Console& console, LevelFamily kind, Answers* a) {
   return AskLevelQuestions(console, kind, &a->birthDeath, &a->christening,
                            &a->burial);
 }
@@ -258,16 +250,6 @@ TEST(LevelQuestionsTest, OnlyTheTwoLevelsEndAWait) {
       EXPECT_EQ(console.screens_at_input().size(), 6u);
     }
   }
-}
-
-TEST(LevelQuestionsTest, UnknownKindFailsBeforeAnythingIsShown) {
-  VirtualConsole console("233");
-  ASSERT_TRUE(WriteAt(console, 1, 20, "kept").ok());
-  Answers answers;
-  EXPECT_EQ(Ask(console, 'X', &answers).code(), EINVAL);
-  EXPECT_EQ(answers.ToString(), "   ");
-  EXPECT_EQ(console.ToString(), ScreenOf({{{1, 20, "kept"}}}));
-  EXPECT_EQ(console.remaining_input(), "233");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "paf/database_check.h"
 #include "paf/records.h"
@@ -35,22 +36,20 @@ struct PassKind<MarriageRecord> {
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
 };
 
-}  // namespace
-
 // Shows the number of the record in hand at most every 50 ms, and always
 // the last one when the pass ends, so the screen ends as if every number
 // had been drawn.
-class Passes::ProgressCounter {
+class ProgressCounter {
  public:
-  ProgressCounter(PassProgress& progress, char pass, int64_t records)
-      : progress_(progress), pass_(pass), records_(records) {}
+  ProgressCounter(PassProgress& progress, RunClock& clock, char pass, int64_t records)
+      : progress_(progress), clock_(clock), pass_(pass), records_(records) {}
 
   // Called once a block: even a slow disk hands over a block of records
   // in well under 50 ms.
   Status Show(int64_t number) {
     pending_ = number;
     const bool drawn = drawn_number_ >= 0;
-    int64_t now = progress_.NowMillis();
+    int64_t now = clock_.NowMillis();
     if (drawn && now - last_draw_ < kProgressIntervalMillis) return Status::Ok();
     last_draw_ = now;
     return Draw();
@@ -71,6 +70,7 @@ class Passes::ProgressCounter {
   }
 
   PassProgress& progress_;
+  RunClock& clock_;
   char pass_;
   int64_t records_;
   int64_t pending_ = -1;
@@ -78,11 +78,48 @@ class Passes::ProgressCounter {
   int64_t last_draw_ = 0;
 };
 
-Status StopRequested(StopCheck stop) {
-  int signal = stop ? stop() : 0;
-  if (signal == 0) return Status::Ok();
-  return Status::StoppedBy(signal);
-}
+class Passes {
+ public:
+  explicit Passes(const PassState& state) : s_(state) {}
+
+  Status Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
+             NewFile& new_marriages);
+
+ private:
+  // What the edits made of one old name in one kind of slot.
+  struct EditedName {
+    NameField name;  // as edited
+    int32_t node = 0;
+    bool changed = false;
+    EditTallies tallies;  // where the places with these edits are counted
+  };
+
+  template <class Record>
+  Status RunPass(OldFile& source, NewFile& target, bool handle);
+  template <class Record>
+  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle,
+                       ProgressCounter& progress);
+  template <class Record>
+  Status HandleBlock(std::string& block, const std::string& file_name, uint64_t first,
+                     ProgressCounter& progress);
+  template <class Record>
+  Status HandleRecord(Record& record, RecordRef where);
+  Status CarryEditedName(const SlotRules& rules, int k,
+                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
+                         RecordRef where, int32_t* new_record);
+  Status ReadNameError(int32_t old_record) const;
+  Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
+                  const EditedName** result);
+  std::vector<int32_t>& EditedIndex(const SlotRules& rules, int k, PlaceVerdict verdict);
+  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
+                        PlaceVerdict verdict, EditedName* edited);
+  Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
+
+  PassState s_;
+  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
+  std::deque<EditedName> edited_;  // stays in place as it grows
+  std::array<std::vector<int32_t>, 12> edited_index_;
+};
 
 Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
                    NewFile& new_marriages) {
@@ -100,7 +137,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
 // slots of each live record from record 1 on when `handle` is set.
 template <class Record>
 Status Passes::RunPass(OldFile& source, NewFile& target, bool handle) {
-  ProgressCounter progress(s_.progress, PassKind<Record>::kPass,
+  ProgressCounter progress(s_.progress, s_.clock, PassKind<Record>::kPass,
                            static_cast<int64_t>(source.size / sizeof(Record{}.bytes)));
   Status status = CopyAndHandle<Record>(source, target, handle, progress);
   Status drawn = progress.Settle();
@@ -148,7 +185,7 @@ Status Passes::HandleBlock(std::string& block, const std::string& file_name, uin
   const size_t start = first == 0 ? kSize : 0;  // record 0 is the header
   if (start >= block.size()) return Status::Ok();
   VORTANELLE_RETURN_IF_ERROR(progress.Show(static_cast<int64_t>(first + start / kSize)));
-  VORTANELLE_RETURN_IF_ERROR(StopRequested(s_.stop));
+  VORTANELLE_RETURN_IF_ERROR(StopRequested(s_.clock));
   for (size_t at = start; at < block.size(); at += kSize) {
     const auto number = static_cast<int64_t>(first + at / kSize);
     progress.Reach(number);
@@ -278,6 +315,14 @@ Status Passes::CarryUneditedName(int32_t old_record, RecordRef where, int32_t* n
   *new_record = known;
   s_.log.NoteKept(old_record, known, where);
   return Status::Ok();
+}
+
+}  // namespace
+
+Status RunPasses(const PassState& state, OldFile& individuals, NewFile& new_individuals,
+                 OldFile& marriages, NewFile& new_marriages) {
+  Passes passes(state);
+  return passes.Run(individuals, new_individuals, marriages, new_marriages);
 }
 
 }  // namespace vortanelle

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "run/checksum.h"
 #include "run/place_edits.h"
 #include "run/rebuild.h"
+#include "run/run_clock.h"
 
 namespace vortanelle {
 
@@ -53,15 +53,12 @@ struct NewFile {
   }
 };
 
-// Status::StoppedBy the signal that `stop` reports, or Ok.
-Status StopRequested(StopCheck stop);
-
 // What the passes read and what they build: the names go into `tree`,
 // what changed into `log`, and `used` marks the old name records that a
 // live slot names.
 struct PassState {
   PassProgress& progress;
-  StopCheck stop;
+  RunClock& clock;
   const OldNameFile& oldNames;
   PlaceEdits& edits;
   NameTree& tree;
@@ -69,51 +66,10 @@ struct PassState {
   std::vector<uint8_t>& used;
 };
 
-class Passes {
- public:
-  explicit Passes(const PassState& state) : s_(state) {}
-
-  // The individual pass, then the marriage pass when the file holds a
-  // record after its header; the marriage file is copied either way.
-  Status Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
-             NewFile& new_marriages);
-
- private:
-  class ProgressCounter;
-  // What the edits made of one old name in one kind of slot.
-  struct EditedName {
-    NameField name;  // as edited
-    int32_t node = 0;
-    bool changed = false;
-    EditTallies tallies;  // where the places with these edits are counted
-  };
-
-  template <class Record>
-  Status RunPass(OldFile& source, NewFile& target, bool handle);
-  template <class Record>
-  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle,
-                       ProgressCounter& progress);
-  template <class Record>
-  Status HandleBlock(std::string& block, const std::string& file_name, uint64_t first,
-                     ProgressCounter& progress);
-  template <class Record>
-  Status HandleRecord(Record& record, RecordRef where);
-  Status CarryEditedName(const SlotRules& rules, int k,
-                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-                         RecordRef where, int32_t* new_record);
-  Status ReadNameError(int32_t old_record) const;
-  Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
-                  const EditedName** result);
-  std::vector<int32_t>& EditedIndex(const SlotRules& rules, int k, PlaceVerdict verdict);
-  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
-                        PlaceVerdict verdict, EditedName* edited);
-  Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
-
-  PassState s_;
-  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
-  std::deque<EditedName> edited_;  // stays in place as it grows
-  std::array<std::vector<int32_t>, 12> edited_index_;
-};
+// The individual pass, then the marriage pass when the file holds a
+// record after its header; the marriage file is copied either way.
+Status RunPasses(const PassState& state, OldFile& individuals, NewFile& new_individuals,
+                 OldFile& marriages, NewFile& new_marriages);
 
 }  // namespace vortanelle
 

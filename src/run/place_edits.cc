@@ -13,15 +13,13 @@ namespace {
 constexpr std::array<int, 4> kIndividualPlaceStart = {6, 10, 14, 18};
 constexpr int kMarriagePlaceStart = 1;
 
-bool CountyChosen(const RunOptions& o) {
-  return o.countyChoice == '1' || o.countyChoice == '2';
-}
-bool StateChosen(const RunOptions& o) {
-  return o.stateChoice == '3' || o.stateChoice == '4';
-}
+bool CountyChosen(const RunOptions& o) { return o.countyChoice != CountyChoice::kNone; }
+bool StateChosen(const RunOptions& o) { return o.stateChoice != StateChoice::kNone; }
 
-// The slot of a level (2 to 4) of a place from its answer ('2' to '4').
-int LevelSlot(int place_start, char level) { return place_start + (level - '1'); }
+// The slot of a level (2 to 4) of a place.
+int LevelSlot(int place_start, PlaceLevel level) {
+  return place_start + LevelNumber(level) - 1;
+}
 
 SlotRules EmptyRules(int places) {
   SlotRules rules;
@@ -31,13 +29,19 @@ SlotRules EmptyRules(int places) {
 }
 
 void SetUsaRules(const RunOptions& o, int place, int start, SlotRules* rules) {
-  if (o.usaChoice == '5') rules->usaMark[LevelSlot(start, '3')] = place;
-  if (o.usaChoice == '6') rules->usaMark[LevelSlot(start, '4')] = place;
-  rules->levelFourSlot[place] = LevelSlot(start, '4');
+  if (o.usaChoice == UsaChoice::kPut) {
+    rules->usaMark[LevelSlot(start, PlaceLevel::kThree)] = place;
+  }
+  if (o.usaChoice == UsaChoice::kRemove) {
+    rules->usaMark[LevelSlot(start, PlaceLevel::kFour)] = place;
+  }
+  rules->levelFourSlot[place] = LevelSlot(start, PlaceLevel::kFour);
 }
 
-void SetCountyRule(char answer, int start, SlotRules* rules) {
-  if (answer == '2' || answer == '3') rules->county[LevelSlot(start, answer)] = true;
+void SetCountyRule(PlaceLevel answer, int start, SlotRules* rules) {
+  if (answer == PlaceLevel::kTwo || answer == PlaceLevel::kThree) {
+    rules->county[LevelSlot(start, answer)] = true;
+  }
 }
 
 // Sets the bits of the slots that some edit looks at.
@@ -53,22 +57,23 @@ SlotRules WithEditedSlots(SlotRules rules) {
 }  // namespace
 
 // The birth & death answer decides the county level of those two places
-// and alone the state level three of all four; any '4' among the state
-// answers sends the state edit to level four of all four places.
+// and alone the state level three of all four; any level four among the
+// state answers sends the state edit to level four of all four places.
 SlotRules IndividualSlotRules(const RunOptions& o) {
   SlotRules rules = EmptyRules(4);
-  const std::array<char, 4> county_answers = {
+  const std::array<PlaceLevel, 4> county_answers = {
       o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBirthDeath,
       o.countyLevelBurial};
-  bool level_three = o.stateLevelBirthDeath == '3';
-  bool level_four = o.stateLevelBirthDeath == '4' || o.stateLevelChristening == '4' ||
-                    o.stateLevelBurial == '4';
+  bool level_three = o.stateLevelBirthDeath == PlaceLevel::kThree;
+  bool level_four = o.stateLevelBirthDeath == PlaceLevel::kFour ||
+                    o.stateLevelChristening == PlaceLevel::kFour ||
+                    o.stateLevelBurial == PlaceLevel::kFour;
   for (int place = 0; place < 4; ++place) {
     int start = kIndividualPlaceStart[place];
     if (CountyChosen(o)) SetCountyRule(county_answers[place], start, &rules);
     if (StateChosen(o)) {
-      rules.state[LevelSlot(start, '3')] = level_three;
-      rules.state[LevelSlot(start, '4')] = level_four;
+      rules.state[LevelSlot(start, PlaceLevel::kThree)] = level_three;
+      rules.state[LevelSlot(start, PlaceLevel::kFour)] = level_four;
     }
     SetUsaRules(o, place, start, &rules);
   }
@@ -79,8 +84,8 @@ SlotRules IndividualSlotRules(const RunOptions& o) {
 SlotRules MarriageSlotRules(const RunOptions& o) {
   SlotRules rules = EmptyRules(1);
   if (CountyChosen(o)) SetCountyRule(o.countyLevelBirthDeath, kMarriagePlaceStart, &rules);
-  char state = o.stateLevelBirthDeath;
-  if (StateChosen(o) && (state == '3' || state == '4')) {
+  const PlaceLevel state = o.stateLevelBirthDeath;
+  if (StateChosen(o) && (state == PlaceLevel::kThree || state == PlaceLevel::kFour)) {
     rules.state[LevelSlot(kMarriagePlaceStart, state)] = true;
   }
   SetUsaRules(o, 0, kMarriagePlaceStart, &rules);
@@ -95,7 +100,7 @@ PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,
       individual_(IndividualSlotRules(options)),
       marriage_(MarriageSlotRules(options)) {}
 
-Status PlaceEdits::Classify(int32_t pointer, char mode, std::vector<uint8_t>& known,
+Status PlaceEdits::Classify(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
                             PlaceVerdict* verdict) const {
   *verdict = PlaceVerdict::kNone;
   if (pointer <= 0) return Status::Ok();
@@ -110,27 +115,28 @@ Status PlaceEdits::Classify(int32_t pointer, char mode, std::vector<uint8_t>& kn
 }
 
 Status PlaceEdits::CountyVerdict(int32_t pointer, PlaceVerdict* verdict) {
-  return Classify(pointer, kCountyMode, county_verdicts_, verdict);
+  return Classify(pointer, PlaceMode::kCounty, county_verdicts_, verdict);
 }
 
 void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameField& name,
                           SlotEdits* edits) const {
   if (rules.county[k]) {
     const NameField before = name;
-    const bool adding = options_.countyChoice == '1';
+    const bool adding = options_.countyChoice == CountyChoice::kAddTerm;
     if (v == PlaceVerdict::kUnitedStates || v == PlaceVerdict::kLouisiana) {
       if (adding) AddCountyTerm(name, v);
-      if (options_.countyChoice == '2') DeleteCountyTerm(name, v);
+      if (options_.countyChoice == CountyChoice::kDeleteTerm) DeleteCountyTerm(name, v);
     }
     edits->Add(adding ? EditKind::kCountyTermAdded : EditKind::kCountyTermDeleted, before,
                name, adding && CountyTermCutName(before, name));
   }
   if (rules.state[k]) {
     const NameField before = name;
-    if (options_.stateChoice == '3') StateToPostalCode(name);
-    if (options_.stateChoice == '4') PostalCodeToState(name);
-    edits->Add(options_.stateChoice == '3' ? EditKind::kStateToCode : EditKind::kCodeToState,
-               before, name, false);
+    const bool to_codes = options_.stateChoice == StateChoice::kNamesToCodes;
+    if (to_codes) StateToPostalCode(name);
+    if (options_.stateChoice == StateChoice::kCodesToNames) PostalCodeToState(name);
+    edits->Add(to_codes ? EditKind::kStateToCode : EditKind::kCodeToState, before, name,
+               false);
   }
 }
 
@@ -138,9 +144,9 @@ Status PlaceEdits::MarkUsa(const SlotRules& rules, int k, int32_t old_pointer,
                            const NameField& name) {
   int place = rules.usaMark[k];
   if (place == kNoPlace) return Status::Ok();
-  if (options_.usaChoice == '5') {
+  if (options_.usaChoice == UsaChoice::kPut) {
     PlaceVerdict verdict = PlaceVerdict::kNone;
-    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointer, ' ', usa_verdicts_, &verdict));
+    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointer, PlaceMode::kPlain, usa_verdicts_, &verdict));
     if (verdict == PlaceVerdict::kUnitedStates) marks_[place] = true;
   } else if (name.find("USA") != std::string::npos) {
     marks_[place] = true;

@@ -16,6 +16,7 @@
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
+#include "places/classify_place.h"
 #include "places/place_verdict.h"
 #include "run/change_log.h"
 #include "run/run_options.h"
@@ -79,7 +80,7 @@ class PlaceEdits {
  private:
   // The verdict in `mode` on the old name of `pointer`, kept in `known`
   // (0 while not worked out) so that each old record is classified once.
-  Status Classify(int32_t pointer, char mode, std::vector<uint8_t>& known,
+  Status Classify(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
                   PlaceVerdict* verdict) const;
 
   const RunOptions& options_;
@@ -100,12 +101,12 @@ void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record, Recor
   for (int place = 0; place < rules.places; ++place) {
     if (!marks_[place]) continue;
     NameSlot slot = GetNameSlot(rules.levelFourSlot[place], record);
-    if (options_.usaChoice == '5' && slot.value == 0) {
+    if (options_.usaChoice == UsaChoice::kPut && slot.value == 0) {
       PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
       // Always the same edit: its tally is found once.
       if (usa_put_.count == 0) usa_put_ = log_->TallyFor(EditKind::kUsaPut, "", "USA");
       log_->NoteEdits(usa_put_, where);
-    } else if (options_.usaChoice == '6') {
+    } else if (options_.usaChoice == UsaChoice::kRemove) {
       PutSlotValue(record.bytes, 0, slot.lowOffset, slot.highOffset);
       log_->NoteEdit(EditKind::kUsaRemoved, marked_texts_[place], "", where);
     }

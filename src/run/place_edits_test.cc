@@ -8,6 +8,8 @@
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -31,17 +33,7 @@ SlotSet UsaSlots(const SlotRules& rules) {
 }
 
 RunOptions Options(std::string choices, std::string county, std::string state) {
-  RunOptions o;
-  o.countyChoice = choices[0];
-  o.stateChoice = choices[1];
-  o.usaChoice = choices[2];
-  o.countyLevelBirthDeath = county[0];
-  o.countyLevelChristening = county[1];
-  o.countyLevelBurial = county[2];
-  o.stateLevelBirthDeath = state[0];
-  o.stateLevelChristening = state[1];
-  o.stateLevelBurial = state[2];
-  return o;
+  return OptionsOfKeys(choices + county + state);
 }
 
 TEST(PlaceEditsTest, SlotsEditedForEachCombinationOfAnswers) {
@@ -100,6 +92,7 @@ TEST(PlaceEditsTest, NamesAndOtherSlotsAreNeverEdited) {
 struct EditRun {
   MemoryFileSystem fs;
   VirtualConsole console;
+  TestClock clock;
   RebuildReport report;
 
   EditRun(const std::vector<std::string>& names, std::string individuals,
@@ -109,7 +102,7 @@ struct EditRun {
     fs.SetFile("/db/MARR2.DAT", std::move(marriages));
   }
   void Run(const RunOptions& options) {
-    ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", options, nullptr, &report).ok());
+    ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", options, clock, &report).ok());
   }
   int32_t Slot(int rin, int k) {
     IndividualRecord r;

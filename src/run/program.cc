@@ -202,10 +202,10 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
 }
 
 Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,
-                      const RunOptions& options, StopCheck stop, RebuildReport* report,
-                      LocalTime clock, const RunSettings& settings) {
+                      const RunOptions& options, RunClock& clock, RebuildReport* report,
+                      const RunSettings& settings) {
   try {
-    return RebuildDatabase(progress, fs, data_path, options, stop, report, clock, settings);
+    return RebuildDatabase(progress, fs, data_path, options, clock, report, settings);
   } catch (const std::bad_alloc&) {
     return Status::Error(ENOMEM, data_path);
   } catch (...) {
@@ -213,8 +213,8 @@ Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string&
   }
 }
 
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock,
-               const RunSettings& settings, std::string* dry_run_report) {
+int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSettings& settings,
+               std::string* dry_run_report) {
   Status status = console.Clear();
   std::string data_path;
   bool quit = false;
@@ -237,7 +237,7 @@ int RunProgram(Console& console, FileSystem& fs, StopCheck stop, LocalTime clock
   if (status.ok() && !quit) {
     RebuildReport report;
     ScreenProgress progress(console);
-    status = RebuildGuarded(progress, fs, data_path, options, stop, &report, clock, settings);
+    status = RebuildGuarded(progress, fs, data_path, options, clock, &report, settings);
     committed = status.ok() && !settings.dryRun;
     if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok() && settings.dryRun) {

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/file_system.h"
 #include "run/rebuild.h"
+#include "run/run_clock.h"
 #include "run/run_options.h"
 #include "run/run_settings.h"
 
@@ -49,17 +50,17 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
 // The rebuild, with out of memory and anything else unforeseen ending it
 // like any other failure: its own clean-up has removed its work files.
 Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,
-                      const RunOptions& options, StopCheck stop, RebuildReport* report,
-                      LocalTime clock, const RunSettings& settings);
+                      const RunOptions& options, RunClock& clock, RebuildReport* report,
+                      const RunSettings& settings);
 
-// Runs the dialogue and the rebuild; gives the exit status: 0 after the
-// closing prompt, else the error code of the failure that ended the run,
-// which is reported on the console first. A dry run without a report file
+// Runs the dialogue and the rebuild, on the time and the stops of `clock`;
+// gives the exit status: 0 after the closing prompt, else the error code
+// of the failure that ended the run, which is reported on the console
+// first. A dry run without a report file
 // leaves its record of changes in *dry_run_report, for the caller to
 // write out once the terminal is restored.
-int RunProgram(Console& console, FileSystem& fs, StopCheck stop,
-               LocalTime clock = nullptr, const RunSettings& settings = {},
-               std::string* dry_run_report = nullptr);
+int RunProgram(Console& console, FileSystem& fs, RunClock& clock,
+               const RunSettings& settings = {}, std::string* dry_run_report = nullptr);
 
 }  // namespace vortanelle
 

@@ -14,6 +14,7 @@
 #include "run/commit.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/run_choices.h"
 #include "support/snapshot.h"
@@ -35,6 +36,7 @@ constexpr char kNowhere[] = "/nowhere/";
 struct ProgramRun {
   MemoryFileSystem fs;
   VirtualConsole console;
+  TestClock clock;
   int exit_status = -1;
 
   explicit ProgramRun(std::string input,
@@ -46,7 +48,7 @@ struct ProgramRun {
     fs.SetFile(Db("MARR2.DAT"), "");
   }
   void Run() {
-    exit_status = RunProgram(console, fs, nullptr, &FixedTime);
+    exit_status = RunProgram(console, fs, clock);
   }
   // The screen at the closing prompt, row by row.
   std::string LastScreenRow(int row) const {
@@ -156,7 +158,7 @@ TEST(ProgramTest, FindsTheDataFilesInADirectoryThatCannotBeListed) {
     }
     FaultFileSystem unlistable(run.fs);
     unlistable.FailOn(FileOperation::kList, kTypedDb, EACCES);
-    run.exit_status = RunProgram(run.console, unlistable, nullptr, &FixedTime);
+    run.exit_status = RunProgram(run.console, unlistable, run.clock);
     const std::string& menu = run.console.screens_at_input().at(3);
     EXPECT_NE(menu.find("Enter the number of your choice."), std::string::npos) << menu;
     EXPECT_EQ(run.console.ToString().find("Data Files not found"), std::string::npos);
@@ -212,14 +214,14 @@ TEST(ProgramTest, CommitStoppedHalfWayIsFinishedAtTheNextStart) {
   faults.BeforeEach([&](int n) {
     if (faults.failed()) faults.FailNth(n, EIO);
   });
-  EXPECT_EQ(RunProgram(first.console, faults, nullptr, &FixedTime), EIO);
+  EXPECT_EQ(RunProgram(first.console, faults, first.clock), EIO);
   EXPECT_NE(first.console.ToString().find("could neither be finished nor taken back"),
             std::string::npos);
   ASSERT_TRUE(first.fs.HasFile(Db(kJournalName)));
   EXPECT_FALSE(first.fs.HasFile(Db("INDIV2.DAT")));
 
   VirtualConsole console(kToMenu + "Q\n");
-  EXPECT_EQ(RunProgram(console, first.fs, nullptr, &FixedTime), 0);
+  EXPECT_EQ(RunProgram(console, first.fs, first.clock), 0);
   EXPECT_EQ(first.fs.FileBytes(Db(std::string(kFixedBackupFolder) + "/INDIV2.DAT")), old_people);
   EXPECT_TRUE(first.fs.HasFile(Db("INDIV2.DAT")));
   EXPECT_FALSE(first.fs.HasFile(Db(kJournalName)));

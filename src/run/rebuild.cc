@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,16 +42,15 @@ constexpr PlacedLine kMarriageLines[] = {
 class Rebuild {
  public:
   Rebuild(PassProgress& progress, FileSystem& fs, const std::string& directory,
-          const RunOptions& options, const RunSettings& settings, StopCheck stop,
-          const std::tm& now)
+          const RunOptions& options, const RunSettings& settings, RunClock& clock)
       : progress_(progress),
         fs_(fs),
         dir_(directory),
         options_(options),
         settings_(settings),
-        stop_(stop),
-        now_(now),
-        tree_(options.usaChoice == '5') {}
+        clock_(clock),
+        now_(clock.LocalNow()),
+        tree_(options.usaChoice == UsaChoice::kPut) {}
 
   // Whatever way the run ends, an exception included, what it made beside
   // the database goes unless the commit was decided and kept.
@@ -63,15 +63,23 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
-    if (status.ok()) status = FinishNewFiles(report);
+    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
+    if (status.ok()) status = WriteNameFile(report);
+    if (status.ok()) SyncInBackground({&new_names_});
+    // The disk takes the new files while they are read back and the
+    // record of changes is worked out; only then is the run's wait for
+    // them.
     if (status.ok()) status = VerifyNewFiles();
-    if (status.ok()) status = StopRequested(stop_);
+    if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     // A dry run ends here, its work files removed by the destructor; the
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
-    if (status.ok()) status = WriteChanges(report->backupFolder);
+    std::string changes;
+    if (status.ok()) changes = ChangesText(report->backupFolder);
+    if (status.ok()) status = SyncNewFiles();
+    if (status.ok()) status = WriteChanges(changes);
     if (status.ok()) status = WriteManifest();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
@@ -211,7 +219,6 @@ class Rebuild {
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     log_.kept.resize(used_.size());
-    log_.keptExamples.resize(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -230,11 +237,12 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    Passes passes({progress_, stop_, *old_names_, *edits_, tree_, log_, used_});
-    return passes.Run(individuals_, new_individuals_, marriages_, new_marriages_);
+    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_},
+                                 individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
-  Status FinishNewFiles(RebuildReport* report) {
+  // The name file goes out once both passes have built its tree.
+  Status WriteNameFile(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
@@ -245,7 +253,16 @@ class Rebuild {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
-    new_names_.file->StartSync();
+    return Status::Ok();
+  }
+
+  // A dry run removes its files: it makes none of them durable.
+  void SyncInBackground(std::initializer_list<NewFile*> files) {
+    if (settings_.dryRun) return;
+    for (NewFile* f : files) f->file->SyncInBackground();
+  }
+
+  Status SyncNewFiles() {
     for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
@@ -254,36 +271,35 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Reads the new files back as they are on the disk and checks them
-  // before anything is put in place.
+  // Reads the new files back as the file system gives them and checks
+  // them before anything is put in place. The slots of the record files
+  // were checked on the way out, and the tree is checked in the image the
+  // name file was written from; what comes back must be what went out.
   Status VerifyNewFiles() {
-    std::string names;
-    VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + new_names_.name, &names));
-    if (names != tree_.bytes()) {
-      return Status::Error(kSelfCheck, new_names_.name, "it does not read back as written");
-    }
-    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(names, new_names_.name));
-    VORTANELLE_RETURN_IF_ERROR(VerifyRecordFile(new_individuals_, kIndividualRecordSize));
-    return VerifyRecordFile(new_marriages_, kMarriageRecordSize);
+    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(tree_.bytes(), new_names_.name));
+    std::string block;
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_names_, kNameNodeSize, &block));
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_individuals_, kIndividualRecordSize, &block));
+    return ReadBack(new_marriages_, kMarriageRecordSize, &block);
   }
 
-  // Their slots were checked on the way out; what comes back must be
-  // what went out.
-  Status VerifyRecordFile(const NewFile& file, size_t record_size) {
+  // Its digest against the one taken as it was written; `block` is room
+  // to read into, kept from file to file.
+  Status ReadBack(const NewFile& file, size_t record_size, std::string* block) {
     std::unique_ptr<File> opened;
     VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + file.name, OpenMode::kRead, &opened));
     uint64_t size = 0;
     VORTANELLE_RETURN_IF_ERROR(opened->Size(&size));
-    std::string block;
+    const size_t step = kBlockRecords * record_size;
     ChecksumStream read_back;
-    for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
-      block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
+    for (uint64_t start = 0; start < size; start += step) {
+      block->resize(static_cast<size_t>(std::min<uint64_t>(step, size - start)));
       size_t got = 0;
-      VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block.data(), block.size(), &got));
-      if (got < block.size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
-      read_back.Add(block);
+      VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block->data(), block->size(), &got));
+      if (got < block->size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
+      read_back.Add(*block);
     }
-    if (read_back.Value() != file.digest.Value()) {
+    if (size != file.size || read_back.Value() != file.digest.Value()) {
       return Status::Error(kSelfCheck, file.name, "it does not read back as written");
     }
     return opened->Close();
@@ -301,11 +317,10 @@ class Rebuild {
 
   // Written beside the database before the commit and moved into the
   // backup folder by it, so that a run that did not commit leaves none.
-  Status WriteChanges(const std::string& folder) {
+  Status WriteChanges(const std::string& text) {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
     changes_written_ = true;
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(),
-                            ChangesText(folder));
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(), text);
   }
 
   // The record of changes as the commit would keep it, after the same
@@ -317,7 +332,7 @@ class Rebuild {
   }
 
   std::string ChangesText(const std::string& folder) {
-    log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == '5');
+    log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == UsaChoice::kPut);
     ChangeLogContext context;
     context.when = now_;
     context.directory = dir_;
@@ -369,7 +384,7 @@ class Rebuild {
   const std::string dir_;
   const RunOptions& options_;
   const RunSettings settings_;
-  StopCheck stop_;
+  RunClock& clock_;
   const std::tm now_;
   NameTree tree_;
   ChangeLog log_;
@@ -402,25 +417,20 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   return console_.Flush();
 }
 
-std::tm LocalTimeNow(LocalTime clock) {
-  if (clock) return clock();
-  return LocalTimeOf(std::time(nullptr));
-}
-
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
-  Rebuild rebuild(progress, fs, directory, options, settings, stop, LocalTimeNow(clock));
+  Rebuild rebuild(progress, fs, directory, options, settings, clock);
   return rebuild.Run(report);
 }
 
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock,
+                       RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
   ScreenProgress progress(console);
-  return RebuildDatabase(progress, fs, directory, options, stop, report, clock, settings);
+  return RebuildDatabase(progress, fs, directory, options, clock, report, settings);
 }
 
 }  // namespace vortanelle

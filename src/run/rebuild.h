@@ -8,11 +8,11 @@
 #define VORTANELLE_RUN_REBUILD_H_
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "console/console.h"
 #include "console/file_system.h"
+#include "run/run_clock.h"
 #include "run/run_options.h"
 #include "run/run_settings.h"
 #include "run/work_files.h"
@@ -48,8 +48,6 @@ class PassProgress {
   virtual Status BeginPass(char pass) = 0;
   // The record in hand, RIN or MRIN, of a file of `records` records.
   virtual Status ShowRecord(char pass, int64_t number, int64_t records) = 0;
-  // Milliseconds of a steady clock, to draw at a bounded rate.
-  virtual int64_t NowMillis() = 0;
 };
 
 // The progress screen of the dialogue: the number of the record in hand
@@ -59,34 +57,27 @@ class ScreenProgress : public PassProgress {
   explicit ScreenProgress(Console& console) : console_(console) {}
   Status BeginPass(char pass) override;
   Status ShowRecord(char pass, int64_t number, int64_t records) override;
-  int64_t NowMillis() override { return console_.NowMillis(); }
 
  private:
   Console& console_;
 };
 
-// Gives the number of a signal that asked the run to stop, or 0.
-using StopCheck = int (*)();
-// Gives the local time; null means the system's clock.
-using LocalTime = std::tm (*)();
-
-// The local time now, or as `clock` gives it.
-std::tm LocalTimeNow(LocalTime clock);
-
 // Runs the passes (drawing the progress screen) and commits: the old
 // files, a record of the changes and a manifest go into a new backup
-// folder, the new files take their place. On failure every file of the
+// folder named by the clock's local time, the new files take their place.
+// The clock's stop signal is looked at as the passes go and before the
+// commit. On failure every file of the
 // directory is as it was, unless report->stuck says otherwise. A dry run
 // stops before the commit, with report->changes, and leaves every file
 // and entry as it was.
 Status RebuildDatabase(Console& console, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr,
+                       RunClock& clock, RebuildReport* report,
                        const RunSettings& settings = {});
 // The same, showing the passes through `progress`.
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
                        const std::string& directory, const RunOptions& options,
-                       StopCheck stop, RebuildReport* report, LocalTime clock = nullptr,
+                       RunClock& clock, RebuildReport* report,
                        const RunSettings& settings = {});
 
 }  // namespace vortanelle

@@ -8,9 +8,9 @@
 #include "console/virtual_console.h"
 #include "run/commit.h"
 #include "support/fault_file_system.h"
-#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -41,6 +41,7 @@ std::string SampleMarriages() {
 struct Fixture {
   MemoryFileSystem fs;
   VirtualConsole console;
+  TestClock clock;
   RunOptions options;
   RebuildReport report;
 
@@ -50,8 +51,7 @@ struct Fixture {
     fs.SetFile("/db/MARR2.DAT", std::move(marriages));
   }
   Status Run(FileSystem* through = nullptr) {
-    return RebuildDatabase(console, through ? *through : fs, kDir, options,
-                           nullptr, &report, &FixedTime);
+    return RebuildDatabase(console, through ? *through : fs, kDir, options, clock, &report);
   }
 };
 
@@ -138,7 +138,7 @@ TEST(RebuildTest, UsaChoicePresetsTheUsaRecord) {
   Fixture f(OldNameFile({"USA", "Adams"}), Records({IndividualHeader(),
                                                     Individual({{9, 2}, {1, 3}})}),
             "");
-  f.options.usaChoice = '5';
+  f.options.usaChoice = UsaChoice::kPut;
   ASSERT_TRUE(f.Run().ok());
   EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
             Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "USA", 0),
@@ -153,8 +153,9 @@ TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
   fs.SetFile("/db/alpha.dat", "index");
   fs.SetFile("/db/NAME2.TMP", "left over from an earlier run");
   VirtualConsole console;
+  TestClock clock;
   RebuildReport report;
-  ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), nullptr, &report).ok());
+  ASSERT_TRUE(RebuildDatabase(console, fs, kDir, RunOptions(), clock, &report).ok());
   Snapshot after = TopLevel(fs.Snapshot(), kDir);
   ASSERT_EQ(after.size(), 3u);
   EXPECT_TRUE(after.count("/db/name2.dat"));
@@ -175,7 +176,7 @@ TEST(RebuildTest, ReportCountsFewerEqualAndMoreNames) {
 
   // The USA preset adds a record the old file did not have.
   Fixture more(OldNameFile({"Ann"}), Records({IndividualHeader(), Individual({{1, 2}})}), "");
-  more.options.usaChoice = '5';
+  more.options.usaChoice = UsaChoice::kPut;
   ASSERT_TRUE(more.Run().ok());
   EXPECT_EQ(more.report.oldCount - more.report.newCount, -1);
 }
@@ -244,7 +245,7 @@ TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
 // Files that do not read back as they were written fail the check made
 // before the commit.
 TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
-  for (std::string file : {"NAME2.TMP", "INDIV2.TMP"}) {
+  for (std::string file : {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP"}) {
     SCOPED_TRACE(file);
     Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
     FaultFileSystem faults(f.fs);
@@ -269,8 +270,8 @@ TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
 TEST(RebuildTest, StopSignalEndsTheRunBeforeTheCommit) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   Snapshot before = f.fs.Snapshot();
-  Status s = RebuildDatabase(f.console, f.fs, kDir, f.options,
-                             [] { return 15; }, &f.report);
+  TestClock stopping(15);
+  Status s = RebuildDatabase(f.console, f.fs, kDir, f.options, stopping, &f.report);
   EXPECT_EQ(s.code(), 128 + 15);
   EXPECT_EQ(f.fs.Snapshot(), before);
 }

@@ -13,6 +13,11 @@ std::tm LocalTimeOf(std::time_t when);
 // as the record of changes.
 const char* TextLineEnd();
 
+// Has the allocator keep the memory the program frees for its next
+// requests rather than hand it back: a run takes and frees a few large
+// buffers, and every page taken afresh from the system costs a fault.
+void KeepFreedMemory();
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_RUN_RUN_PLATFORM_H_

@@ -87,7 +87,7 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
 
 class Undo {
  public:
-  Undo(Console& console, FileSystem& fs, std::string directory, LocalTime clock,
+  Undo(Console& console, FileSystem& fs, std::string directory, RunClock& clock,
        std::string requested)
       : console_(console),
         fs_(fs),
@@ -256,7 +256,7 @@ class Undo {
     VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made_, LikePath()));
     VORTANELLE_RETURN_IF_ERROR(MakeCopies(&files));
     VORTANELLE_RETURN_IF_ERROR(WriteNotes(files));
-    VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, LocalTimeNow(clock_), &files.folder));
+    VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, clock_.LocalNow(), &files.folder));
     replaced_folder_ = files.folder;
     CommitPlan plan = MakeSwapPlan(dir_, files);
     VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
@@ -327,7 +327,7 @@ class Undo {
   Console& console_;
   FileSystem& fs_;
   const std::string dir_;
-  LocalTime clock_;
+  RunClock& clock_;
   const std::string requested_;  // the folder asked for; empty: the newest
   std::string folder_;
   std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
@@ -347,7 +347,7 @@ std::string NewestBackupFolder(const std::vector<std::string>& names) {
 }
 
 int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
-            LocalTime clock, const std::string& folder) {
+            RunClock& clock, const std::string& folder) {
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/file_system.h"
-#include "run/rebuild.h"
+#include "run/run_clock.h"
 
 namespace vortanelle {
 
@@ -26,9 +26,10 @@ std::string NewestBackupFolder(const std::vector<std::string>& names);
 // on y restores the files, keeping those it replaces in a new backup
 // folder. Gives the exit status: 0 when restored or declined, kNoBackup
 // without a backup or without the named one, else the code of the
-// failure, reported with nothing changed.
+// failure, reported with nothing changed. The new backup folder is named
+// by the clock's local time.
 int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
-            LocalTime clock = nullptr, const std::string& folder = {});
+            RunClock& clock, const std::string& folder = {});
 
 // What --undo --list shows: the backup folders of the directory, newest
 // first, each with the time of its run and its counts.

@@ -12,6 +12,7 @@
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 #include "support/test_directory.h"
 
 namespace vortanelle {
@@ -26,16 +27,18 @@ const std::string kThird = kFirst + "-3";
 // second the first run's result with that change. The first run adds the
 // county term, the second turns the state into its code.
 // One choice of the menu; counties in level 2, states in level 3.
-RunOptions OneChoice(char RunOptions::*choice, char value) {
+template <class Choice>
+RunOptions OneChoice(Choice RunOptions::*choice, Choice value) {
   RunOptions o;
   o.*choice = value;
-  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
-  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = PlaceLevel::kThree;
   return o;
 }
 
 struct History {
   MemoryFileSystem fs;
+  TestClock clock;
   Snapshot original, after_first, before_second, after_second;
 
   History() {
@@ -43,21 +46,21 @@ struct History {
     fs.SetFile(Db("INDIV2.DAT"), Records({IndividualHeader(), Individual({{7, 2}, {8, 3}})}));
     fs.SetFile(Db("MARR2.DAT"), "");
     original = TopLevel(fs.Snapshot());
-    Rebuild(OneChoice(&RunOptions::countyChoice, '1'));
+    Rebuild(OneChoice(&RunOptions::countyChoice, CountyChoice::kAddTerm));
     after_first = TopLevel(fs.Snapshot());
     fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + Individual({{1, 3}}));
     before_second = TopLevel(fs.Snapshot());
-    Rebuild(OneChoice(&RunOptions::stateChoice, '3'));
+    Rebuild(OneChoice(&RunOptions::stateChoice, StateChoice::kNamesToCodes));
     after_second = TopLevel(fs.Snapshot());
   }
   void Rebuild(const RunOptions& options) {
     VirtualConsole console;
     RebuildReport report;
-    ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, nullptr, &report, &FixedTime).ok());
+    ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, clock, &report).ok());
   }
   int Undo(const std::string& folder, const std::string& keys, std::string* screen) {
     VirtualConsole console(keys);
-    int status = RunUndo(console, fs, kTypedDb, &FixedTime, folder);
+    int status = RunUndo(console, fs, kTypedDb, clock, folder);
     std::string text = console.ToString();
     std::replace(text.begin(), text.end(), '\n', ' ');  // wrapped between words
     *screen = text;

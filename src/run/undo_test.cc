@@ -13,6 +13,7 @@
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 #include "support/test_directory.h"
 
 namespace vortanelle {
@@ -23,6 +24,7 @@ namespace {
 // A database, and the same after a run with place edits.
 struct Database {
   MemoryFileSystem fs;
+  TestClock clock;
   Snapshot before;
 
   explicit Database(bool with_alpha = true) {
@@ -34,17 +36,16 @@ struct Database {
   }
   void Rebuild() {
     RunOptions options;
-    options.countyChoice = '1';
+    options.countyChoice = CountyChoice::kAddTerm;
     options.countyLevelBirthDeath = options.countyLevelChristening =
-        options.countyLevelBurial = '2';
+        options.countyLevelBurial = PlaceLevel::kTwo;
     VirtualConsole console;
     RebuildReport report;
-    ASSERT_TRUE(
-        RebuildDatabase(console, fs, kDb, options, nullptr, &report, &FixedTime).ok());
+    ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, clock, &report).ok());
   }
   int Undo(const std::string& keys, VirtualConsole* console) {
     *console = VirtualConsole(keys);
-    return RunUndo(*console, fs, kTypedDb, &FixedTime);
+    return RunUndo(*console, fs, kTypedDb, clock);
   }
 };
 

@@ -15,7 +15,7 @@
 #include "run/rebuild.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
-#include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -76,10 +76,11 @@ TEST(ChangeLogEndToEndTest, PlainRebuildCountsMatchTheOldFiles) {
     const int64_t dropped = records - 2 - static_cast<int64_t>(used.size() - used.count(1));
 
     VirtualConsole console;
+    TestClock clock;
     RebuildReport report;
-    ASSERT_TRUE(RebuildDatabase(console, PlatformFileSystem(), dir + "/", RunOptions(), nullptr,
-                                &report, &FixedTime)
-                    .ok());
+    ASSERT_TRUE(
+        RebuildDatabase(console, PlatformFileSystem(), dir + "/", RunOptions(), clock, &report)
+            .ok());
     const std::string changes =
         ReadFileBytes(dir + "/" + report.backupFolder + "/changes.txt");
     const int64_t after = static_cast<int64_t>(ReadFileBytes(dir + "/NAME2.DAT").size() / 21) - 1;

@@ -11,7 +11,7 @@
 #include "run/rebuild.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
-#include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -31,11 +31,11 @@ const std::vector<std::string> kGeneratorOptions = {
 
 RunOptions EveryEdit() {
   RunOptions o;
-  o.countyChoice = '1';
-  o.stateChoice = '3';
-  o.usaChoice = '5';
-  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = '2';
-  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = '3';
+  o.countyChoice = CountyChoice::kAddTerm;
+  o.stateChoice = StateChoice::kNamesToCodes;
+  o.usaChoice = UsaChoice::kPut;
+  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = PlaceLevel::kThree;
   return o;
 }
 
@@ -56,15 +56,15 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
 
     for (const RunOptions& run : {RunOptions(), EveryEdit()}) {
       VirtualConsole console;
+      TestClock clock;
       RebuildReport report;
-      ASSERT_TRUE(RebuildDatabase(console, PlatformFileSystem(), dir + "/", run, nullptr,
-                                  &report, &FixedTime)
-                      .ok());
+      ASSERT_TRUE(
+          RebuildDatabase(console, PlatformFileSystem(), dir + "/", run, clock, &report).ok());
       CheckResult rebuilt = CheckDatabase(PlatformFileSystem(), dir, CodePage::k437);
       EXPECT_EQ(rebuilt.status, 0) << rebuilt.report;
       // The "USA" record set up for level four stays when no place takes
       // it; without it nothing is left to note.
-      if (run.usaChoice == ' ') {
+      if (run.usaChoice == UsaChoice::kNone) {
         EXPECT_EQ(rebuilt.report, "");
       }
     }

@@ -18,6 +18,7 @@
 #include "run/undo.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
+#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
 #include "support/test_directory.h"
@@ -41,7 +42,8 @@ void SetDatabase(MemoryFileSystem& fs) {
 
 int RunThrough(FileSystem& fs, const std::string& dialogue) {
   VirtualConsole console(dialogue);
-  return RunProgram(console, fs, nullptr, &FixedTime);
+  TestClock clock;
+  return RunProgram(console, fs, clock);
 }
 
 // The database as a clean run leaves it.
@@ -60,10 +62,11 @@ int CountOperations(const std::string& dialogue, bool with_run_first) {
   }
   FaultFileSystem counter(fs);
   VirtualConsole console(dialogue);
+  TestClock clock;
   if (with_run_first) {
-    EXPECT_EQ(RunUndo(console, counter, "/db", &FixedTime), 0);
+    EXPECT_EQ(RunUndo(console, counter, "/db", clock), 0);
   } else {
-    EXPECT_EQ(RunProgram(console, counter, nullptr, &FixedTime), 0);
+    EXPECT_EQ(RunProgram(console, counter, clock), 0);
   }
   return counter.operations();
 }
@@ -110,7 +113,8 @@ TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) 
   SetDatabase(probe);
   ASSERT_EQ(RunThrough(probe, kDialogue), 0);
   VirtualConsole clean_console("y");
-  ASSERT_EQ(RunUndo(clean_console, probe, "/db", &FixedTime), 0);
+  TestClock clock;
+  ASSERT_EQ(RunUndo(clean_console, probe, "/db", clock), 0);
   const Snapshot undone = probe.Snapshot();
   const int total = CountOperations("y", true);
   for (int error : {EIO, ENOSPC}) {
@@ -123,7 +127,7 @@ TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) 
       FaultFileSystem faults(fs);
       faults.FailNth(k, error);
       VirtualConsole console("y");
-      int status = RunUndo(console, faults, "/db", &FixedTime);
+      int status = RunUndo(console, faults, "/db", clock);
       ASSERT_TRUE(faults.failed());
       Snapshot after = fs.Snapshot();
       if (after == after_run) {

@@ -1,12 +1,44 @@
 #include "support/run_choices.h"
 
+#include <gtest/gtest.h>
+
+#include <array>
+
 #include "run/command_line.h"
-#include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/test_clock.h"
 #include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {
+
+// The keys of each family's choices, by the choice's value.
+constexpr std::array<char, 3> kCountyKeys = {' ', '1', '2'};
+constexpr std::array<char, 3> kStateKeys = {' ', '3', '4'};
+constexpr std::array<char, 3> kUsaKeys = {' ', '5', '6'};
+
+template <class Choice>
+char KeyOf(const std::array<char, 3>& keys, Choice choice) {
+  return keys[static_cast<size_t>(choice)];
+}
+
+template <class Choice>
+Choice ChoiceOf(const std::array<char, 3>& keys, char key) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return static_cast<Choice>(i);
+  }
+  ADD_FAILURE() << "no choice has the key '" << key << "'";
+  return Choice::kNone;
+}
+
+PlaceLevel LevelOf(char key) {
+  for (PlaceLevel level : {PlaceLevel::kUnasked, PlaceLevel::kTwo, PlaceLevel::kThree,
+                           PlaceLevel::kFour}) {
+    if (LevelDigit(level) == key) return level;
+  }
+  ADD_FAILURE() << "no level has the key '" << key << "'";
+  return PlaceLevel::kUnasked;
+}
 
 // Each digit 2 or 3 (counties) or 3 or 4 (states), in all eight ways.
 std::vector<std::string> EveryLevels(char low) {
@@ -20,6 +52,32 @@ std::vector<std::string> EveryLevels(char low) {
 }
 
 }  // namespace
+
+std::string OptionKeys(const RunOptions& o) {
+  return {KeyOf(kCountyKeys, o.countyChoice),     KeyOf(kStateKeys, o.stateChoice),
+          KeyOf(kUsaKeys, o.usaChoice),           LevelDigit(o.countyLevelBirthDeath),
+          LevelDigit(o.countyLevelChristening),   LevelDigit(o.countyLevelBurial),
+          LevelDigit(o.stateLevelBirthDeath),     LevelDigit(o.stateLevelChristening),
+          LevelDigit(o.stateLevelBurial)};
+}
+
+RunOptions OptionsOfKeys(std::string_view keys) {
+  RunOptions o;
+  if (keys.size() != 9) {
+    ADD_FAILURE() << "nine keys are needed, not \"" << keys << "\"";
+    return o;
+  }
+  o.countyChoice = ChoiceOf<CountyChoice>(kCountyKeys, keys[0]);
+  o.stateChoice = ChoiceOf<StateChoice>(kStateKeys, keys[1]);
+  o.usaChoice = ChoiceOf<UsaChoice>(kUsaKeys, keys[2]);
+  o.countyLevelBirthDeath = LevelOf(keys[3]);
+  o.countyLevelChristening = LevelOf(keys[4]);
+  o.countyLevelBurial = LevelOf(keys[5]);
+  o.stateLevelBirthDeath = LevelOf(keys[6]);
+  o.stateLevelChristening = LevelOf(keys[7]);
+  o.stateLevelBurial = LevelOf(keys[8]);
+  return o;
+}
 
 std::vector<RunChoices> EveryRunChoice() {
   std::vector<RunChoices> all;
@@ -123,14 +181,15 @@ Status CapturedBatchOutput::Err(std::string_view text) {
 }
 
 int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out, StopCheck stop) {
+                 CapturedBatchOutput& out, int stop_signal) {
   options.push_back(kTypedDb);
   std::vector<const char*> arguments;
   for (const std::string& option : options) arguments.push_back(option.c_str());
   ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.fault.empty() || parsed.line.mode != Mode::kBatch) return -1;
+  TestClock clock(stop_signal);
   return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
-                  out, stop, &FixedTime);
+                  out, clock);
 }
 
 }  // namespace vortanelle

@@ -10,6 +10,7 @@
 
 #include "console/memory_file_system.h"
 #include "run/batch_run.h"
+#include "run/run_options.h"
 
 namespace vortanelle {
 
@@ -27,6 +28,15 @@ std::vector<RunChoices> EveryRunChoice();
 
 // A few choices that between them change every kind of place.
 std::vector<RunChoices> SomeRunChoices();
+
+// The nine choice and answer fields of the options as the menu's keys:
+// the county, state and USA choice ('1' to '6', ' ' for none), then the
+// county and the state levels of birth & death, christening and burial
+// ('2' to '4', ' ' unasked).
+std::string OptionKeys(const RunOptions& options);
+// The options that nine such keys give; a key that no field takes fails
+// the test.
+RunOptions OptionsOfKeys(std::string_view keys);
 
 // Enter at the title and Ctrl-P at the warning: the keys that reach the
 // request for the directory.
@@ -50,21 +60,20 @@ std::string Describe(const RunChoices& choices);
 // individual.
 void SetPlaceDatabase(MemoryFileSystem& fs);
 
-// What the batch form writes, kept; a clock that moves 100 ms a reading.
+// What the batch form writes, kept.
 struct CapturedBatchOutput : BatchOutput {
   std::string out, err;
   bool terminal = false;
-  int64_t now = 0;
   Status Out(std::string_view text) override;
   Status Err(std::string_view text) override;
   bool ErrIsTerminal() override { return terminal; }
-  int64_t NowMillis() override { return now += 100; }
 };
 
 // The batch form on the test directory as main starts it, the options
-// read by the command line, at the fixed time; -1 for a bad command line.
+// read by the command line, on a TestClock (test_clock.h) with the given
+// stop signal; -1 for a bad command line.
 int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out, StopCheck stop = nullptr);
+                 CapturedBatchOutput& out, int stop_signal = 0);
 
 }  // namespace vortanelle
 

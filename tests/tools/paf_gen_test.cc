@@ -470,14 +470,14 @@ TEST_F(PafGenTest, UsPlacesGiveEveryPlaceEditWork) {
       NameField text = field(state);
       StateToPostalCode(text);
       states += text != field(state);
-      const PlaceVerdict verdict = ClassifyPlaceText(field(state), kCountyMode);
+      const PlaceVerdict verdict = ClassifyPlaceText(field(state), PlaceMode::kCounty);
       if (county != 0) {
         text = field(county);
         AddCountyTerm(text, verdict);
         counties += text != field(county);
       }
       empty_fourth += country == 0 &&
-                      ClassifyPlaceText(field(state), ' ') == PlaceVerdict::kUnitedStates;
+                      ClassifyPlaceText(field(state), PlaceMode::kPlain) == PlaceVerdict::kUnitedStates;
     }
   }
   ASSERT_GT(places, 1000);
