@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/directory_lock_posix.h"
@@ -48,6 +51,7 @@ class PosixFile : public File {
   PosixFile(int fd, std::string path, bool rights_set = false)
       : fd_(fd), path_(std::move(path)), rights_pending_(rights_set) {}
   ~PosixFile() override {
+    WaitForBackgroundSync();
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -65,6 +69,7 @@ class PosixFile : public File {
   }
 
   Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
+    unsynced_ = true;
     const char* in = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < n) {
@@ -92,17 +97,13 @@ class PosixFile : public File {
   }
 
   Status Sync() override {
-    // The data and the size are what a later read needs; fdatasync skips
-    // the times, which nothing here relies on, but also the owner and
-    // mode, which a file that replaces a user's must keep after a crash.
-#if defined(__linux__)
-    if (!rights_pending_) {
-      if (::fdatasync(fd_) != 0) return ErrnoStatus(path_);
-      return Status::Ok();
-    }
-#endif
-    if (::fsync(fd_) != 0) return ErrnoStatus(path_);
-    rights_pending_ = false;
+    // A failure of the sync in the background is this one's: its error
+    // is not reported to the descriptor twice.
+    const int error = WaitForBackgroundSync();
+    if (error != 0) return Status::Error(error, path_);
+    if (!unsynced_) return Status::Ok();
+    unsynced_ = false;
+    if (SyncNow() != 0) return ErrnoStatus(path_);
     return Status::Ok();
   }
 
@@ -112,7 +113,22 @@ class PosixFile : public File {
 #endif
   }
 
+  // What was written up to now is the thread's to sync; a write after it
+  // leaves the rest to Sync.
+  void SyncInBackground() override {
+    if (syncing_.joinable() || !unsynced_) return;
+    background_error_ = 0;
+    try {
+      syncing_ = std::thread([this] { background_error_ = SyncNow() == 0 ? 0 : errno; });
+      unsynced_ = false;
+    } catch (const std::system_error&) {
+      // No thread to spare (a limit on the user's processes): the Sync
+      // that follows does the work itself.
+    }
+  }
+
   Status Close() override {
+    WaitForBackgroundSync();
     int fd = fd_;
     fd_ = -1;
     if (fd >= 0 && ::close(fd) != 0) return ErrnoStatus(path_);
@@ -120,9 +136,32 @@ class PosixFile : public File {
   }
 
  private:
+  // 0, or the error number. The data and the size are what a later read
+  // needs; fdatasync skips the times, which nothing here relies on, but
+  // also the owner and mode, which a file that replaces a user's must
+  // keep after a crash.
+  int SyncNow() {
+#if defined(__linux__)
+    if (!rights_pending_) return ::fdatasync(fd_);
+#endif
+    if (::fsync(fd_) != 0) return -1;
+    rights_pending_ = false;
+    return 0;
+  }
+
+  // The error of the sync in the background, or 0 when none ran.
+  int WaitForBackgroundSync() {
+    if (!syncing_.joinable()) return 0;
+    syncing_.join();
+    return std::exchange(background_error_, 0);
+  }
+
   int fd_;
   std::string path_;
   bool rights_pending_;
+  bool unsynced_ = true;  // made or written since the last sync began
+  std::thread syncing_;
+  int background_error_ = 0;
 };
 
 class PosixFileSystem : public FileSystem {

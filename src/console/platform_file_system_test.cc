@@ -96,6 +96,50 @@ TEST_F(PlatformFileSystemTest, WritesAndReadsAtOffsets) {
   EXPECT_EQ(Contents("a.dat"), std::string("0123ab6789\0\0z", 13));
 }
 
+// A sync on a thread of its own may be begun at any point of a file's
+// life: however it ends (Sync, Close, or neither), the thread is gone
+// and what was written is there, a write made after it included.
+TEST_F(PlatformFileSystemTest, SyncsInTheBackgroundEndWithTheFile) {
+  enum class End { kSync, kClose, kDestroy };
+  struct Case {
+    std::string name;
+    bool write_after;
+    End end;
+  };
+  const std::vector<Case> cases = {
+      {"then Sync", false, End::kSync},
+      {"a write after it, then Sync", true, End::kSync},
+      {"then Close", false, End::kClose},
+      {"a write after it, then the file dropped", true, End::kDestroy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    static_cast<void>(fs_.Remove(PathOf("b.dat")));
+    std::unique_ptr<File> file;
+    ASSERT_TRUE(fs_.CreateExclusive(PathOf("b.dat"), "", &file).ok());
+    ASSERT_TRUE(file->WriteAt(0, "front", 5).ok());
+    file->SyncInBackground();
+    file->SyncInBackground();  // one at a time: a second asks nothing more
+    if (c.write_after) {
+      ASSERT_TRUE(file->WriteAt(5, "+back", 5).ok());
+    }
+    switch (c.end) {
+      case End::kSync:
+        ASSERT_TRUE(file->Sync().ok());
+        ASSERT_TRUE(file->Sync().ok());
+        ASSERT_TRUE(file->Close().ok());
+        break;
+      case End::kClose:
+        ASSERT_TRUE(file->Close().ok());
+        break;
+      case End::kDestroy:
+        break;
+    }
+    file.reset();
+    EXPECT_EQ(Contents("b.dat"), c.write_after ? "front+back" : "front");
+  }
+}
+
 TEST_F(PlatformFileSystemTest, CreateExclusiveNeverTouchesWhatExists) {
   MakeFile("old.dat", "kept");
   ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub"), "").ok());

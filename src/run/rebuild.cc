@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,7 +63,9 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
+    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
     if (status.ok()) status = WriteNameFile(report);
+    if (status.ok()) SyncInBackground({&new_names_});
     // The disk takes the new files while they are read back and the
     // record of changes is worked out; only then is the run's wait for
     // them.
@@ -254,8 +257,13 @@ class Rebuild {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
     }
-    new_names_.file->StartSync();
     return Status::Ok();
+  }
+
+  // A dry run removes its files: it makes none of them durable.
+  void SyncInBackground(std::initializer_list<NewFile*> files) {
+    if (settings_.dryRun) return;
+    for (NewFile* f : files) f->file->SyncInBackground();
   }
 
   Status SyncNewFiles() {
