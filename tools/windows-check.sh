@@ -7,6 +7,9 @@
 # compared too, once the data directory, the time and the line ends, which
 # differ by platform, are masked.
 #
+# The console itself is tried on a pseudo-terminal: the editing keys at the
+# path prompt, and the request for a larger window.
+#
 # Installs nothing: needs the Debian packages g++-mingw-w64-x86-64-posix,
 # googletest and wine64 (.ci/run installs them) and the Linux build, which
 # tools/build.sh makes when it is missing. VORTANELLE_LINUX_BUILD and
@@ -191,7 +194,82 @@ for dialogue in "${dialogues[@]}"; do
   compared=$((compared + 1))
 done
 
+# The console itself. Wine makes a console of a pseudo-terminal (given by
+# script), so that the keys reach the program as the key events of a
+# console, and its window has the terminal's size. Runs vortanelle.exe in
+# directory $3 on one of $1 columns and $2 rows; once the screen shows $4
+# the keys $5 are typed. The terminal is raw from the start, so that its
+# own line editing never takes a key before Wine's console does.
+# The screen goes to $6; gives the exit status (124 when the program was
+# still waiting after a minute; wineserver -k ends it at the latest).
+console_dialogue() {
+  local columns=$1 rows=$2 dir=$3 shown=$4 keys=$5 screen=$6
+  local seen="" c status=0
+  coproc CONSOLE {
+    cd "$dir" && exec timeout 60 script -qec \
+      "stty raw -echo cols $columns rows $rows; exec '$wine' '$windows_exe'" /dev/null
+  }
+  local from=${CONSOLE[0]} to=${CONSOLE[1]} pid=$CONSOLE_PID
+  while [[ "$seen" != *"$shown"* ]]; do
+    if ! IFS= read -r -N 1 -t 30 -u "$from" c; then
+      echo "  the screen never showed \"$shown\"" >&2
+      printf '%s' "$seen" >"$screen"
+      kill "$pid" 2>/dev/null || true
+      return 1
+    fi
+    seen+=$c
+  done
+  printf '%s' "$keys" >&"$to"
+  { printf '%s' "$seen"; cat <&"$from"; } >"$screen"
+  wait "$pid" || status=$?
+  return "$status"
+}
+
+echo "== The console under Wine"
+consoles=0
+run="$work/console-edit"
+mkdir -p "$run"
+cp -r "$work/sample" "$run/lin"
+cp -r "$work/sample" "$run/win-data"
+echo "-- the path typed with the editing keys, at 80x25: menu keys 12227"
+# Ctrl-U drops the junk; Left, Backspace, Home, Delete and End mend the
+# rest; the blanks at both ends go.
+win_path=$(windows_path "$run/win-data")
+typed="${win_path:0:${#win_path}-3}X${win_path: -3}"
+printf -v keys '\r\x10junk\x15  %s\e[D\e[D\e[D\x7f\e[H\e[3~\e[3~\e[FQ\x7f  \r%s\r\r' \
+  "$typed" 12227
+printf '\n\x10%s\n%s\n\n' "$run/lin" 12227 |
+  "$linux_build/vortanelle" >"$run/lin.screen" 2>&1 || true
+win_status=0
+console_dialogue 80 25 "$run" "Press <ENTER> to continue" "$keys" "$run/win.screen" ||
+  win_status=$?
+if [ "$win_status" -eq 0 ] && compare_runs "$run/lin" "$run/win-data" "$run/lin" "$win_path"
+then
+  echo "  same files"
+else
+  echo "  exit status $win_status" >&2
+  failures=$((failures + 1))
+fi
+consoles=$((consoles + 1))
+
+run="$work/console-small"
+mkdir -p "$run"
+cp -r "$work/sample" "$run/win-data"
+echo "-- a console of 60x20: Enter asks again, Q quits"
+win_status=0
+console_dialogue 60 20 "$run" "press Q to quit." $'\rq' "$run/win.screen" || win_status=$?
+requests=$(grep -c -F "(this one is 60x20)." "$run/win.screen" || true)
+if [ "$win_status" -eq 0 ] && [ "$requests" -ge 2 ] &&
+    grep -q -F "No file was changed." "$run/win.screen" &&
+    diff -r "$work/sample" "$run/win-data" >&2; then
+  echo "  asked $requests times, quit, no file changed"
+else
+  echo "  exit status $win_status, asked $requests times" >&2
+  failures=$((failures + 1))
+fi
+consoles=$((consoles + 1))
+
 echo "windows-check: build $((built - started)) s, unit tests" \
-  "$((tested - built)) s, $compared dialogues $((SECONDS - tested)) s," \
-  "$failures failures"
+  "$((tested - built)) s, $compared dialogues and $consoles on the console" \
+  "$((SECONDS - tested)) s, $failures failures"
 [ "$failures" -eq 0 ]

@@ -114,16 +114,17 @@ class PosixFile : public File {
   }
 
   // What was written up to now is the thread's to sync; a write after it
-  // leaves the rest to Sync, and so does a thread that cannot be had.
+  // leaves the rest to Sync.
   void SyncInBackground() override {
     if (syncing_.joinable() || !unsynced_) return;
     background_error_ = 0;
     try {
       syncing_ = std::thread([this] { background_error_ = SyncNow() == 0 ? 0 : errno; });
+      unsynced_ = false;
     } catch (const std::system_error&) {
-      return;
+      // No thread to spare (a limit on the user's processes): the Sync
+      // that follows does the work itself.
     }
-    unsynced_ = false;
   }
 
   Status Close() override {

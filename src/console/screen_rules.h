@@ -10,6 +10,8 @@ namespace vortanelle {
 struct TerminalSize {
   int columns = 0;  // 0 when the terminal does not tell
   int rows = 0;
+
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
 // The screens need 80 columns and 25 rows; a terminal that does not tell

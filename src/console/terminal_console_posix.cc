@@ -12,21 +12,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/ascii_case.h"
 #include "console/buffered_terminal.h"
 #include "console/key_decoder.h"
-#include "console/line_editor.h"
 #include "console/piped_input.h"
 #include "console/plain_console.h"
-#include "console/screen_model.h"
-#include "console/screen_sequences.h"
 #include "console/screen_rules.h"
+#include "console/screen_sequences.h"
 #include "console/terminal_console.h"
 
 namespace vortanelle {
 namespace {
-
-enum TerminalMode : int { kOriginalMode, kKeyMode, kLineMode };
 
 // How long the rest of an escape sequence is awaited; a terminal sends a
 // sequence at once, a person does not type ESC [ that fast.
@@ -50,9 +45,6 @@ volatile std::sig_atomic_t restore_needed = 0;
 volatile std::sig_atomic_t resized = 0;
 
 void OnResize(int) { resized = 1; }
-
-// A private code: the terminal's size changed during a wait.
-constexpr int kResized = -100;
 
 // Gives 0 or the errno of the failure. Async-signal-safe.
 int WriteAll(int fd, const char* data, size_t size) {
@@ -110,57 +102,50 @@ TerminalSize SizeOf(int fd) {
 
 class TerminalConsole : public BufferedTerminal {
  public:
-  // `plain`: no sequence is written and a line ends in '\n' alone; the
-  // PlainConsole around it lays out the screens.
-  TerminalConsole(int input_fd, int output_fd, bool plain);
+  TerminalConsole(int input_fd, int output_fd, const TerminalTraits& traits);
   ~TerminalConsole() override;
 
-  Status Clear() override;
-  Status MoveTo(int column, int row) override;
-  Status Write(std::string_view text) override;
-  Status EndLine() override;
-  Status ReadLine(std::string* line) override;
-  Status ReadKey(int* key) override;
   Status ReportError(std::string_view text) override;
 
  private:
   int WriteOut(std::string_view bytes) override;
   Status ReadMore() override;
-  bool edits_lines() const { return terminal_ && !plain_; }
-  Status EnterMode(TerminalMode mode);
-  Status PrepareToRead(TerminalMode mode);
+  Status EnterMode(InputMode mode) override;
+  Status NextKey(ScannedKey* key, std::string* bytes) override;
+  TerminalSize TakeSize() override;
+  int WrapColumns() override { return SizeOf(output_fd_).columns; }
+  Status ReadTypedLine(std::string* line) override;
   Status WaitForInput(int timeout_ms, bool* ready);
   ScannedKey ScanFirstKey(bool input_paused) const;
-  // The next key and the bytes it took.
-  Status NextKey(ScannedKey* key, std::string* bytes);
-  Status EditLine(std::string* line);
-  Status GatherTypedLine(std::string* line);
-  // Below the least size, asks for a larger terminal until it is one
-  // (then draws the screen again: *redrawn) or the user quits.
-  Status GuardSize(bool* redrawn);
-  Status AwaitLargerTerminal(TerminalSize size);
-  void DrawScreenAgain();
 
   int input_fd_;
   int output_fd_;
   bool terminal_;
-  bool plain_;
-  bool sized_;  // the output is a terminal whose size is known
   struct termios key_mode_ = {};
   struct termios line_mode_ = {};
-  ScreenModel screen_;  // what the dialogue drew, to draw it again
 };
 
-TerminalConsole::TerminalConsole(int input_fd, int output_fd, bool plain)
-    : input_fd_(input_fd), output_fd_(output_fd), plain_(plain) {
+// What the terminals on these descriptors allow: the size is asked for
+// only where a person can answer at the keyboard.
+TerminalTraits TraitsOf(int input_fd, int output_fd, bool plain) {
+  struct termios mode = {};
+  const bool terminal = ::isatty(input_fd) && ::tcgetattr(input_fd, &mode) == 0;
+  TerminalTraits traits;
+  traits.plain = plain;
+  traits.sized = !plain && terminal && ::isatty(output_fd) && SizeOf(output_fd).columns > 0;
+  traits.edits_lines = !plain && terminal;
+  traits.line_end = plain ? "\n" : kLineEnd;
+  return traits;
+}
+
+TerminalConsole::TerminalConsole(int input_fd, int output_fd, const TerminalTraits& traits)
+    : BufferedTerminal(traits), input_fd_(input_fd), output_fd_(output_fd) {
   terminal_ = ::isatty(input_fd) && ::tcgetattr(input_fd, &saved.original) == 0;
   saved.input_fd = terminal_ ? input_fd : -1;
   saved.output_fd = output_fd;
-  saved.plain = plain;
+  saved.plain = traits.plain;
   terminal_mode = kOriginalMode;
-  // The size is asked for only where a person can answer at the keyboard.
-  sized_ = !plain && terminal_ && ::isatty(output_fd) && SizeOf(output_fd).columns > 0;
-  if (sized_) {
+  if (traits.sized) {
     struct sigaction action = {};
     action.sa_handler = OnResize;
     sigemptyset(&action.sa_mask);
@@ -180,26 +165,6 @@ TerminalConsole::~TerminalConsole() {
   RestoreTerminal();
 }
 
-Status TerminalConsole::Clear() {
-  screen_.Clear();
-  return Put(plain_ ? "" : kClearScreen);
-}
-
-Status TerminalConsole::MoveTo(int column, int row) {
-  screen_.MoveTo(column, row);
-  return Put(plain_ ? "" : CursorTo(column, row));
-}
-
-Status TerminalConsole::Write(std::string_view text) {
-  screen_.Write(text);
-  return Put(text);
-}
-
-Status TerminalConsole::EndLine() {
-  screen_.EndLine();
-  return Put(plain_ ? "\n" : kLineEnd);
-}
-
 Status TerminalConsole::ReportError(std::string_view text) {
   if (SameFile(STDERR_FILENO, output_fd_)) return Status::Ok();
   std::string line = "vortanelle: " + std::string(text) + "\n";
@@ -213,8 +178,8 @@ int TerminalConsole::WriteOut(std::string_view bytes) {
 }
 
 // TCSANOW and never a flush of the input: keys typed ahead stay queued.
-Status TerminalConsole::EnterMode(TerminalMode mode) {
-  TerminalMode before = static_cast<TerminalMode>(terminal_mode);
+Status TerminalConsole::EnterMode(InputMode mode) {
+  InputMode before = static_cast<InputMode>(terminal_mode);
   if (!terminal_ || before == mode) return Status::Ok();
   // Marked first, so that a signal handler restores even a half-made change.
   terminal_mode = mode;
@@ -227,55 +192,10 @@ Status TerminalConsole::EnterMode(TerminalMode mode) {
   return Status::Ok();
 }
 
-// The mode is set before the prompt is shown, so that whatever is typed
-// on seeing it is read in that mode.
-Status TerminalConsole::PrepareToRead(TerminalMode mode) {
-  VORTANELLE_RETURN_IF_ERROR(EnterMode(mode));
-  bool redrawn = false;
-  VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
-  VORTANELLE_RETURN_IF_ERROR(Flush());
-  return StopStatus();
-}
-
-Status TerminalConsole::GuardSize(bool* redrawn) {
-  *redrawn = false;
-  if (!sized_) return Status::Ok();
+// A change after the size was taken is told by SIGWINCH.
+TerminalSize TerminalConsole::TakeSize() {
   resized = 0;
-  bool asked = false;
-  for (TerminalSize size = SizeOf(output_fd_); !LargeEnough(size); size = SizeOf(output_fd_)) {
-    asked = true;
-    VORTANELLE_RETURN_IF_ERROR(AwaitLargerTerminal(size));
-  }
-  if (asked) DrawScreenAgain();
-  *redrawn = asked;
-  return Status::Ok();
-}
-
-// Enter looks at the size again, and so does a change of size; Q quits.
-Status TerminalConsole::AwaitLargerTerminal(TerminalSize size) {
-  resized = 0;
-  output_ += kClearScreen;
-  for (const std::string& line : SizeRequestLines(size)) output_ += line + kLineEnd;
-  VORTANELLE_RETURN_IF_ERROR(EnterMode(kKeyMode));
-  VORTANELLE_RETURN_IF_ERROR(Flush());
-  for (;;) {
-    ScannedKey key;
-    std::string bytes;
-    Status status = NextKey(&key, &bytes);
-    if (status.code() == kResized) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(status);
-    if (key.length == 1 && (key.code == '\r' || key.code == '\n')) return Status::Ok();
-    if (key.length == 1 && UpperCaseChar(key.code) == 'Q') return Status::Error(kUserQuit, {});
-  }
-}
-
-void TerminalConsole::DrawScreenAgain() {
-  output_ += kClearScreen;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    std::string text = screen_.Text(row);
-    if (!text.empty()) output_ += CursorTo(1, row) + text;
-  }
-  output_ += CursorTo(screen_.column(), screen_.row());
+  return SizeOf(output_fd_);
 }
 
 // Waits up to `timeout_ms` (-1: without limit) for input to read.
@@ -284,7 +204,7 @@ Status TerminalConsole::WaitForInput(int timeout_ms, bool* ready) {
   const int64_t deadline = timeout_ms < 0 ? -1 : SteadyMillis() + timeout_ms;
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(StopStatus());
-    if (sized_ && resized) return Status::Error(kResized, "terminal");
+    if (traits().sized && resized) return ResizedStatus();
     int64_t slice = kStopCheckMillis;
     if (deadline >= 0) {
       int64_t left = deadline - SteadyMillis();
@@ -337,69 +257,15 @@ Status TerminalConsole::NextKey(ScannedKey* key, std::string* bytes) {
   return Status::Ok();
 }
 
-// A change of size during the wait is answered, then the wait goes on.
-Status TerminalConsole::ReadKey(int* key) {
-  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
-  for (;;) {
-    ScannedKey scanned;
-    std::string bytes;
-    Status status = NextKey(&scanned, &bytes);
-    if (status.code() == kResized) {
-      VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
-      continue;
-    }
-    VORTANELLE_RETURN_IF_ERROR(status);
-    *key = scanned.code;
-    return Status::Ok();
-  }
-}
-
-Status TerminalConsole::ReadLine(std::string* line) {
-  Status status = edits_lines() ? EditLine(line) : GatherTypedLine(line);
-  if (status.ok()) {
-    screen_.Write(*line);
-    screen_.EndLine();
-  }
-  return status;
-}
-
-// On a terminal that takes sequences the line is edited here, key by key.
-Status TerminalConsole::EditLine(std::string* line) {
-  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
-  const int width = sized_ ? SizeOf(output_fd_).columns : kScreenColumns;
-  LineEditor editor(screen_.column(), width > 0 ? width : kScreenColumns);
-  for (;;) {
-    ScannedKey key;
-    std::string bytes;
-    Status status = NextKey(&key, &bytes);
-    if (status.code() == kResized) {
-      bool redrawn = false;
-      VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
-      if (redrawn) editor.Redraw(screen_.column(), SizeOf(output_fd_).columns, &output_);
-      VORTANELLE_RETURN_IF_ERROR(Flush());
-      continue;
-    }
-    VORTANELLE_RETURN_IF_ERROR(status);
-    LineEditor::Outcome outcome = editor.Take(key, bytes, &output_);
-    if (outcome == LineEditor::Outcome::kInputEnded) return InputEnded();
-    if (outcome == LineEditor::Outcome::kEntered) {
-      output_ += kLineEnd;
-      *line = editor.Finish();
-      return Flush();
-    }
-    VORTANELLE_RETURN_IF_ERROR(Flush());
-  }
-}
-
 // Bytes up to '\n', as they come from a pipe or a file, or from a
 // terminal in its own line mode (TERM=dumb). The bytes in hand when the
 // line is asked for were read while the terminal did not echo, and input
 // that is no terminal is never echoed: those are echoed here, and so is
 // the whole line when the screen goes elsewhere than the terminal.
-Status TerminalConsole::GatherTypedLine(std::string* line) {
+Status TerminalConsole::ReadTypedLine(std::string* line) {
   VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
   const bool echo_all = !terminal_ || !SameFile(input_fd_, output_fd_);
-  return GatherLine(echo_all, plain_ ? "\n" : kLineEnd, line);
+  return GatherLine(echo_all, line);
 }
 
 }  // namespace
@@ -411,11 +277,11 @@ std::unique_ptr<Console> MakeTerminalConsole() {
 }
 
 std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd, ScreenKind kind) {
-  if (kind == ScreenKind::kPlainLines) {
-    return std::make_unique<PlainConsole>(
-        std::make_unique<TerminalConsole>(input_fd, output_fd, true));
-  }
-  return std::make_unique<TerminalConsole>(input_fd, output_fd, false);
+  const bool plain = kind == ScreenKind::kPlainLines;
+  auto terminal =
+      std::make_unique<TerminalConsole>(input_fd, output_fd, TraitsOf(input_fd, output_fd, plain));
+  if (plain) return std::make_unique<PlainConsole>(std::move(terminal));
+  return terminal;
 }
 
 void RestoreTerminal() {

@@ -2,12 +2,12 @@
 // processing for the same ANSI sequences as on POSIX, console input modes
 // for the two kinds of input, key events for single keys.
 //
-// A key is read from the console's key events, so no escape sequence has
-// to be taken apart: a key with a character gives that character (as
-// UTF-8 bytes, one code each), Enter gives '\n' as a POSIX terminal does,
-// and a function or cursor key gives the single code 0. Each key becomes
-// bytes in hand, so that keys typed ahead of a line are echoed with it as
-// on POSIX.
+// Keys are read from the console's key events (see windows_console.h), so
+// no escape sequence has to be taken apart, and the path is edited by the
+// same line editor as on POSIX. The console's own line mode is used only
+// when the output is no console (plain lines). The size of the window is
+// looked at in every slice of a wait for a key, and a change of the
+// buffer's size is an event of its own.
 //
 // Input that is no console is read as bytes exactly as on POSIX.
 #include <io.h>
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 #include "console/buffered_terminal.h"
@@ -23,15 +24,14 @@
 #include "console/line_editor.h"
 #include "console/piped_input.h"
 #include "console/plain_console.h"
+#include "console/screen_sequences.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
-#include "console/screen_sequences.h"
+#include "console/windows_console.h"
 #include "console/windows_support.h"
 
 namespace vortanelle {
 namespace {
-
-enum InputMode : int { kOriginalMode, kKeyMode, kLineMode };
 
 // Waits are cut into slices this long, so that a stop request that came
 // just before a wait began is still seen.
@@ -42,13 +42,6 @@ constexpr DWORD kPipePollMillis = 10;
 constexpr int64_t kStopNoticeMillis = 500;
 constexpr DWORD kReadBlock = 4096;
 constexpr DWORD kKeyEventBlock = 64;
-
-// Keys that only change others; they give no key of their own.
-constexpr WORD kModifierKeys[] = {
-    VK_SHIFT,  VK_CONTROL, VK_MENU,   VK_CAPITAL,  VK_NUMLOCK,
-    VK_SCROLL, VK_LSHIFT,  VK_RSHIFT, VK_LCONTROL, VK_RCONTROL,
-    VK_LMENU,  VK_RMENU,   VK_LWIN,   VK_RWIN,
-};
 
 // Input flags that would bring other events or sequences instead of keys.
 constexpr DWORD kForeignInput =
@@ -89,11 +82,6 @@ int WriteAll(HANDLE handle, const char* data, size_t size) {
   return 0;
 }
 
-bool IsModifierKey(WORD key) {
-  return std::find(std::begin(kModifierKeys), std::end(kModifierKeys), key) !=
-         std::end(kModifierKeys);
-}
-
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 Status LastTerminalError() {
@@ -115,55 +103,55 @@ Status EndedRead(DWORD error) {
   return TerminalError(ErrnoOfWindowsError(error));
 }
 
-// UTF-16 from the console, made UTF-8 for the rest of the run; a pair of
-// surrogates may come in two events or two reads.
-class WideInput {
- public:
-  void Append(std::wstring_view text, std::string* bytes) {
-    std::wstring units;
-    if (held_ != 0) units += held_;
-    units += text;
-    held_ = 0;
-    if (!units.empty() && IS_HIGH_SURROGATE(units.back())) {
-      held_ = units.back();
-      units.pop_back();
-    }
-    *bytes += Utf8FromWide(units);
-  }
-
- private:
-  wchar_t held_ = 0;
-};
-
 LONG WINAPI RestoreOnCrash(EXCEPTION_POINTERS*) {
   RestoreTerminal();
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+bool GetBufferInfo(HANDLE output, CONSOLE_SCREEN_BUFFER_INFO* info) {
+  return GetConsoleScreenBufferInfo(output, info) != 0;
+}
+
+// What the handles allow: the size is asked for only where a person can
+// answer at the keyboard.
+TerminalTraits TraitsOf(HANDLE input, HANDLE output, bool plain) {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  TerminalTraits traits;
+  traits.plain = plain;
+  traits.edits_lines = !plain && IsConsole(input);
+  traits.sized = traits.edits_lines && IsConsole(output) && GetBufferInfo(output, &info) &&
+                 WindowSizeOf(info).columns > 0;
+  traits.line_end = kLineEnd;
+  return traits;
+}
+
 class TerminalConsole : public BufferedTerminal {
  public:
-  TerminalConsole(int input_fd, int output_fd);
+  TerminalConsole(HANDLE input, HANDLE output, const TerminalTraits& traits);
   ~TerminalConsole() override;
 
-  Status Clear() override { return Put(kClearScreen); }
-  Status MoveTo(int column, int row) override;
-  Status Write(std::string_view text) override { return Put(text); }
-  Status EndLine() override { return Put(kLineEnd); }
-  Status ReadLine(std::string* line) override;
-  Status ReadKey(int* key) override;
   Status ReportError(std::string_view text) override;
 
  private:
   int WriteOut(std::string_view bytes) override;
   Status ReadMore() override;
+  Status EnterMode(InputMode mode) override;
+  Status NextKey(ScannedKey* key, std::string* bytes) override;
+  TerminalSize TakeSize() override;
+  int WrapColumns() override;
+  Status ReadTypedLine(std::string* line) override;
   void SetUpOutput();
-  Status EnterMode(InputMode mode);
-  Status PrepareToRead(InputMode mode);
+  TerminalSize WindowSize();
+  bool Resized();
   Status WaitForInput();
   Status ReadKeyEvents();
   Status ReadConsoleLine();
   Status ReadBytes();
-  void AppendKeyEvent(const KEY_EVENT_RECORD& key);
 
   HANDLE input_handle_;
   HANDLE output_handle_;
@@ -171,17 +159,22 @@ class TerminalConsole : public BufferedTerminal {
   DWORD key_mode_ = 0;
   DWORD line_mode_ = 0;
   WideInput wide_input_;
+  KeyEventReader key_reader_;
+  std::deque<TypedKey> keys_;  // read from key events, not yet taken
+  TerminalSize taken_size_;
 };
 
-TerminalConsole::TerminalConsole(int input_fd, int output_fd)
-    : input_handle_(HandleOf(input_fd)), output_handle_(HandleOf(output_fd)) {
+TerminalConsole::TerminalConsole(HANDLE input, HANDLE output, const TerminalTraits& traits)
+    : BufferedTerminal(traits), input_handle_(input), output_handle_(output) {
   DWORD original = 0;
   console_input_ = GetConsoleMode(input_handle_, &original) != 0;
   saved.input = console_input_ ? input_handle_ : INVALID_HANDLE_VALUE;
   saved.input_mode = original;
   input_mode = kOriginalMode;
   if (console_input_) {
-    key_mode_ = (original & ~(kForeignInput | kLineInput)) | kKeyInput;
+    // A change of the buffer's size comes as an event between the keys.
+    const DWORD window_input = traits.sized ? ENABLE_WINDOW_INPUT : 0;
+    key_mode_ = (original & ~(kForeignInput | kLineInput)) | kKeyInput | window_input;
     line_mode_ = (original & ~kForeignInput) | kLineInput;
   }
   SetUpOutput();
@@ -209,13 +202,6 @@ void TerminalConsole::SetUpOutput() {
   restore_needed = 1;
   SetConsoleMode(output_handle_, saved.output_mode | kScreenOutput);
   SetConsoleOutputCP(CP_UTF8);
-}
-
-Status TerminalConsole::MoveTo(int column, int row) { return Put(CursorTo(column, row)); }
-
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
 }
 
 // The same file, pipe or console, told by the file's identity.
@@ -259,12 +245,26 @@ Status TerminalConsole::EnterMode(InputMode mode) {
   return Status::Ok();
 }
 
-// The mode is set before the prompt is shown, so that whatever is typed
-// on seeing it is read in that mode.
-Status TerminalConsole::PrepareToRead(InputMode mode) {
-  VORTANELLE_RETURN_IF_ERROR(EnterMode(mode));
-  VORTANELLE_RETURN_IF_ERROR(Flush());
-  return StopStatus();
+TerminalSize TerminalConsole::WindowSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  return GetBufferInfo(output_handle_, &info) ? WindowSizeOf(info) : TerminalSize{};
+}
+
+// The buffer, not the window, is what a line wraps in.
+int TerminalConsole::WrapColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  return GetBufferInfo(output_handle_, &info) ? info.dwSize.X : 0;
+}
+
+TerminalSize TerminalConsole::TakeSize() {
+  taken_size_ = WindowSize();
+  return taken_size_;
+}
+
+// A window made larger or smaller with its buffer unchanged sends no
+// event, so the size itself is compared.
+bool TerminalConsole::Resized() {
+  return traits().sized && WindowSize() != taken_size_;
 }
 
 // Waits until a read will not block for long, or a stop request came. A
@@ -275,6 +275,7 @@ Status TerminalConsole::WaitForInput() {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(StopStatus());
     if (console_input_) {
+      if (Resized()) return ResizedStatus();
       DWORD waited = WaitForSingleObject(input_handle_, kStopCheckMillis);
       if (waited == WAIT_OBJECT_0) return Status::Ok();
       if (waited == WAIT_FAILED) return LastTerminalError();
@@ -293,18 +294,13 @@ Status TerminalConsole::WaitForInput() {
   }
 }
 
-// Waits for input and adds what came to the bytes in hand.
+// Waits for input and adds what came to the bytes in hand: from a pipe
+// or a file, or a line in the console's own line mode.
 Status TerminalConsole::ReadMore() {
   size_t before = input_.size();
   while (input_.size() == before) {
     VORTANELLE_RETURN_IF_ERROR(WaitForInput());
-    if (!console_input_) {
-      VORTANELLE_RETURN_IF_ERROR(ReadBytes());
-    } else if (input_mode == kKeyMode) {
-      VORTANELLE_RETURN_IF_ERROR(ReadKeyEvents());
-    } else {
-      VORTANELLE_RETURN_IF_ERROR(ReadConsoleLine());
-    }
+    VORTANELLE_RETURN_IF_ERROR(console_input_ ? ReadConsoleLine() : ReadBytes());
   }
   return Status::Ok();
 }
@@ -324,38 +320,21 @@ Status TerminalConsole::ReadBytes() {
   return Status::Ok();
 }
 
-// Takes the events waiting, without blocking: the wait saw them.
+// Waits for events and takes those waiting, without blocking: the wait
+// saw them. The keys among them stay queued when the size changed.
 Status TerminalConsole::ReadKeyEvents() {
+  VORTANELLE_RETURN_IF_ERROR(WaitForInput());
   INPUT_RECORD events[kKeyEventBlock];
   DWORD count = 0;
   if (!ReadConsoleInputW(input_handle_, events, kKeyEventBlock, &count)) {
     return EndedRead(GetLastError());
   }
+  bool resized = false;
   for (DWORD i = 0; i < count; ++i) {
-    if (events[i].EventType == KEY_EVENT)
-      AppendKeyEvent(events[i].Event.KeyEvent);
+    if (events[i].EventType == KEY_EVENT) key_reader_.Take(events[i].Event.KeyEvent, &keys_);
+    resized = resized || events[i].EventType == WINDOW_BUFFER_SIZE_EVENT;
   }
-  return Status::Ok();
-}
-
-// A key pressed, or a character typed as Alt and digits on the keypad,
-// which arrives as Alt is let go.
-void TerminalConsole::AppendKeyEvent(const KEY_EVENT_RECORD& key) {
-  wchar_t character = key.uChar.UnicodeChar;
-  bool alt_code =
-      !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && character != 0;
-  if (!key.bKeyDown && !alt_code) return;
-  if (character == 0 && IsModifierKey(key.wVirtualKeyCode)) return;
-  WORD repeats = alt_code ? 1 : std::max<WORD>(key.wRepeatCount, 1);
-  for (WORD i = 0; i < repeats; ++i) {
-    if (character == 0) {
-      input_ += static_cast<char>(kNoCharacterKey);
-    } else if (character == L'\r') {
-      input_ += '\n';
-    } else {
-      wide_input_.Append(std::wstring_view(&character, 1), &input_);
-    }
-  }
+  return resized && traits().sized ? ResizedStatus() : Status::Ok();
 }
 
 // The console collects the line with its own echo and editing and gives
@@ -372,24 +351,35 @@ Status TerminalConsole::ReadConsoleLine() {
   return Status::Ok();
 }
 
-Status TerminalConsole::ReadKey(int* key) {
-  VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kKeyMode));
+// Bytes in hand come first: the rest of a line the console gave.
+Status TerminalConsole::NextKey(ScannedKey* key, std::string* bytes) {
+  if (console_input_ && input_.empty()) {
+    while (keys_.empty()) VORTANELLE_RETURN_IF_ERROR(ReadKeyEvents());
+    *key = keys_.front().key;
+    *bytes = std::move(keys_.front().bytes);
+    keys_.pop_front();
+    return Status::Ok();
+  }
   if (input_.empty()) VORTANELLE_RETURN_IF_ERROR(ReadMore());
-  ScannedKey scanned = ScanPipedKey(input_);
-  *key = scanned.code;
-  input_.erase(0, scanned.length);
+  *key = ScanPipedKey(input_);
+  bytes->assign(input_, 0, key->length);
+  input_.erase(0, key->length);
   return Status::Ok();
 }
 
-// The bytes in hand when the line is asked for were read as keys, and
-// input that is no console is never echoed: those are echoed here. What
-// the console reads in line mode it echoes itself.
-Status TerminalConsole::ReadLine(std::string* line) {
+// A line in the console's own line mode (when the output is no console),
+// or from input that is no console. Keys typed ahead of it go in as the
+// characters they are, and are echoed with it as on POSIX; input that is
+// no console is never echoed, so all of it is echoed here. The console
+// edits the line itself (arrows, Home, End, Backspace, Delete, Esc),
+// taking no sequence into it; blanks at its ends go, as on a terminal.
+Status TerminalConsole::ReadTypedLine(std::string* line) {
   VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
-  Status status = GatherLine(!console_input_, kLineEnd, line);
-  // The console edits the line itself (arrows, Home, End, Backspace,
-  // Delete, Esc), taking no sequence into it; blanks at its ends go, as on
-  // a POSIX terminal. Piped input is taken byte for byte.
+  for (const TypedKey& typed : keys_) {
+    if (typed.key.code != kNoCharacterKey) input_ += typed.bytes;
+  }
+  keys_.clear();
+  Status status = GatherLine(!console_input_, line);
   if (status.ok() && console_input_) *line = TrimBlanks(*line);
   return status;
 }
@@ -403,11 +393,11 @@ std::unique_ptr<Console> MakeTerminalConsole() {
 }
 
 std::unique_ptr<Console> MakeTerminalConsole(int input_fd, int output_fd, ScreenKind kind) {
-  if (kind == ScreenKind::kPlainLines) {
-    return std::make_unique<PlainConsole>(
-        std::make_unique<TerminalConsole>(input_fd, output_fd));
-  }
-  return std::make_unique<TerminalConsole>(input_fd, output_fd);
+  const bool plain = kind == ScreenKind::kPlainLines;
+  HANDLE input = HandleOf(input_fd), output = HandleOf(output_fd);
+  auto terminal = std::make_unique<TerminalConsole>(input, output, TraitsOf(input, output, plain));
+  if (plain) return std::make_unique<PlainConsole>(std::move(terminal));
+  return terminal;
 }
 
 // Runs on the main thread at exit and on the stop handler's thread; the
