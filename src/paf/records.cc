@@ -3,11 +3,11 @@
 namespace vortanelle {
 
 bool IsDeleted(const IndividualRecord& record) {
-  return record.bytes[kIndividualFlagOffset] == 'D';
+  return IsDeletedFlag(record.bytes[kIndividualFlagOffset]);
 }
 
 bool IsDeleted(const MarriageRecord& record) {
-  return record.bytes[kMarriageFlagOffset] == 'D';
+  return IsDeletedFlag(record.bytes[kMarriageFlagOffset]);
 }
 
 }  // namespace vortanelle

@@ -81,14 +81,18 @@ inline NameSlot GetNameSlot(int slot, const MarriageRecord& record) {
 }
 
 // Stores the low 16 bits of value at the two offsets, low byte first.
-template <size_t N>
-void PutSlotValue(std::array<uint8_t, N>& record, int32_t value,
-                  int lowOffset, int highOffset) {
+inline void PutSlotValue(uint8_t* record, int32_t value, int lowOffset, int highOffset) {
   record[lowOffset] = static_cast<uint8_t>(value & 0xFF);
   record[highOffset] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
+template <size_t N>
+void PutSlotValue(std::array<uint8_t, N>& record, int32_t value,
+                  int lowOffset, int highOffset) {
+  PutSlotValue(record.data(), value, lowOffset, highOffset);
+}
 
 // A record whose flag byte is 'D' exactly is deleted; 'd' is live.
+constexpr bool IsDeletedFlag(uint8_t flag) { return flag == 'D'; }
 bool IsDeleted(const IndividualRecord& record);
 bool IsDeleted(const MarriageRecord& record);
 

@@ -169,6 +169,11 @@ struct ChangeLog {
     if (name.examples < Examples::kMost) NoteKeptExample(old_record, where);
   }
   void NoteKeptExample(int32_t old_record, RecordRef where);
+  // The node that old record is kept in, or 0 while no place kept it.
+  // Every place that kept a name went to the one node of its text.
+  int32_t KeptNode(int32_t old_record) const {
+    return old_record < static_cast<int32_t>(kept.size()) ? kept[old_record].node : 0;
+  }
   // Works out the counts, the merges and the dropped names from the old
   // file, the old records that a live slot named, and the new tree.
   void SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,

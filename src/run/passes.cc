@@ -21,6 +21,7 @@ struct PassKind<IndividualRecord> {
   static constexpr char kPass = 'I';
   static constexpr int kSlots = kIndividualSlotCount;
   static constexpr const auto& kOffsets = kIndividualSlotOffsets;
+  static constexpr size_t kFlagOffset = kIndividualFlagOffset;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::individualsRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::individualsDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.individual_rules(); }
@@ -31,6 +32,7 @@ struct PassKind<MarriageRecord> {
   static constexpr char kPass = 'M';
   static constexpr int kSlots = kMarriageSlotCount;
   static constexpr const auto& kOffsets = kMarriageSlotOffsets;
+  static constexpr size_t kFlagOffset = kMarriageFlagOffset;
   static constexpr int64_t ChangeLog::*kRewritten = &ChangeLog::marriagesRewritten;
   static constexpr int64_t ChangeLog::*kDeleted = &ChangeLog::marriagesDeleted;
   static const SlotRules& Rules(const PlaceEdits& e) { return e.marriage_rules(); }
@@ -103,7 +105,7 @@ class Passes {
   Status HandleBlock(std::string& block, const std::string& file_name, uint64_t first,
                      ProgressCounter& progress);
   template <class Record>
-  Status HandleRecord(Record& record, RecordRef where);
+  Status HandleRecord(uint8_t* bytes, RecordRef where);
   Status CarryEditedName(const SlotRules& rules, int k,
                          const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
                          RecordRef where, int32_t* new_record);
@@ -116,7 +118,6 @@ class Passes {
   Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
 
   PassState s_;
-  std::vector<int32_t> unedited_ = std::vector<int32_t>(kMaxNameRecord + 1, 0);
   std::deque<EditedName> edited_;  // stays in place as it grows
   std::array<std::vector<int32_t>, 12> edited_index_;
 };
@@ -192,16 +193,15 @@ Status Passes::HandleBlock(std::string& block, const std::string& file_name, uin
     if (at + kSize > block.size()) {
       return Status::Error(kShortRead, file_name, {}, number);
     }
-    Record record;
-    std::memcpy(record.bytes.data(), block.data() + at, kSize);
-    if (IsDeleted(record)) {
+    // The slots are rewritten where they lie in the block.
+    auto* bytes = reinterpret_cast<uint8_t*>(block.data() + at);
+    if (IsDeletedFlag(bytes[PassKind<Record>::kFlagOffset])) {
       ++(s_.log.*PassKind<Record>::kDeleted);
       continue;
     }
     ++(s_.log.*PassKind<Record>::kRewritten);
     const RecordRef where{PassKind<Record>::kPass, static_cast<uint32_t>(number)};
-    VORTANELLE_RETURN_IF_ERROR(HandleRecord(record, where));
-    std::memcpy(block.data() + at, record.bytes.data(), kSize);
+    VORTANELLE_RETURN_IF_ERROR(HandleRecord<Record>(bytes, where));
   }
   return Status::Ok();
 }
@@ -209,10 +209,11 @@ Status Passes::HandleBlock(std::string& block, const std::string& file_name, uin
 // The slots in ascending order; a classification made for one slot
 // reads a higher slot, which still points into the old name file.
 template <class Record>
-Status Passes::HandleRecord(Record& record, RecordRef where) {
+Status Passes::HandleRecord(uint8_t* bytes, RecordRef where) {
   using Kind = PassKind<Record>;
-  uint8_t* bytes = record.bytes.data();
-  std::array<int32_t, kIndividualSlotCount + 2> old_pointers{};
+  // Slot 0 is no slot, and the one after the last holds no name.
+  std::array<int32_t, kIndividualSlotCount + 2> old_pointers;
+  old_pointers[0] = old_pointers[Kind::kSlots + 1] = 0;
   for (int k = 1; k <= Kind::kSlots; ++k) {
     const int low = Kind::kOffsets[k - 1];
     old_pointers[k] = WordFromBytes(bytes[low], bytes[low + 1]);
@@ -222,15 +223,21 @@ Status Passes::HandleRecord(Record& record, RecordRef where) {
     // Slot k is still as read: only lower slots have been rewritten.
     const int32_t old_record = old_pointers[k];
     if (old_record == 0) continue;
-    if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
-    int32_t new_record = 0;
-    VORTANELLE_RETURN_IF_ERROR(
-        rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
-                          : CarryEditedName(rules, k, old_pointers, where, &new_record));
+    int32_t new_record = rules.Unedited(k) ? s_.log.KeptNode(old_record) : 0;
+    if (new_record != 0) {
+      // Most slots: a name no edit looks at, kept before. Being kept, it
+      // needs no mark of use.
+      s_.log.NoteKept(old_record, new_record, where);
+    } else {
+      if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
+      VORTANELLE_RETURN_IF_ERROR(
+          rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
+                            : CarryEditedName(rules, k, old_pointers, where, &new_record));
+    }
     const int low = Kind::kOffsets[k - 1];
-    PutSlotValue(record.bytes, new_record, low, low + 1);
+    PutSlotValue(bytes, new_record, low, low + 1);
   }
-  s_.edits.ApplyUsaLevelFour(rules, record, where);
+  s_.edits.ApplyUsaLevelFour(rules, bytes, where);
   return Status::Ok();
 }
 
@@ -302,10 +309,12 @@ Status Passes::MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
   return Status::Ok();
 }
 
-// An old name that no edit touches always finds the same node, so its
-// new number is kept and a name used a thousand times is looked up once.
+// An old name that no edit touches always finds the same node: the one
+// the record of changes has it kept in, by this slot kind or by an edit
+// that left it as it was. So a name used a thousand times is looked up
+// once, and only one entry by old record is read for it.
 Status Passes::CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record) {
-  int32_t& known = unedited_[old_record];
+  int32_t known = s_.log.KeptNode(old_record);
   if (known == 0) {
     std::array<char, kNameFieldLength> name;
     VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &name));

@@ -28,14 +28,16 @@ SlotRules EmptyRules(int places) {
   return rules;
 }
 
-void SetUsaRules(const RunOptions& o, int place, int start, SlotRules* rules) {
+template <size_t N>
+void SetUsaRules(const RunOptions& o, int place, int start,
+                 const std::array<int, N>& slot_offsets, SlotRules* rules) {
   if (o.usaChoice == UsaChoice::kPut) {
     rules->usaMark[LevelSlot(start, PlaceLevel::kThree)] = place;
   }
   if (o.usaChoice == UsaChoice::kRemove) {
     rules->usaMark[LevelSlot(start, PlaceLevel::kFour)] = place;
   }
-  rules->levelFourSlot[place] = LevelSlot(start, PlaceLevel::kFour);
+  rules->levelFourOffset[place] = slot_offsets[LevelSlot(start, PlaceLevel::kFour) - 1];
 }
 
 void SetCountyRule(PlaceLevel answer, int start, SlotRules* rules) {
@@ -75,7 +77,7 @@ SlotRules IndividualSlotRules(const RunOptions& o) {
       rules.state[LevelSlot(start, PlaceLevel::kThree)] = level_three;
       rules.state[LevelSlot(start, PlaceLevel::kFour)] = level_four;
     }
-    SetUsaRules(o, place, start, &rules);
+    SetUsaRules(o, place, start, kIndividualSlotOffsets, &rules);
   }
   return WithEditedSlots(rules);
 }
@@ -88,7 +90,7 @@ SlotRules MarriageSlotRules(const RunOptions& o) {
   if (StateChosen(o) && (state == PlaceLevel::kThree || state == PlaceLevel::kFour)) {
     rules.state[LevelSlot(kMarriagePlaceStart, state)] = true;
   }
-  SetUsaRules(o, 0, kMarriagePlaceStart, &rules);
+  SetUsaRules(o, 0, kMarriagePlaceStart, kMarriageSlotOffsets, &rules);
   return WithEditedSlots(rules);
 }
 

@@ -31,8 +31,9 @@ struct SlotRules {
   std::array<bool, kIndividualSlotCount + 1> state{};
   // The place whose "USA" mark the slot can set, or kNoPlace.
   std::array<int, kIndividualSlotCount + 1> usaMark{};
-  // The level-four slot of each place the pass knows.
-  std::array<int, 4> levelFourSlot{};
+  // Where the low byte of the level-four slot of each place the pass
+  // knows lies in its record.
+  std::array<int, 4> levelFourOffset{};
   int places = 0;
 
   // Bit k set: some edit looks at the name of slot k.
@@ -72,10 +73,10 @@ class PlaceEdits {
   Status MarkUsa(const SlotRules& rules, int k, int32_t old_pointer, const NameField& name);
 
   // After the last slot: points the level-four slot of each marked place
-  // at the "USA" record (choice 5, only where level four is empty) or at
-  // no name (choice 6), then clears the marks. `where` is the record.
-  template <class Record>
-  void ApplyUsaLevelFour(const SlotRules& rules, Record& record, RecordRef where);
+  // of `record`, of the pass's kind, at the "USA" record (choice 5, only
+  // where level four is empty) or at no name (choice 6), then clears the
+  // marks. `where` is the record.
+  void ApplyUsaLevelFour(const SlotRules& rules, uint8_t* record, RecordRef where);
 
  private:
   // The verdict in `mode` on the old name of `pointer`, kept in `known`
@@ -96,18 +97,19 @@ class PlaceEdits {
   std::array<std::string, 4> marked_texts_;
 };
 
-template <class Record>
-void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, Record& record, RecordRef where) {
+inline void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, uint8_t* record,
+                                          RecordRef where) {
   for (int place = 0; place < rules.places; ++place) {
     if (!marks_[place]) continue;
-    NameSlot slot = GetNameSlot(rules.levelFourSlot[place], record);
+    const int low = rules.levelFourOffset[place];
+    const NameSlot slot{WordFromBytes(record[low], record[low + 1]), low, low + 1};
     if (options_.usaChoice == UsaChoice::kPut && slot.value == 0) {
-      PutSlotValue(record.bytes, kUsaRecord, slot.lowOffset, slot.highOffset);
+      PutSlotValue(record, kUsaRecord, slot.lowOffset, slot.highOffset);
       // Always the same edit: its tally is found once.
       if (usa_put_.count == 0) usa_put_ = log_->TallyFor(EditKind::kUsaPut, "", "USA");
       log_->NoteEdits(usa_put_, where);
     } else if (options_.usaChoice == UsaChoice::kRemove) {
-      PutSlotValue(record.bytes, 0, slot.lowOffset, slot.highOffset);
+      PutSlotValue(record, 0, slot.lowOffset, slot.highOffset);
       log_->NoteEdit(EditKind::kUsaRemoved, marked_texts_[place], "", where);
     }
   }

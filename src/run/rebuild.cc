@@ -50,14 +50,14 @@ class Rebuild {
         settings_(settings),
         clock_(clock),
         now_(clock.LocalNow()),
+        work_files_(fs, directory),
         tree_(options.usaChoice == UsaChoice::kPut) {}
 
   // Whatever way the run ends, an exception included, what it made beside
-  // the database goes unless the commit was decided and kept.
+  // the database goes unless the commit was decided and kept: the files
+  // are closed here, and work_files_ removes them.
   ~Rebuild() {
-    if (keep_work_files_) return;
-    CloseAll();
-    RemoveNewFiles();
+    if (!work_files_.decided()) CloseAll();
   }
 
   Status Run(RebuildReport* report) {
@@ -89,7 +89,7 @@ class Rebuild {
     if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
     // that fails twice has the done ones taken back.
-    keep_work_files_ = true;
+    work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     status = ApplyJournal(fs_, plan, &outcome, &report->stuck);
     switch (outcome) {
@@ -99,7 +99,7 @@ class Rebuild {
         report->swapFailed = true;
         return Status::Ok();
       case CommitOutcome::kTakenBack:
-        keep_work_files_ = false;
+        work_files_.CommitTakenBack();
         return status;
       case CommitOutcome::kStuck:
         return status;
@@ -112,7 +112,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
-    pending_written_ = true;
+    work_files_.NotePendingList();
     Status status = WritePendingList(
         fs_, dir_,
         {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
@@ -190,7 +190,7 @@ class Rebuild {
       if (status.ok()) kept.push_back({alpha_, digest});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
-    manifest_written_ = true;
+    work_files_.Note(kManifestDraftName);
     return WriteManifestDraft(fs_, dir_, kept, PrivateLikePath());
   }
 
@@ -202,8 +202,12 @@ class Rebuild {
     const std::string name = NewFileNameFor(old.name);
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
     created->name = name;
+    work_files_.Note(name);
     Status status = fs_.CreateExclusive(dir_ + name, dir_ + old.name, &created->file);
-    if (!status.ok()) created->name.clear();
+    if (!status.ok()) {
+      created->name.clear();
+      work_files_.Forget(name);
+    }
     return status;
   }
 
@@ -319,7 +323,7 @@ class Rebuild {
   // backup folder by it, so that a run that did not commit leaves none.
   Status WriteChanges(const std::string& text) {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
-    changes_written_ = true;
+    work_files_.Note(kChangesDraftName);
     return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(), text);
   }
 
@@ -369,16 +373,6 @@ class Rebuild {
     static_cast<void>(CloseOldFiles());
   }
 
-  void RemoveNewFiles() {
-    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
-      if (!f->name.empty()) static_cast<void>(fs_.Remove(dir_ + f->name));
-    }
-    if (changes_written_) static_cast<void>(fs_.Remove(dir_ + kChangesDraftName));
-    if (manifest_written_) static_cast<void>(fs_.Remove(dir_ + kManifestDraftName));
-    if (pending_written_) static_cast<void>(fs_.Remove(dir_ + kPendingName));
-    if (pending_written_) static_cast<void>(fs_.SyncDirectory(dir_));
-  }
-
   PassProgress& progress_;
   FileSystem& fs_;
   const std::string dir_;
@@ -386,13 +380,10 @@ class Rebuild {
   const RunSettings settings_;
   RunClock& clock_;
   const std::tm now_;
+  WorkFileGuard work_files_;  // before the files, so it outlasts them
   NameTree tree_;
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
-  bool changes_written_ = false;
-  bool manifest_written_ = false;
-  bool pending_written_ = false;
-  bool keep_work_files_ = false;
   std::string alpha_;  // ALPHA.DAT as found, or empty
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;

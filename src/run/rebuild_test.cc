@@ -90,6 +90,29 @@ TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
   EXPECT_EQ(f.fs.Snapshot().size(), 9u);
 }
 
+// A name that the state edit looks at but leaves as it was goes to the
+// same node as in the slots no edit looks at, whichever comes first.
+TEST(RebuildTest, NamesAnEditLeavesAloneShareTheNodeOfTheirUneditedUses) {
+  Fixture f(OldNameFile({"Unused", "Smith", "Cook"}),
+            Records({IndividualHeader(), Individual({{8, 3}}), Individual({{1, 3}}),
+                     Individual({{1, 4}}), Individual({{8, 4}, {9, 3}})}),
+            Records({MarriageHeader(), Marriage({{3, 4}})}));
+  f.options.stateChoice = StateChoice::kNamesToCodes;
+  f.options.stateLevelBirthDeath = f.options.stateLevelChristening =
+      f.options.stateLevelBurial = PlaceLevel::kThree;
+  ASSERT_TRUE(f.Run().ok());
+  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
+            Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0),
+                     Node(0, "Cook", 0)}));
+  EXPECT_EQ(f.fs.FileBytes("/db/INDIV2.DAT"),
+            Records({IndividualHeader(), Individual({{8, 2}}), Individual({{1, 2}}),
+                     Individual({{1, 3}}), Individual({{8, 3}, {9, 2}})}));
+  EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"), Records({MarriageHeader(), Marriage({{3, 3}})}));
+  const std::string changes = f.fs.FileBytes(std::string(kBackup) + "changes.txt");
+  EXPECT_NE(changes.find("    carried over into the new name file: 3\n"), std::string::npos)
+      << changes;
+}
+
 TEST(RebuildTest, ProgressScreenShowsTheLastRecordOfEachPass) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   ASSERT_TRUE(f.Run().ok());
