@@ -1,6 +1,7 @@
 #include "run/rebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <future>
@@ -91,9 +92,9 @@ class Rebuild {
     // A dry run ends here, its work files removed by the destructor; the
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
-    if (status.ok()) status = SyncNewFiles();
-    if (status.ok()) status = WriteChanges(changes.get());
     if (status.ok()) status = WriteManifest();
+    if (status.ok()) status = WriteDraft(kChangesDraftName, changes.get(), &changes_draft_);
+    if (status.ok()) status = SyncWorkFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
@@ -203,8 +204,7 @@ class Rebuild {
       if (status.ok()) kept.push_back({alpha_, digest});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
-    work_files_.Note(kManifestDraftName);
-    return WriteManifestDraft(fs_, dir_, kept, PrivateLikePath());
+    return WriteDraft(kManifestDraftName, FormatManifest(kept), &manifest_draft_);
   }
 
   // The file that will replace `old`, with its permissions. An earlier
@@ -283,8 +283,9 @@ class Rebuild {
     for (NewFile* f : files) f->file->SyncInBackground();
   }
 
-  Status SyncNewFiles() {
-    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+  // Every file the journal relies on, durable before it is written.
+  Status SyncWorkFiles() {
+    for (NewFile* f : MadeFiles()) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
       f->file.reset();
@@ -350,12 +351,18 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Written beside the database before the commit and moved into the
-  // backup folder by it, so that a run that did not commit leaves none.
-  Status WriteChanges(const std::string& text) {
-    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
-    work_files_.Note(kChangesDraftName);
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(), text);
+  // The record of changes or the manifest, written beside the database
+  // before the commit and moved into the backup folder by it, so that a
+  // run that did not commit leaves none. Its sync runs in the background
+  // until the one of all the files the run made.
+  Status WriteDraft(const std::string& name, const std::string& text, NewFile* draft) {
+    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
+    work_files_.Note(name);
+    draft->name = name;
+    VORTANELLE_RETURN_IF_ERROR(
+        CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file));
+    SyncInBackground({draft});
+    return Status::Ok();
   }
 
   // The record of changes as the commit would keep it, after the same
@@ -396,8 +403,12 @@ class Rebuild {
     return Status::Ok();
   }
 
+  std::array<NewFile*, 5> MadeFiles() {
+    return {&new_names_, &new_individuals_, &new_marriages_, &changes_draft_, &manifest_draft_};
+  }
+
   void CloseAll() {
-    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+    for (NewFile* f : MadeFiles()) {
       if (f->file) static_cast<void>(f->file->Close());
       f->file.reset();
     }
@@ -420,6 +431,7 @@ class Rebuild {
   std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
+  NewFile changes_draft_, manifest_draft_;
 };
 
 }  // namespace
