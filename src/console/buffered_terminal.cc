@@ -50,6 +50,13 @@ Status BufferedTerminal::EndLine() {
 }
 
 Status BufferedTerminal::Flush() {
+  // What the dialogue wrote behind the request is in the screen kept.
+  if (request_shown_) output_.clear();
+  if (traits_.sized) AnswerResizeAtOnce();
+  return WriteBuffered();
+}
+
+Status BufferedTerminal::WriteBuffered() {
   if (output_.empty()) return Status::Ok();
   int error = WriteOut(output_);
   // Writing it again would only fail again.
@@ -87,7 +94,7 @@ Status BufferedTerminal::PrepareToRead(InputMode mode) {
   VORTANELLE_RETURN_IF_ERROR(EnterMode(mode));
   bool redrawn = false;
   VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
-  VORTANELLE_RETURN_IF_ERROR(Flush());
+  VORTANELLE_RETURN_IF_ERROR(WriteBuffered());
   return StopStatus();
 }
 
@@ -96,12 +103,12 @@ Status BufferedTerminal::GatherLine(bool echo_all, std::string* line) {
   bool echo_here = true;
   while (!gatherer.Take(input_, echo_here ? &output_ : nullptr)) {
     echo_here = echo_all;
-    VORTANELLE_RETURN_IF_ERROR(Flush());
+    VORTANELLE_RETURN_IF_ERROR(WriteBuffered());
     VORTANELLE_RETURN_IF_ERROR(ReadMore());
   }
   if (echo_here) output_ += traits_.line_end;
   *line = gatherer.Finish();
-  return Flush();
+  return WriteBuffered();
 }
 
 Status BufferedTerminal::GuardSize(bool* redrawn) {
@@ -112,17 +119,18 @@ Status BufferedTerminal::GuardSize(bool* redrawn) {
     asked = true;
     VORTANELLE_RETURN_IF_ERROR(AwaitLargerTerminal(size));
   }
-  if (asked) DrawScreenAgain();
-  *redrawn = asked;
+  // A request shown during a pass is taken away too.
+  *redrawn = asked || request_shown_;
+  request_shown_ = false;
+  if (*redrawn) DrawScreenAgain();
   return Status::Ok();
 }
 
 // Enter looks at the size again, and so does a change of size; Q quits.
 Status BufferedTerminal::AwaitLargerTerminal(TerminalSize size) {
-  output_ += kClearScreen;
-  for (const std::string& line : SizeRequestLines(size)) output_ += line + kLineEnd;
+  PutSizeRequest(size);
   VORTANELLE_RETURN_IF_ERROR(EnterMode(kKeyMode));
-  VORTANELLE_RETURN_IF_ERROR(Flush());
+  VORTANELLE_RETURN_IF_ERROR(WriteBuffered());
   for (;;) {
     ScannedKey key;
     std::string bytes;
@@ -132,6 +140,26 @@ Status BufferedTerminal::AwaitLargerTerminal(TerminalSize size) {
     if (key.length == 1 && (key.code == '\r' || key.code == '\n')) return Status::Ok();
     if (key.length == 1 && UpperCaseChar(key.code) == 'Q') return Status::Error(kUserQuit, {});
   }
+}
+
+// Keys typed meanwhile wait for the next read, which asks again while the
+// terminal is too small.
+void BufferedTerminal::AnswerResizeAtOnce() {
+  if (!SizeChanged()) return;
+  const TerminalSize size = TakeSize();
+  if (!LargeEnough(size)) {
+    output_.clear();
+    PutSizeRequest(size);
+    request_shown_ = true;
+  } else if (request_shown_) {
+    request_shown_ = false;
+    DrawScreenAgain();
+  }
+}
+
+void BufferedTerminal::PutSizeRequest(TerminalSize size) {
+  output_ += kClearScreen;
+  for (const std::string& line : SizeRequestLines(size)) output_ += line + kLineEnd;
 }
 
 void BufferedTerminal::DrawScreenAgain() {
@@ -160,7 +188,7 @@ Status BufferedTerminal::EditLine(std::string* line) {
       bool redrawn = false;
       VORTANELLE_RETURN_IF_ERROR(GuardSize(&redrawn));
       if (redrawn) editor.Redraw(screen_.column(), width(), &output_);
-      VORTANELLE_RETURN_IF_ERROR(Flush());
+      VORTANELLE_RETURN_IF_ERROR(WriteBuffered());
       continue;
     }
     VORTANELLE_RETURN_IF_ERROR(status);
@@ -169,9 +197,9 @@ Status BufferedTerminal::EditLine(std::string* line) {
     if (outcome == LineEditor::Outcome::kEntered) {
       output_ += kLineEnd;
       *line = editor.Finish();
-      return Flush();
+      return WriteBuffered();
     }
-    VORTANELLE_RETURN_IF_ERROR(Flush());
+    VORTANELLE_RETURN_IF_ERROR(WriteBuffered());
   }
 }
 

@@ -8,7 +8,10 @@
 // every wait for input first makes sure that it has 80 columns and 25
 // rows: below that it shows the request for a larger one until Enter finds
 // it large enough (then draws the screen again) or Q quits. A change of
-// size during a wait is answered the same way. On a terminal that takes
+// size during a wait is answered the same way. One while no input is
+// awaited (during a pass) is answered at the next Flush, without a wait:
+// the request stands in for the screen, which is drawn again, as it now
+// is, once the terminal is large enough. On a terminal that takes
 // sequences a line is edited here, key by key (line_editor.h).
 //
 // Each platform adds how the bytes reach the terminal, its input modes,
@@ -68,8 +71,9 @@ class BufferedTerminal : public Console {
   // A change of size during the wait is answered, then the wait goes on.
   Status ReadKey(int* key) override;
   Status ReadLine(std::string* line) override;
-  // Writes what was put since the last flush. What could not be written is
-  // dropped, and the failure names the terminal.
+  // Writes what was put since the last flush, after answering a change of
+  // size. What could not be written is dropped, and the failure names the
+  // terminal.
   Status Flush() override;
 
  protected:
@@ -88,8 +92,9 @@ class BufferedTerminal : public Console {
   // when the size changed first, the keys staying queued.
   virtual Status NextKey(ScannedKey* key, std::string* bytes) = 0;
   // The size of the terminal's window now; a change after this call is
-  // what NextKey tells of. Asked only when `sized`.
+  // what NextKey and SizeChanged tell of. Asked only when `sized`.
   virtual TerminalSize TakeSize() = 0;
+  virtual bool SizeChanged() = 0;
   // The columns after which the terminal wraps a line.
   virtual int WrapColumns() = 0;
   // A line in the terminal's own line mode, or from input that is no
@@ -112,15 +117,21 @@ class BufferedTerminal : public Console {
   std::string input_;   // read, not yet taken
 
  private:
+  // Writes what was put since the last write; the flush within a read.
+  Status WriteBuffered();
   // Below the least size, asks for a larger terminal until it is one
   // (then draws the screen again: *redrawn) or the user quits.
   Status GuardSize(bool* redrawn);
   Status AwaitLargerTerminal(TerminalSize size);
+  // Shows the request, or takes it away, as the size now asks.
+  void AnswerResizeAtOnce();
+  void PutSizeRequest(TerminalSize size);
   void DrawScreenAgain();
   Status EditLine(std::string* line);
 
   TerminalTraits traits_;
   ScreenModel screen_;  // what the dialogue drew, to draw it again
+  bool request_shown_ = false;  // the request stands in for the screen
 };
 
 }  // namespace vortanelle

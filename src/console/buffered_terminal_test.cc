@@ -40,6 +40,11 @@ class FakeTerminal : public BufferedTerminal {
 
   // The screen as it stood at each wait for a key or a line.
   const std::vector<std::string>& screens_at_input() const { return screens_; }
+  // A change of size while no input is awaited.
+  void ChangeSize(TerminalSize size) {
+    size_ = size;
+    changed_ = true;
+  }
   // The rows of the screen down to the last that holds anything.
   std::string screen() const {
     std::string rows = shown_.screen().ToString();
@@ -64,14 +69,21 @@ class FakeTerminal : public BufferedTerminal {
     while (input_.empty()) {
       screens_.push_back(screen());
       if (steps_.empty()) return InputEnded();
-      if (TakeStep()) return ResizedStatus();
+      if (TakeStep()) {
+        changed_ = true;
+        return ResizedStatus();
+      }
     }
     *key = ScanKey(input_, /*input_paused=*/true);
     bytes->assign(input_, 0, key->length);
     input_.erase(0, key->length);
     return Status::Ok();
   }
-  TerminalSize TakeSize() override { return size_; }
+  TerminalSize TakeSize() override {
+    changed_ = false;
+    return size_;
+  }
+  bool SizeChanged() override { return changed_; }
   int WrapColumns() override { return size_.columns; }
   Status ReadTypedLine(std::string* line) override {
     VORTANELLE_RETURN_IF_ERROR(PrepareToRead(kLineMode));
@@ -91,6 +103,7 @@ class FakeTerminal : public BufferedTerminal {
   }
 
   TerminalSize size_;
+  bool changed_ = false;
   std::deque<Step> steps_;
   AnsiScreen shown_;
   std::vector<std::string> screens_;
@@ -228,6 +241,43 @@ TEST(BufferedTerminalTest, ResizeDuringALineDrawsPromptAndLineAgain) {
   EXPECT_EQ(screens[2], kRequestAt60x20);
   EXPECT_EQ(screens[3], screens[1]);
   EXPECT_EQ(terminal.screen(), "\n\n\n\n         Path: C:\\PAF");
+}
+
+// During a pass nobody reads a key: the request comes at the next
+// flush, the pass goes on behind it, and the screen as it now stands
+// comes back once the terminal is large again.
+TEST(BufferedTerminalTest, ResizeDuringAPassIsAnsweredWithoutAWait) {
+  FakeTerminal terminal(TraitsFor(true), {80, 25}, {Typed("x")});
+  auto show_record = [&terminal](std::string_view number) {
+    EXPECT_TRUE(WriteAt(terminal, 47, 5, number).ok());
+    EXPECT_TRUE(terminal.Flush().ok());
+  };
+  const std::string row = "\n\n\n\n                   Individual record  RIN #";
+  ASSERT_TRUE(terminal.Clear().ok());
+  ASSERT_TRUE(WriteAt(terminal, 20, 5, "Individual record  RIN #").ok());
+  show_record("100");
+  EXPECT_EQ(terminal.screen(), row + "   100");
+  terminal.ChangeSize({60, 20});
+  show_record("200");
+  EXPECT_EQ(terminal.screen(), kRequestAt60x20);
+  show_record("300");
+  EXPECT_EQ(terminal.screen(), kRequestAt60x20) << "the count is not drawn over the request";
+  terminal.ChangeSize({70, 24});
+  show_record("400");
+  EXPECT_NE(terminal.screen().find("70x24)."), std::string::npos) << terminal.screen();
+  terminal.ChangeSize({100, 30});
+  show_record("500");
+  EXPECT_EQ(terminal.screen(), row + "   500");
+  // Too small again, and large again only when the next key is read.
+  terminal.ChangeSize({60, 20});
+  show_record("600");
+  EXPECT_EQ(terminal.screen(), kRequestAt60x20);
+  terminal.ChangeSize({80, 25});
+  int key = 0;
+  ASSERT_TRUE(terminal.ReadKey(&key).ok());
+  EXPECT_EQ(key, 'x');
+  ASSERT_EQ(terminal.screens_at_input().size(), 1u) << "only the key was waited for";
+  EXPECT_EQ(terminal.screens_at_input()[0], row + "   600");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -116,9 +117,14 @@ class PosixFile : public File {
   // leaves the rest to Sync.
   void SyncInBackground() override {
     if (syncing_.joinable() || !unsynced_) return;
-    unsynced_ = false;
     background_error_ = 0;
-    syncing_ = std::thread([this] { background_error_ = SyncNow() == 0 ? 0 : errno; });
+    try {
+      syncing_ = std::thread([this] { background_error_ = SyncNow() == 0 ? 0 : errno; });
+      unsynced_ = false;
+    } catch (const std::system_error&) {
+      // No thread to spare (a limit on the user's processes): the Sync
+      // that follows does the work itself.
+    }
   }
 
   Status Close() override {

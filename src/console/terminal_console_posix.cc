@@ -113,6 +113,7 @@ class TerminalConsole : public BufferedTerminal {
   Status EnterMode(InputMode mode) override;
   Status NextKey(ScannedKey* key, std::string* bytes) override;
   TerminalSize TakeSize() override;
+  bool SizeChanged() override { return resized != 0; }
   int WrapColumns() override { return SizeOf(output_fd_).columns; }
   Status ReadTypedLine(std::string* line) override;
   Status WaitForInput(int timeout_ms, bool* ready);

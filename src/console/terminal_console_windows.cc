@@ -143,11 +143,11 @@ class TerminalConsole : public BufferedTerminal {
   Status EnterMode(InputMode mode) override;
   Status NextKey(ScannedKey* key, std::string* bytes) override;
   TerminalSize TakeSize() override;
+  bool SizeChanged() override;
   int WrapColumns() override;
   Status ReadTypedLine(std::string* line) override;
   void SetUpOutput();
   TerminalSize WindowSize();
-  bool Resized();
   Status WaitForInput();
   Status ReadKeyEvents();
   Status ReadConsoleLine();
@@ -263,7 +263,7 @@ TerminalSize TerminalConsole::TakeSize() {
 
 // A window made larger or smaller with its buffer unchanged sends no
 // event, so the size itself is compared.
-bool TerminalConsole::Resized() {
+bool TerminalConsole::SizeChanged() {
   return traits().sized && WindowSize() != taken_size_;
 }
 
@@ -275,7 +275,7 @@ Status TerminalConsole::WaitForInput() {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(StopStatus());
     if (console_input_) {
-      if (Resized()) return ResizedStatus();
+      if (SizeChanged()) return ResizedStatus();
       DWORD waited = WaitForSingleObject(input_handle_, kStopCheckMillis);
       if (waited == WAIT_OBJECT_0) return Status::Ok();
       if (waited == WAIT_FAILED) return LastTerminalError();

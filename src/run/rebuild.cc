@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -39,6 +41,14 @@ constexpr PlacedLine kMarriageLines[] = {
     {21, 9, "Marriage record MRIN # ", 1},
 };
 
+// Work for the processor alone, which touches nothing the caller does
+// until it takes the result: on a thread of its own where one can be had,
+// else when the result is taken.
+template <class Work>
+auto Meanwhile(Work work) {
+  return std::async(std::launch::async | std::launch::deferred, std::move(work));
+}
+
 class Rebuild {
  public:
   Rebuild(PassProgress& progress, FileSystem& fs, const std::string& directory,
@@ -50,14 +60,14 @@ class Rebuild {
         settings_(settings),
         clock_(clock),
         now_(clock.LocalNow()),
+        work_files_(fs, directory),
         tree_(options.usaChoice == UsaChoice::kPut) {}
 
   // Whatever way the run ends, an exception included, what it made beside
-  // the database goes unless the commit was decided and kept.
+  // the database goes unless the commit was decided and kept: the files
+  // are closed here, and work_files_ removes them.
   ~Rebuild() {
-    if (keep_work_files_) return;
-    CloseAll();
-    RemoveNewFiles();
+    if (!work_files_.decided()) CloseAll();
   }
 
   Status Run(RebuildReport* report) {
@@ -66,20 +76,22 @@ class Rebuild {
     if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
     if (status.ok()) status = WriteNameFile(report);
     if (status.ok()) SyncInBackground({&new_names_});
-    // The disk takes the new files while they are read back and the
-    // record of changes is worked out; only then is the run's wait for
-    // them.
+    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
+    // The disk takes the new files while they are read back and checked
+    // and the record of changes is worded; only then is the run's wait
+    // for them.
+    std::future<std::string> changes;
+    if (status.ok() && !settings_.dryRun) {
+      changes = Meanwhile([this, report] { return ChangesText(report->backupFolder); });
+    }
     if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
-    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     // A dry run ends here, its work files removed by the destructor; the
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
-    std::string changes;
-    if (status.ok()) changes = ChangesText(report->backupFolder);
     if (status.ok()) status = SyncNewFiles();
-    if (status.ok()) status = WriteChanges(changes);
+    if (status.ok()) status = WriteChanges(changes.get());
     if (status.ok()) status = WriteManifest();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
@@ -89,7 +101,7 @@ class Rebuild {
     if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
     // that fails twice has the done ones taken back.
-    keep_work_files_ = true;
+    work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     status = ApplyJournal(fs_, plan, &outcome, &report->stuck);
     switch (outcome) {
@@ -99,7 +111,7 @@ class Rebuild {
         report->swapFailed = true;
         return Status::Ok();
       case CommitOutcome::kTakenBack:
-        keep_work_files_ = false;
+        work_files_.CommitTakenBack();
         return status;
       case CommitOutcome::kStuck:
         return status;
@@ -112,7 +124,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
-    pending_written_ = true;
+    work_files_.NotePendingList();
     Status status = WritePendingList(
         fs_, dir_,
         {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
@@ -190,7 +202,7 @@ class Rebuild {
       if (status.ok()) kept.push_back({alpha_, digest});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
-    manifest_written_ = true;
+    work_files_.Note(kManifestDraftName);
     return WriteManifestDraft(fs_, dir_, kept, PrivateLikePath());
   }
 
@@ -202,8 +214,12 @@ class Rebuild {
     const std::string name = NewFileNameFor(old.name);
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
     created->name = name;
+    work_files_.Note(name);
     Status status = fs_.CreateExclusive(dir_ + name, dir_ + old.name, &created->file);
-    if (!status.ok()) created->name.clear();
+    if (!status.ok()) {
+      created->name.clear();
+      work_files_.Forget(name);
+    }
     return status;
   }
 
@@ -247,7 +263,7 @@ class Rebuild {
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
-    tree_.WriteTreeHeader(tree_.record_count());
+    tree_.WriteTreeHeader();
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
@@ -275,12 +291,18 @@ class Rebuild {
   // them before anything is put in place. The slots of the record files
   // were checked on the way out, and the tree is checked in the image the
   // name file was written from; what comes back must be what went out.
+  // The tree check reads only the image and the read-back only the
+  // files: the two run side by side, and a fault of the tree is told
+  // first.
   Status VerifyNewFiles() {
-    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(tree_.bytes(), new_names_.name));
+    std::future<Status> tree =
+        Meanwhile([this] { return CheckNameFile(tree_.bytes(), new_names_.name); });
     std::string block;
-    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_names_, kNameNodeSize, &block));
-    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_individuals_, kIndividualRecordSize, &block));
-    return ReadBack(new_marriages_, kMarriageRecordSize, &block);
+    Status status = ReadBack(new_names_, kNameNodeSize, &block);
+    if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
+    if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
+    Status checked = tree.get();
+    return checked.ok() ? status : checked;
   }
 
   // Its digest against the one taken as it was written; `block` is room
@@ -319,7 +341,7 @@ class Rebuild {
   // backup folder by it, so that a run that did not commit leaves none.
   Status WriteChanges(const std::string& text) {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
-    changes_written_ = true;
+    work_files_.Note(kChangesDraftName);
     return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(), text);
   }
 
@@ -369,16 +391,6 @@ class Rebuild {
     static_cast<void>(CloseOldFiles());
   }
 
-  void RemoveNewFiles() {
-    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
-      if (!f->name.empty()) static_cast<void>(fs_.Remove(dir_ + f->name));
-    }
-    if (changes_written_) static_cast<void>(fs_.Remove(dir_ + kChangesDraftName));
-    if (manifest_written_) static_cast<void>(fs_.Remove(dir_ + kManifestDraftName));
-    if (pending_written_) static_cast<void>(fs_.Remove(dir_ + kPendingName));
-    if (pending_written_) static_cast<void>(fs_.SyncDirectory(dir_));
-  }
-
   PassProgress& progress_;
   FileSystem& fs_;
   const std::string dir_;
@@ -386,13 +398,10 @@ class Rebuild {
   const RunSettings settings_;
   RunClock& clock_;
   const std::tm now_;
+  WorkFileGuard work_files_;  // before the files, so it outlasts them
   NameTree tree_;
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
-  bool changes_written_ = false;
-  bool manifest_written_ = false;
-  bool pending_written_ = false;
-  bool keep_work_files_ = false;
   std::string alpha_;  // ALPHA.DAT as found, or empty
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;

@@ -93,16 +93,8 @@ class Undo {
         fs_(fs),
         dir_(std::move(directory)),
         clock_(clock),
-        requested_(std::move(requested)) {}
-
-  // What the undo made beside the database goes unless its commit was
-  // decided and kept.
-  ~Undo() {
-    if (keep_work_files_ || !pending_written_) return;
-    for (const std::string& name : made_) static_cast<void>(fs_.Remove(dir_ + name));
-    static_cast<void>(fs_.Remove(dir_ + kPendingName));
-    static_cast<void>(fs_.SyncDirectory(dir_));
-  }
+        requested_(std::move(requested)),
+        work_files_(fs, dir_) {}
 
   int Run() {
     Status status = FindBackup();
@@ -249,21 +241,25 @@ class Undo {
   Status Restore() {
     SwapFiles files;
     VORTANELLE_RETURN_IF_ERROR(FindCurrentFiles(&files));
-    for (const ManifestEntry& entry : kept_) made_.push_back(UndoCopyNameFor(entry.name));
-    made_.push_back(kChangesDraftName);
-    made_.push_back(kManifestDraftName);
-    pending_written_ = true;
-    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made_, LikePath()));
+    // What the undo made beside the database goes unless its commit was
+    // decided and kept.
+    std::vector<std::string> made;
+    for (const ManifestEntry& entry : kept_) made.push_back(UndoCopyNameFor(entry.name));
+    made.push_back(kChangesDraftName);
+    made.push_back(kManifestDraftName);
+    for (const std::string& name : made) work_files_.Note(name);
+    work_files_.NotePendingList();
+    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made, LikePath()));
     VORTANELLE_RETURN_IF_ERROR(MakeCopies(&files));
     VORTANELLE_RETURN_IF_ERROR(WriteNotes(files));
     VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, clock_.LocalNow(), &files.folder));
     replaced_folder_ = files.folder;
     CommitPlan plan = MakeSwapPlan(dir_, files);
     VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
-    keep_work_files_ = true;
+    work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     Status status = ApplyJournal(fs_, plan, &outcome, &stuck_);
-    if (outcome == CommitOutcome::kTakenBack) keep_work_files_ = false;
+    if (outcome == CommitOutcome::kTakenBack) work_files_.CommitTakenBack();
     return status;
   }
 
@@ -333,10 +329,8 @@ class Undo {
   std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
   std::string replaced_folder_;
   std::vector<ManifestEntry> kept_;
-  std::vector<std::string> made_;  // the work files, as the pending list names them
   std::string stuck_;
-  bool pending_written_ = false;
-  bool keep_work_files_ = false;
+  WorkFileGuard work_files_;
 };
 
 }  // namespace

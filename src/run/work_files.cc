@@ -233,4 +233,17 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries) {
   return true;
 }
 
+WorkFileGuard::~WorkFileGuard() {
+  if (decided_ || !pending_) return;
+  for (const std::string& name : names_) static_cast<void>(fs_.Remove(directory_ + name));
+  static_cast<void>(fs_.Remove(directory_ + kPendingName));
+  static_cast<void>(fs_.SyncDirectory(directory_));
+}
+
+void WorkFileGuard::Note(const std::string& name) { names_.push_back(name); }
+
+void WorkFileGuard::Forget(const std::string& name) {
+  std::erase(names_, name);
+}
+
 }  // namespace vortanelle

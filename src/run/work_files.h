@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -103,6 +104,40 @@ Status DigestFiles(FileSystem& fs, const std::string& directory,
 Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
                           const std::vector<ManifestEntry>& entries, const std::string& like_path);
 bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries);
+
+// What a run or an undo makes beside the database goes again, whichever
+// way it ends, unless its commit was decided: the guard removes each work
+// file noted, in the order noted, then the pending list, then syncs the
+// directory so that the removals last. Before the pending list is noted
+// it removes nothing, since no work file is made before that list.
+class WorkFileGuard {
+ public:
+  WorkFileGuard(FileSystem& fs, std::string directory)
+      : fs_(fs), directory_(std::move(directory)) {}
+  ~WorkFileGuard();
+  WorkFileGuard(const WorkFileGuard&) = delete;
+  WorkFileGuard& operator=(const WorkFileGuard&) = delete;
+
+  // The pending list is about to be written.
+  void NotePendingList() { pending_ = true; }
+  // `name` is about to be made; Forget it when it was not made after all,
+  // so that an entry that is not ours stays.
+  void Note(const std::string& name);
+  void Forget(const std::string& name);
+
+  // From here the journal finishes the commit, and the work files are its
+  // own; unless it is taken back, which leaves them to the guard again.
+  void CommitDecided() { decided_ = true; }
+  void CommitTakenBack() { decided_ = false; }
+  bool decided() const { return decided_; }
+
+ private:
+  FileSystem& fs_;
+  const std::string directory_;
+  std::vector<std::string> names_;
+  bool pending_ = false;
+  bool decided_ = false;
+};
 
 }  // namespace vortanelle
 
