@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -39,6 +41,14 @@ constexpr PlacedLine kMarriageLines[] = {
     {21, 9, "Marriage record MRIN # ", 1},
 };
 
+// Work for the processor alone, which touches nothing the caller does
+// until it takes the result: on a thread of its own where one can be had,
+// else when the result is taken.
+template <class Work>
+auto Meanwhile(Work work) {
+  return std::async(std::launch::async | std::launch::deferred, std::move(work));
+}
+
 class Rebuild {
  public:
   Rebuild(PassProgress& progress, FileSystem& fs, const std::string& directory,
@@ -66,20 +76,22 @@ class Rebuild {
     if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
     if (status.ok()) status = WriteNameFile(report);
     if (status.ok()) SyncInBackground({&new_names_});
-    // The disk takes the new files while they are read back and the
-    // record of changes is worked out; only then is the run's wait for
-    // them.
+    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
+    // The disk takes the new files while they are read back and checked
+    // and the record of changes is worded; only then is the run's wait
+    // for them.
+    std::future<std::string> changes;
+    if (status.ok() && !settings_.dryRun) {
+      changes = Meanwhile([this, report] { return ChangesText(report->backupFolder); });
+    }
     if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
-    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     // A dry run ends here, its work files removed by the destructor; the
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
-    std::string changes;
-    if (status.ok()) changes = ChangesText(report->backupFolder);
     if (status.ok()) status = SyncNewFiles();
-    if (status.ok()) status = WriteChanges(changes);
+    if (status.ok()) status = WriteChanges(changes.get());
     if (status.ok()) status = WriteManifest();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
@@ -222,7 +234,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(DigestRest(names_, got));
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
-    log_.kept.resize(used_.size());
+    log_.PrepareFor(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -251,7 +263,7 @@ class Rebuild {
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
-    tree_.WriteTreeHeader(tree_.record_count());
+    tree_.WriteTreeHeader();
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
@@ -279,12 +291,18 @@ class Rebuild {
   // them before anything is put in place. The slots of the record files
   // were checked on the way out, and the tree is checked in the image the
   // name file was written from; what comes back must be what went out.
+  // The tree check reads only the image and the read-back only the
+  // files: the two run side by side, and a fault of the tree is told
+  // first.
   Status VerifyNewFiles() {
-    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(tree_.bytes(), new_names_.name));
+    std::future<Status> tree =
+        Meanwhile([this] { return CheckNameFile(tree_.bytes(), new_names_.name); });
     std::string block;
-    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_names_, kNameNodeSize, &block));
-    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_individuals_, kIndividualRecordSize, &block));
-    return ReadBack(new_marriages_, kMarriageRecordSize, &block);
+    Status status = ReadBack(new_names_, kNameNodeSize, &block);
+    if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
+    if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
+    Status checked = tree.get();
+    return checked.ok() ? status : checked;
   }
 
   // Its digest against the one taken as it was written; `block` is room
