@@ -18,7 +18,7 @@ std::string SoundFile() {
   for (const char* name : {"Cook", "Ann", "Smith"}) {
     EXPECT_TRUE(tree.InsertName(MakeNameField(name), &record).ok());
   }
-  tree.WriteTreeHeader(tree.record_count());
+  tree.WriteTreeHeader();
   return tree.bytes();
 }
 
@@ -35,7 +35,7 @@ TEST(DatabaseCheckTest, SoundFilesPass) {
     std::string text = "Z" + std::to_string(100000 + i);
     ASSERT_TRUE(chain.InsertName(MakeNameField(text), &record).ok());
   }
-  chain.WriteTreeHeader(chain.record_count());
+  chain.WriteTreeHeader();
   EXPECT_TRUE(CheckNameFile(chain.bytes(), "NAME2.TMP").ok());
 }
 

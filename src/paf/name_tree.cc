@@ -4,12 +4,10 @@
 #include <cstring>
 #include <tuple>
 
+#include "paf/records.h"
+
 namespace vortanelle {
 namespace {
-
-constexpr size_t kLeftOffset = 0;
-constexpr size_t kTextOffset = 2;
-constexpr size_t kRightOffset = 19;
 // Twice the most records a file can have keeps the table at most half full.
 constexpr size_t kBuckets = 2 * (kMaxNameRecord + 1);
 
@@ -86,7 +84,7 @@ NameTree::Bucket& NameTree::EntryFor(const Key& key) {
 
 void NameTree::AddNode(std::string_view text, const Key& key) {
   char node[kNameNodeSize] = {};
-  for (size_t i = 0; i < kStoredNameLength && key[i] != 0; ++i) node[kTextOffset + i] = text[i];
+  for (size_t i = 0; i < kStoredNameLength && key[i] != 0; ++i) node[kNodeTextOffset + i] = text[i];
   bytes_.append(node, kNameNodeSize);
   keys_.push_back(key);
   linked_ = false;
@@ -96,11 +94,11 @@ Status NameTree::InsertName(std::string_view text, int32_t* record) {
   Key key = KeyOf(text);
   int32_t& entry = EntryFor(key).record;
   if (entry == 0) {
-    if (next_free() > kMaxNameRecord) {
+    if (record_count() > kMaxNameRecord) {
       return Status::Error(kNameFileFull, "NAME2.TMP",
                            "the new name file cannot hold more than 65535 names");
     }
-    entry = next_free();
+    entry = record_count();
     AddNode(text, key);
   }
   *record = entry;
@@ -140,15 +138,15 @@ void NameTree::LinkNodes() const {
     if (i + 1 < sorted.size()) after[sorted[i]] = sorted[i + 1];
   }
   for (int32_t record = 1; record < count; ++record) {
-    PutLink(bytes_, record, kLeftOffset, 0);
-    PutLink(bytes_, record, kRightOffset, 0);
+    PutLink(bytes_, record, kNodeLeftLinkOffset, 0);
+    PutLink(bytes_, record, kNodeRightLinkOffset, 0);
   }
   for (int32_t record = count - 1; record >= 2; --record) {
     int32_t predecessor = before[record], successor = after[record];
     if (successor > predecessor) {
-      PutLink(bytes_, successor, kLeftOffset, record);
+      PutLink(bytes_, successor, kNodeLeftLinkOffset, record);
     } else {
-      PutLink(bytes_, predecessor, kRightOffset, record);
+      PutLink(bytes_, predecessor, kNodeRightLinkOffset, record);
     }
     if (predecessor != 0) after[predecessor] = successor;
     if (successor != 0) before[successor] = predecessor;
@@ -158,11 +156,11 @@ void NameTree::LinkNodes() const {
 
 std::string_view NameTree::StoredText(int32_t record) const {
   return TextBeforeNul(
-      std::string_view(bytes_).substr(record * kNameNodeSize + kTextOffset, kStoredNameLength));
+      std::string_view(bytes_).substr(record * kNameNodeSize + kNodeTextOffset, kStoredNameLength));
 }
 
-void NameTree::WriteTreeHeader(int32_t record_count) {
-  bytes_.replace(0, kNameNodeSize, TreeHeaderBytes(record_count));
+void NameTree::WriteTreeHeader() {
+  bytes_.replace(0, kNameNodeSize, TreeHeaderBytes(record_count()));
 }
 
 const std::string& NameTree::bytes() const {

@@ -42,19 +42,20 @@ class NameTree {
   explicit NameTree(bool with_usa);
 
   // Finds the text in the tree, ignoring the case of a to z, or adds it
-  // with the next free record number, and gives the node's record number.
+  // with the next free record number (record_count()), and gives the
+  // node's record number.
   // Fails with kNameFileFull, changing nothing, when a new node would
   // need a record number above 65535.
   Status InsertName(std::string_view text, int32_t* record);
 
-  // Replaces record 0 by the header for a file of `record_count` records.
-  void WriteTreeHeader(int32_t record_count);
+  // Replaces record 0 by the header for the file as it stands, of
+  // record_count() records.
+  void WriteTreeHeader();
 
   // The text node `record` holds, before its first NUL: the letter case
   // of the first text that found the node.
   std::string_view StoredText(int32_t record) const;
 
-  int32_t next_free() const { return record_count(); }
   int32_t record_count() const { return static_cast<int32_t>(keys_.size()); }
   // The whole file, record 0 first, links included.
   const std::string& bytes() const;

@@ -66,7 +66,7 @@ TEST(NameTreeTest, FirstNameBelowTheRootBecomesItsLeftChild) {
     NameTree tree(with_usa);
     int32_t expected = with_usa ? 3 : 2;
     EXPECT_EQ(Insert(tree, MakeNameField("ADAMS")), expected);
-    EXPECT_EQ(tree.next_free(), expected + 1);
+    EXPECT_EQ(tree.record_count(), expected + 1);
     EXPECT_EQ(LinkOf(tree, 1, 0), expected);
     EXPECT_EQ(LinkOf(tree, 1, 19), with_usa ? 2 : 0);
   }
@@ -163,7 +163,7 @@ TEST(NameTreeTest, HeaderCountsRecordsAfterTheFirst) {
     EXPECT_EQ(TreeHeaderBytes(count), header);
   }
   NameTree tree(false);
-  tree.WriteTreeHeader(tree.record_count());
+  tree.WriteTreeHeader();
   EXPECT_EQ(tree.bytes().substr(0, 21), " 1         0         ");
 }
 

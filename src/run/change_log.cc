@@ -76,7 +76,13 @@ std::string Levels(PlaceLevel birth_death, PlaceLevel christening, PlaceLevel bu
 class Writer {
  public:
   explicit Writer(std::string line_end) : end_(std::move(line_end)) {}
-  void Line(const std::string& text = {}) { out_ += text + end_; }
+  // A line of the parts one after another, appended without joining them
+  // first.
+  template <class... Parts>
+  void Line(const Parts&... parts) {
+    (out_.append(std::string_view(parts)), ...);
+    out_ += end_;
+  }
   std::string Text() const { return out_; }
 
  private:
@@ -156,9 +162,9 @@ void WriteEdits(const ChangeLog& log, CodePage page, Writer& w) {
     for (const EditRow& row : rows) kind_places += row.tally->places;
     w.Line("  " + std::string(kind.title) + ": " + Plural(kind_places, "place", "places"));
     for (const EditRow& row : rows) {
-      w.Line(std::string("    ") + (row.tally->shortened ? "shortened: " : "") +
-             Quoted(*row.before, page) + " -> " + Quoted(*row.after, page) + ": " +
-             Plural(row.tally->places, "place", "places") + ExampleList(row.tally->examples));
+      w.Line("    ", row.tally->shortened ? "shortened: " : "", Quoted(*row.before, page), " -> ",
+             Quoted(*row.after, page), ": ", Plural(row.tally->places, "place", "places"),
+             ExampleList(row.tally->examples));
     }
   }
 }

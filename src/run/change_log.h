@@ -146,6 +146,12 @@ struct ChangeLog {
   std::vector<MergeNote> merges;
   std::vector<std::string> droppedNames;  // sorted, case first ignored
 
+  // Room for the kept names of `old_records` old records and their
+  // examples, made once rather than grown as the passes note them.
+  void PrepareFor(size_t old_records) {
+    kept.resize(old_records);
+    keptExamples.reserve(old_records * Examples::kMost);
+  }
   // Notes the edits of one slot whose text went into the node that
   // `stored` is the text of.
   void NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where);

@@ -28,7 +28,7 @@ struct Database {
     for (const char* name : {"Cook", "Ann", "Smith", "Baker"}) {
       EXPECT_TRUE(tree.InsertName(MakeNameField(name), &record).ok());
     }
-    tree.WriteTreeHeader(tree.record_count());
+    tree.WriteTreeHeader();
     names = tree.bytes();
     individuals = Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}),
                            Individual({{1, 4}, {24, 5}})});

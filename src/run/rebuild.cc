@@ -235,7 +235,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(DigestRest(names_, got));
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
-    log_.kept.resize(used_.size());
+    log_.PrepareFor(used_.size());
     edits_.emplace(options_, *old_names_, &log_);
     return Status::Ok();
   }
@@ -264,7 +264,7 @@ class Rebuild {
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
-    tree_.WriteTreeHeader(tree_.record_count());
+    tree_.WriteTreeHeader();
     static_cast<void>(tree_.bytes());
   }
 
