@@ -371,12 +371,34 @@ CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files) {
 
 Status WritePendingList(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names, const std::string& like_path) {
-  // Whole or not at all: a crash while it is written leaves only a draft,
-  // which names nothing that exists yet.
+  std::unique_ptr<File> draft;
+  VORTANELLE_RETURN_IF_ERROR(StartPendingList(fs, directory, names, like_path, &draft));
+  return FinishPendingList(fs, directory, std::move(draft));
+}
+
+// Whole or not at all: a crash while it is written leaves only a draft,
+// which names nothing that exists yet.
+Status StartPendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names, const std::string& like_path,
+                        std::unique_ptr<File>* draft) {
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingDraftName));
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingName));
-  Status status = WritePrivateFile(fs, directory + kPendingDraftName, like_path,
-                                   SealLines(kPendingHeading, names));
+  Status status = CreatePrivateFile(fs, directory + kPendingDraftName, like_path,
+                                    SealLines(kPendingHeading, names), draft);
+  if (status.ok()) {
+    (*draft)->SyncInBackground();
+    return status;
+  }
+  draft->reset();
+  static_cast<void>(RemoveIfFile(fs, directory, kPendingDraftName));
+  return status;
+}
+
+Status FinishPendingList(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<File> draft) {
+  Status status = draft->Sync();
+  Status closed = draft->Close();
+  if (status.ok()) status = closed;
   if (status.ok()) status = fs.Rename(directory + kPendingDraftName, directory + kPendingName);
   if (status.ok()) return fs.SyncDirectory(directory);
   static_cast<void>(RemoveIfFile(fs, directory, kPendingDraftName));

@@ -13,6 +13,7 @@
 #ifndef VORTANELLE_RUN_COMMIT_H_
 #define VORTANELLE_RUN_COMMIT_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,15 @@ CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
 Status WritePendingList(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names,
                         const std::string& like_path);
+// The same in two steps, for a caller with work meanwhile that makes no
+// work file: the draft is written and begins its sync in the background;
+// Finish waits for it and puts it in place. Finish also follows a Start
+// whose caller's work failed, so that no draft is left.
+Status StartPendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names, const std::string& like_path,
+                        std::unique_ptr<File>* draft);
+Status FinishPendingList(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<File> draft);
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.

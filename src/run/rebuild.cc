@@ -127,16 +127,22 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
     work_files_.NotePendingList();
-    Status status = WritePendingList(
+    std::unique_ptr<File> pending;
+    Status status = StartPendingList(
         fs_, dir_,
         {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
          NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
-        PrivateLikePath());
+        PrivateLikePath(), &pending);
     if (!status.ok()) return DirectoryRefusal(status);
+    // The old names are read while the list is synced: no work file is
+    // made until the list is in place.
+    Status loaded = LoadOldNames();
+    status = FinishPendingList(fs_, dir_, std::move(pending));
+    if (!status.ok()) return DirectoryRefusal(status);
+    VORTANELLE_RETURN_IF_ERROR(loaded);
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
-    VORTANELLE_RETURN_IF_ERROR(CreateNewFile(marriages_, &new_marriages_));
-    return LoadOldNames();
+    return CreateNewFile(marriages_, &new_marriages_);
   }
 
   Status OpenOldFile(const std::string& usual_name, OldFile* old) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/memory_file_system.h"
@@ -281,6 +282,44 @@ TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
     EXPECT_EQ(s.file(), file);
     EXPECT_EQ(f.fs.Snapshot(), before);
   }
+}
+
+// The order a crash relies on, whatever runs meanwhile: the pending list
+// in place before any work file is made; every file the journal names
+// synced before the journal is made; the journal in place before any
+// database file is moved.
+TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
+  Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+  FaultFileSystem faults(f.fs);
+  std::vector<std::string> trail;
+  faults.BeforeEach([&](int) {
+    const std::string name = faults.current_path().substr(faults.current_path().rfind('/') + 1);
+    switch (faults.current_operation()) {
+      case FileOperation::kCreate: trail.push_back("create " + name); break;
+      case FileOperation::kSync: trail.push_back("sync " + name); break;
+      case FileOperation::kSyncDirectory: trail.push_back("sync the directory"); break;
+      case FileOperation::kRename: trail.push_back("rename " + name); break;
+      default: break;
+    }
+  });
+  ASSERT_TRUE(f.Run(&faults).ok());
+  auto at = [&](const std::string& step) {
+    auto found = std::find(trail.begin(), trail.end(), step);
+    EXPECT_NE(found, trail.end()) << step;
+    return found - trail.begin();
+  };
+  const auto list_in_place = at("rename "s + kPendingDraftName);
+  EXPECT_LT(list_in_place, at("sync the directory"));
+  const auto journal_made = at("create "s + kJournalDraftName);
+  for (const std::string made : {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName,
+                                 kManifestDraftName}) {
+    SCOPED_TRACE(made);
+    EXPECT_LT(at("sync the directory"), at("create " + made));
+    EXPECT_LT(at("sync " + made), journal_made);
+  }
+  const auto journal_in_place = at("rename "s + kJournalDraftName);
+  EXPECT_LT(journal_made, journal_in_place);
+  EXPECT_LT(journal_in_place, at("rename NAME2.DAT"));
 }
 
 TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
