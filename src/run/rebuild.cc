@@ -74,19 +74,18 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
+    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
+    if (status.ok()) status = WriteNameFile(report);
+    if (status.ok()) SyncInBackground({&new_names_});
+    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     // The disk takes the new files while they are read back and checked
     // and the record of changes is worded; only then is the run's wait
     // for them.
-    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
-    if (status.ok()) status = VerifyRecordFiles(report);
-    if (status.ok()) status = WriteNameFile();
-    if (status.ok()) SyncInBackground({&new_names_});
-    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     std::future<std::string> changes;
     if (status.ok() && !settings_.dryRun) {
       changes = Meanwhile([this, report] { return ChangesText(report->backupFolder); });
     }
-    if (status.ok()) status = VerifyNameFile();
+    if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
     // A dry run ends here, its work files removed by the destructor; the
@@ -264,17 +263,13 @@ class Rebuild {
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
-  // Both passes have built the tree: its header and links are made.
-  void FinishNameTree(RebuildReport* report) {
+  // The name file goes out once both passes have built its tree.
+  Status WriteNameFile(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
     tree_.WriteTreeHeader();
-    static_cast<void>(tree_.bytes());
-  }
-
-  Status WriteNameFile() {
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
@@ -299,28 +294,20 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // The new files are read back as the file system gives them and
-  // checked before anything is put in place: what comes back must be
-  // what went out. The slots of the record files were checked on the way
-  // out; they are read back while the tree is finished, which is work for
-  // the processor alone and touches no file.
-  Status VerifyRecordFiles(RebuildReport* report) {
-    std::future<Status> read_back = Meanwhile([this] {
-      std::string block;
-      Status status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
-      return status.ok() ? ReadBack(new_marriages_, kMarriageRecordSize, &block) : status;
-    });
-    FinishNameTree(report);
-    return read_back.get();
-  }
-
-  // The tree is checked in the image the name file was written from,
-  // beside the read-back of the file; a fault of the tree is told first.
-  Status VerifyNameFile() {
+  // Reads the new files back as the file system gives them and checks
+  // them before anything is put in place. The slots of the record files
+  // were checked on the way out, and the tree is checked in the image the
+  // name file was written from; what comes back must be what went out.
+  // The tree check reads only the image and the read-back only the
+  // files: the two run side by side, and a fault of the tree is told
+  // first.
+  Status VerifyNewFiles() {
     std::future<Status> tree =
         Meanwhile([this] { return CheckNameFile(tree_.bytes(), new_names_.name); });
     std::string block;
     Status status = ReadBack(new_names_, kNameNodeSize, &block);
+    if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
+    if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
     Status checked = tree.get();
     return checked.ok() ? status : checked;
   }
