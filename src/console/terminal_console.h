@@ -1,11 +1,14 @@
-// The Console on the real terminal.
+// The Console on the real terminal: a POSIX terminal or the Windows
+// console.
 //
 // Output is kept in memory and written at once before every wait for
 // input and on Flush, with ANSI sequences for clearing the screen and
-// placing the cursor. Keys are read one at a time without echo; lines are
-// read with the terminal's own echo and editing. Keys typed ahead of a
-// prompt are kept. Function and cursor keys give the single code 0 and an
-// Escape key alone gives 27.
+// placing the cursor. Keys are read one at a time without echo; a line is
+// edited key by key by our own line editor, or, where the screens go out
+// as plain lines, read in the terminal's own line mode. Keys typed ahead
+// of a prompt are kept. Function and cursor keys give the single code 0
+// and an Escape key alone gives 27. A terminal smaller than 80x25 is
+// asked to grow (see buffered_terminal.h).
 //
 // When the input is not a terminal (a pipe or a file), the terminal is
 // left alone: a key is one byte, a line is the bytes up to '\n' (without

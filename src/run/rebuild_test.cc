@@ -7,6 +7,7 @@
 #include "console/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/commit.h"
+#include "run/run_platform.h"
 #include "support/fault_file_system.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
@@ -109,7 +110,8 @@ TEST(RebuildTest, NamesAnEditLeavesAloneShareTheNodeOfTheirUneditedUses) {
                      Individual({{1, 3}}), Individual({{8, 3}, {9, 2}})}));
   EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"), Records({MarriageHeader(), Marriage({{3, 3}})}));
   const std::string changes = f.fs.FileBytes(std::string(kBackup) + "changes.txt");
-  EXPECT_NE(changes.find("    carried over into the new name file: 3\n"), std::string::npos)
+  EXPECT_NE(changes.find(std::string("    carried over into the new name file: 3") + TextLineEnd()),
+            std::string::npos)
       << changes;
 }
 
