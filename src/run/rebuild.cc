@@ -1,6 +1,7 @@
 #include "run/rebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <future>
@@ -73,26 +74,27 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
-    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
-    if (status.ok()) status = WriteNameFile(report);
-    if (status.ok()) SyncInBackground({&new_names_});
-    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     // The disk takes the new files while they are read back and checked
     // and the record of changes is worded; only then is the run's wait
     // for them.
+    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
+    if (status.ok()) status = VerifyRecordFiles(report);
+    if (status.ok()) status = WriteNameFile();
+    if (status.ok()) SyncInBackground({&new_names_});
+    if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     std::future<std::string> changes;
     if (status.ok() && !settings_.dryRun) {
       changes = Meanwhile([this, report] { return ChangesText(report->backupFolder); });
     }
-    if (status.ok()) status = VerifyNewFiles();
+    if (status.ok()) status = VerifyNameFile();
     if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
     // A dry run ends here, its work files removed by the destructor; the
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
-    if (status.ok()) status = SyncNewFiles();
-    if (status.ok()) status = WriteChanges(changes.get());
     if (status.ok()) status = WriteManifest();
+    if (status.ok()) status = WriteDraft(kChangesDraftName, changes.get(), &changes_draft_);
+    if (status.ok()) status = SyncWorkFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CloseOldFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
@@ -202,8 +204,7 @@ class Rebuild {
       if (status.ok()) kept.push_back({alpha_, digest});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
-    work_files_.Note(kManifestDraftName);
-    return WriteManifestDraft(fs_, dir_, kept, PrivateLikePath());
+    return WriteDraft(kManifestDraftName, FormatManifest(kept), &manifest_draft_);
   }
 
   // The file that will replace `old`, with its permissions. An earlier
@@ -257,13 +258,17 @@ class Rebuild {
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
-  // The name file goes out once both passes have built its tree.
-  Status WriteNameFile(RebuildReport* report) {
+  // Both passes have built the tree: its header and links are made.
+  void FinishNameTree(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
     tree_.WriteTreeHeader();
+    static_cast<void>(tree_.bytes());
+  }
+
+  Status WriteNameFile() {
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
@@ -278,8 +283,9 @@ class Rebuild {
     for (NewFile* f : files) f->file->SyncInBackground();
   }
 
-  Status SyncNewFiles() {
-    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+  // Every file the journal relies on, durable before it is written.
+  Status SyncWorkFiles() {
+    for (NewFile* f : MadeFiles()) {
       VORTANELLE_RETURN_IF_ERROR(f->file->Sync());
       VORTANELLE_RETURN_IF_ERROR(f->file->Close());
       f->file.reset();
@@ -287,20 +293,28 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Reads the new files back as the file system gives them and checks
-  // them before anything is put in place. The slots of the record files
-  // were checked on the way out, and the tree is checked in the image the
-  // name file was written from; what comes back must be what went out.
-  // The tree check reads only the image and the read-back only the
-  // files: the two run side by side, and a fault of the tree is told
-  // first.
-  Status VerifyNewFiles() {
+  // The new files are read back as the file system gives them and
+  // checked before anything is put in place: what comes back must be
+  // what went out. The slots of the record files were checked on the way
+  // out; they are read back while the tree is finished, which is work for
+  // the processor alone and touches no file.
+  Status VerifyRecordFiles(RebuildReport* report) {
+    std::future<Status> read_back = Meanwhile([this] {
+      std::string block;
+      Status status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
+      return status.ok() ? ReadBack(new_marriages_, kMarriageRecordSize, &block) : status;
+    });
+    FinishNameTree(report);
+    return read_back.get();
+  }
+
+  // The tree is checked in the image the name file was written from,
+  // beside the read-back of the file; a fault of the tree is told first.
+  Status VerifyNameFile() {
     std::future<Status> tree =
         Meanwhile([this] { return CheckNameFile(tree_.bytes(), new_names_.name); });
     std::string block;
     Status status = ReadBack(new_names_, kNameNodeSize, &block);
-    if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
-    if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
     Status checked = tree.get();
     return checked.ok() ? status : checked;
   }
@@ -337,12 +351,18 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // Written beside the database before the commit and moved into the
-  // backup folder by it, so that a run that did not commit leaves none.
-  Status WriteChanges(const std::string& text) {
-    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, kChangesDraftName));
-    work_files_.Note(kChangesDraftName);
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateLikePath(), text);
+  // The record of changes or the manifest, written beside the database
+  // before the commit and moved into the backup folder by it, so that a
+  // run that did not commit leaves none. Its sync runs in the background
+  // until the one of all the files the run made.
+  Status WriteDraft(const std::string& name, const std::string& text, NewFile* draft) {
+    VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
+    work_files_.Note(name);
+    draft->name = name;
+    VORTANELLE_RETURN_IF_ERROR(
+        CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file));
+    SyncInBackground({draft});
+    return Status::Ok();
   }
 
   // The record of changes as the commit would keep it, after the same
@@ -383,8 +403,12 @@ class Rebuild {
     return Status::Ok();
   }
 
+  std::array<NewFile*, 5> MadeFiles() {
+    return {&new_names_, &new_individuals_, &new_marriages_, &changes_draft_, &manifest_draft_};
+  }
+
   void CloseAll() {
-    for (NewFile* f : {&new_names_, &new_individuals_, &new_marriages_}) {
+    for (NewFile* f : MadeFiles()) {
       if (f->file) static_cast<void>(f->file->Close());
       f->file.reset();
     }
@@ -407,6 +431,7 @@ class Rebuild {
   std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
+  NewFile changes_draft_, manifest_draft_;
 };
 
 }  // namespace

@@ -135,11 +135,16 @@ bool UnsealLines(std::string_view text, std::string_view heading,
   return true;
 }
 
+Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+                         const std::string& text, std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(path, like_path, file));
+  return (*file)->WriteAt(0, text.data(), text.size());
+}
+
 Status WritePrivateFile(FileSystem& fs, const std::string& path,
                        const std::string& like_path, const std::string& text) {
   std::unique_ptr<File> file;
-  VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(path, like_path, &file));
-  VORTANELLE_RETURN_IF_ERROR(file->WriteAt(0, text.data(), text.size()));
+  VORTANELLE_RETURN_IF_ERROR(CreatePrivateFile(fs, path, like_path, text, &file));
   VORTANELLE_RETURN_IF_ERROR(file->Sync());
   return file->Close();
 }

@@ -71,7 +71,11 @@ std::string SealLines(std::string_view heading, const std::vector<std::string>& 
 bool UnsealLines(std::string_view text, std::string_view heading,
                  std::vector<std::string>* lines);
 
-// Writes a new file durably that takes the rights of `like_path`.
+// Makes a new file that takes the rights of `like_path` and writes `text`
+// into it, leaving it open in `*file` for the sync it still needs.
+Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+                         const std::string& text, std::unique_ptr<File>* file);
+// The same, durable and closed on return.
 Status WritePrivateFile(FileSystem& fs, const std::string& path,
                        const std::string& like_path, const std::string& text);
 
