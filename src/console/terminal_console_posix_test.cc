@@ -117,12 +117,9 @@ class PseudoTerminal {
   std::string slave_name_;
 };
 
-// The child: a session of its own with the terminal as its controlling
-// terminal, standard input and output. With `hang_after_error` it stays in
-// its clean-up after a failed read (writing "<H>") until a signal ends it.
-[[noreturn]] void RunChild(const PseudoTerminal& terminal,
-                           std::string_view script, bool hang_after_error,
-                           int results_fd) {
+// Makes the child a session of its own with the terminal as its
+// controlling terminal, standard input and output.
+void TakeTerminal(const PseudoTerminal& terminal) {
   ::setsid();
   int fd = ::open(terminal.slave_name().c_str(), O_RDWR);
   if (fd < 0 || ::ioctl(fd, TIOCSCTTY, 0) != 0) ::_exit(90);
@@ -134,6 +131,14 @@ class PseudoTerminal {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::setenv("TERM", "xterm", 1);
+}
+
+// The child runs the script. With `hang_after_error` it stays in its
+// clean-up after a failed read (writing "<H>") until a signal ends it.
+[[noreturn]] void RunChild(const PseudoTerminal& terminal,
+                           std::string_view script, bool hang_after_error,
+                           int results_fd) {
+  TakeTerminal(terminal);
   InstallStopSignals();
   std::unique_ptr<Console> console = MakeTerminalConsole();
   bool failed = false;
@@ -282,6 +287,85 @@ TEST(TerminalConsoleTest, EndOfInputAtALineStartEndsTheRead) {
   Outcome outcome = RunOnTerminal("L", {{"<L>", "\x04"}});  // Ctrl-D
   EXPECT_EQ(outcome.results, "E 103 \n");
   ExpectSameModes(outcome.after, outcome.before);
+}
+
+void SetSize(int master, int columns, int rows) {
+  struct winsize size = {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(master, TIOCSWINSZ, &size);
+}
+
+// Adds what the terminal shows to the screen until it holds `text` after
+// `from`, or the run's limit passes; gives where `text` ends.
+size_t AwaitText(int master, std::string* screen, std::string_view text, size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+  while (screen->find(text, from) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    AwaitScreen(master, screen);
+  }
+  size_t found = screen->find(text, from);
+  return found == std::string::npos ? std::string::npos : found + text.size();
+}
+
+// A change of size while nothing is read, as during a pass: the next
+// flush shows the request, without a wait and without the count, and the
+// next one after the terminal is large again shows the screen as the
+// writes left it. No key is typed.
+TEST(TerminalConsoleTest, ResizeWithoutAReadIsAnsweredAtTheNextFlush) {
+  PseudoTerminal terminal;
+  int go[2];  // a byte lets the child write its next count and flush
+  ASSERT_TRUE(terminal.ok());
+  ASSERT_EQ(::pipe(go), 0);
+  SetSize(terminal.master(), 80, 25);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(go[1]);
+    TakeTerminal(terminal);
+    std::unique_ptr<Console> console = MakeTerminalConsole();
+    static_cast<void>(console->Clear());
+    static_cast<void>(WriteAt(*console, 20, 5, "RIN #"));
+    for (const char* count : {"100<F>", "200<F>", "300<F>"}) {
+      char byte = 0;
+      while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+      }
+      static_cast<void>(WriteAt(*console, 30, 5, count));
+      static_cast<void>(console->Flush());
+    }
+    console.reset();
+    ::_exit(0);
+  }
+  ::close(go[0]);
+  ASSERT_GT(child, 0);
+  // A child left waiting by a failed check is ended here.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  std::string screen;
+  WriteString(go[1], "g");
+  size_t at = AwaitText(terminal.master(), &screen, "100<F>", 0);
+  ASSERT_NE(at, std::string::npos) << screen;
+  // The signal of the change is there before the child reads its byte.
+  SetSize(terminal.master(), 60, 20);
+  WriteString(go[1], "g");
+  at = AwaitText(terminal.master(), &screen, "Make it larger and press Enter, or press Q to quit.", at);
+  ASSERT_NE(at, std::string::npos) << screen;
+  EXPECT_NE(screen.find("(this one is 60x20)."), std::string::npos) << screen;
+  SetSize(terminal.master(), 80, 25);
+  WriteString(go[1], "g");
+  at = AwaitText(terminal.master(), &screen, "\x1b[5;1H                   RIN #     300<F>", at);
+  EXPECT_NE(at, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("200<F>"), std::string::npos) << "drawn over the request: " << screen;
+  int wait_status = -1;
+  ::waitpid(child, &wait_status, 0);
+  reaper.pid = -1;
+  ::close(go[1]);
+  EXPECT_TRUE(EndedNormally(wait_status));
 }
 
 struct StopCase {

@@ -70,7 +70,7 @@ size_t NameTree::HashOf(const Key& key) {
 
 NameTree::Bucket& NameTree::EntryFor(const Key& key) {
   const size_t hash = HashOf(key);
-  const auto tag = static_cast<uint32_t>(hash >> 32);
+  const auto tag = static_cast<uint16_t>(hash >> 48);
   size_t at = hash & (kBuckets - 1);
   for (;; at = (at + 1) & (kBuckets - 1)) {
     Bucket& bucket = buckets_[at];
@@ -92,13 +92,13 @@ void NameTree::AddNode(std::string_view text, const Key& key) {
 
 Status NameTree::InsertName(std::string_view text, int32_t* record) {
   Key key = KeyOf(text);
-  int32_t& entry = EntryFor(key).record;
+  uint16_t& entry = EntryFor(key).record;
   if (entry == 0) {
     if (record_count() > kMaxNameRecord) {
       return Status::Error(kNameFileFull, "NAME2.TMP",
                            "the new name file cannot hold more than 65535 names");
     }
-    entry = record_count();
+    entry = static_cast<uint16_t>(record_count());
     AddNode(text, key);
   }
   *record = entry;

@@ -65,10 +65,11 @@ class NameTree {
   static Key KeyOf(std::string_view text);
   static size_t HashOf(const Key& key);
   // A hash table entry: a record number (0 = empty) and bits of its key's
-  // hash, which rule out most other keys without reading them.
+  // hash, which rule out most other keys without reading them. Four bytes,
+  // so that the whole table takes half the cache it would otherwise.
   struct Bucket {
-    int32_t record = 0;
-    uint32_t tag = 0;
+    uint16_t record = 0;
+    uint16_t tag = 0;
   };
   // The entry that holds the key's record, or the empty entry where it
   // belongs.
