@@ -268,7 +268,12 @@ size_t NameLengthWithoutTerm(NameField text) {
 bool CountyTermCutName(const NameField& before, const NameField& after) {
   // An unchanged text cut nothing; no need to take terms off it.
   if (before == after) return false;
-  return NameLengthWithoutTerm(after) < NameLengthWithoutTerm(before);
+  // Taking a term off only ever shortens a text, so what is left of
+  // `after` can only be shorter than `before` without its term when it is
+  // shorter than `before` as it stands; most additions stop here.
+  const size_t left = NameLengthWithoutTerm(after);
+  if (left >= TextBeforeNul(before).size()) return false;
+  return left < NameLengthWithoutTerm(before);
 }
 
 }  // namespace vortanelle

@@ -289,5 +289,30 @@ TEST(CountyTermCutNameTest, OnlyCutsOfTheNameItselfCount) {
   }
 }
 
+// The same judgement on pairs made by hand: only what is left of each
+// text without a term is compared, whatever the term was.
+TEST(CountyTermCutNameTest, ComparesWhatIsLeftWithoutTheTerm) {
+  struct Case {
+    const char* before;
+    const char* after;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"Polk", "Polk Co.", false},
+      {"Polk County", "Polk Co.", false},
+      {"Polk Par.", "Polk Co.", false},
+      {"Polk", "Pol Co.", true},
+      {"Polkton County", "Polkto Co.", true},
+      {"Polkton County", "Polkton Par.", false},
+      {"Polk", "Polk", false},
+      {"Polk Co.", "Polk", false},
+      {"Pol", "Po Co.", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CountyTermCutName(MakeNameField(c.before), MakeNameField(c.after)), c.cut)
+        << c.before << " -> " << c.after;
+  }
+}
+
 }  // namespace
 }  // namespace vortanelle
