@@ -285,9 +285,9 @@ TEST(RebuildTest, CorruptedNewFilesAreCaughtBeforeTheCommit) {
 }
 
 // The order a crash relies on, whatever runs meanwhile: the pending list
-// in place before any work file is made; every file the journal names
-// synced before the journal is made; the journal in place before any
-// database file is moved.
+// synced and in place before any work file is made; every file the
+// journal names synced before the journal is made; the journal synced and
+// in place before any database file is moved.
 TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   FaultFileSystem faults(f.fs);
@@ -309,6 +309,7 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
     return found - trail.begin();
   };
   const auto list_in_place = at("rename "s + kPendingDraftName);
+  EXPECT_LT(at("sync "s + kPendingDraftName), list_in_place);
   EXPECT_LT(list_in_place, at("sync the directory"));
   const auto journal_made = at("create "s + kJournalDraftName);
   for (const std::string made : {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName,
@@ -318,7 +319,8 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
     EXPECT_LT(at("sync " + made), journal_made);
   }
   const auto journal_in_place = at("rename "s + kJournalDraftName);
-  EXPECT_LT(journal_made, journal_in_place);
+  EXPECT_LT(journal_made, at("sync "s + kJournalDraftName));
+  EXPECT_LT(at("sync "s + kJournalDraftName), journal_in_place);
   EXPECT_LT(journal_in_place, at("rename NAME2.DAT"));
 }
 
