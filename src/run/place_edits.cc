@@ -102,8 +102,8 @@ PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,
       individual_(IndividualSlotRules(options)),
       marriage_(MarriageSlotRules(options)) {}
 
-Status PlaceEdits::Classify(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
-                            PlaceVerdict* verdict) const {
+Status PlaceEdits::ClassifyOnce(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
+                                PlaceVerdict* verdict) const {
   *verdict = PlaceVerdict::kNone;
   if (pointer <= 0) return Status::Ok();
   if (static_cast<size_t>(pointer) >= known.size()) known.resize(pointer + 1, 0);
@@ -114,10 +114,6 @@ Status PlaceEdits::Classify(int32_t pointer, PlaceMode mode, std::vector<uint8_t
   }
   *verdict = static_cast<PlaceVerdict>(known[pointer]);
   return Status::Ok();
-}
-
-Status PlaceEdits::CountyVerdict(int32_t pointer, PlaceVerdict* verdict) {
-  return Classify(pointer, PlaceMode::kCounty, county_verdicts_, verdict);
 }
 
 void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameField& name,
@@ -142,10 +138,7 @@ void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameFie
   }
 }
 
-Status PlaceEdits::MarkUsa(const SlotRules& rules, int k, int32_t old_pointer,
-                           const NameField& name) {
-  int place = rules.usaMark[k];
-  if (place == kNoPlace) return Status::Ok();
+Status PlaceEdits::MarkPlace(int place, int32_t old_pointer, const NameField& name) {
   if (options_.usaChoice == UsaChoice::kPut) {
     PlaceVerdict verdict = PlaceVerdict::kNone;
     VORTANELLE_RETURN_IF_ERROR(Classify(old_pointer, PlaceMode::kPlain, usa_verdicts_, &verdict));

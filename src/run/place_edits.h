@@ -83,6 +83,9 @@ class PlaceEdits {
   // (0 while not worked out) so that each old record is classified once.
   Status Classify(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
                   PlaceVerdict* verdict) const;
+  Status ClassifyOnce(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
+                      PlaceVerdict* verdict) const;
+  Status MarkPlace(int place, int32_t old_pointer, const NameField& name);
 
   const RunOptions& options_;
   const OldNameFile& old_names_;
@@ -96,6 +99,29 @@ class PlaceEdits {
   // The level-four text of each place marked for choice 6.
   std::array<std::string, 4> marked_texts_;
 };
+
+// Called for every edited slot, so the common answers, a slot that sets
+// no mark and a verdict already worked out, are given here without a call.
+inline Status PlaceEdits::MarkUsa(const SlotRules& rules, int k, int32_t old_pointer,
+                                  const NameField& name) {
+  const int place = rules.usaMark[k];
+  if (place == kNoPlace) return Status::Ok();
+  return MarkPlace(place, old_pointer, name);
+}
+
+inline Status PlaceEdits::Classify(int32_t pointer, PlaceMode mode,
+                                   std::vector<uint8_t>& known,
+                                   PlaceVerdict* verdict) const {
+  if (pointer > 0 && static_cast<size_t>(pointer) < known.size() && known[pointer] != 0) {
+    *verdict = static_cast<PlaceVerdict>(known[pointer]);
+    return Status::Ok();
+  }
+  return ClassifyOnce(pointer, mode, known, verdict);
+}
+
+inline Status PlaceEdits::CountyVerdict(int32_t pointer, PlaceVerdict* verdict) {
+  return Classify(pointer, PlaceMode::kCounty, county_verdicts_, verdict);
+}
 
 inline void PlaceEdits::ApplyUsaLevelFour(const SlotRules& rules, uint8_t* record,
                                           RecordRef where) {
