@@ -324,6 +324,35 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   EXPECT_LT(journal_in_place, at("rename NAME2.DAT"));
 }
 
+// A stop that comes at any point before the journal is begun, the long
+// wait for the new files' syncs included, ends the run with every file as
+// it was.
+TEST(RebuildTest, AStopAtAnyStepBeforeTheJournalChangesNothing) {
+  int journal_at = 0;
+  {
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    FaultFileSystem faults(f.fs);
+    faults.BeforeEach([&](int n) {
+      if (journal_at == 0 && faults.current_path().find(kJournalDraftName) != std::string::npos) {
+        journal_at = n;
+      }
+    });
+    ASSERT_TRUE(f.Run(&faults).ok());
+  }
+  ASSERT_GT(journal_at, 0);
+  for (int k = 1; k < journal_at; ++k) {
+    SCOPED_TRACE("a stop before operation " + std::to_string(k));
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    const Snapshot before = f.fs.Snapshot();
+    FaultFileSystem faults(f.fs);
+    faults.BeforeEach([&](int n) {
+      if (n == k) f.clock.Stop(15);
+    });
+    EXPECT_EQ(f.Run(&faults).code(), 128 + 15);
+    EXPECT_EQ(f.fs.Snapshot(), before);
+  }
+}
+
 TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509", "").ok());
