@@ -356,8 +356,13 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
     work_files_.Note(name);
     draft->name = name;
-    VORTANELLE_RETURN_IF_ERROR(
-        CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file));
+    Status status = CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file);
+    if (!status.ok() && !draft->file) {
+      // Not made: whatever took the name meanwhile is not the run's to remove.
+      work_files_.Forget(name);
+      draft->name.clear();
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
     SyncInBackground({draft});
     return Status::Ok();
   }

@@ -353,6 +353,26 @@ TEST(RebuildTest, AStopAtAnyStepBeforeTheJournalChangesNothing) {
   }
 }
 
+// An entry that another process puts in the way of a draft the run is
+// about to make is left where it is when the run gives up.
+TEST(RebuildTest, AnEntryPlantedInADraftsPlaceStays) {
+  for (const char* draft : {kChangesDraftName, kManifestDraftName}) {
+    SCOPED_TRACE(draft);
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    FaultFileSystem faults(f.fs);
+    const std::string path = std::string(kDir) + draft;
+    faults.BeforeEach([&](int) {
+      if (faults.current_operation() == FileOperation::kCreate && faults.current_path() == path &&
+          !f.fs.HasFile(path)) {
+        f.fs.SetFile(path, "planted");
+      }
+    });
+    EXPECT_EQ(f.Run(&faults).code(), EEXIST);
+    EXPECT_EQ(f.fs.FileBytes(path), "planted");
+    EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"), SampleNames());
+  }
+}
+
 TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509", "").ok());
