@@ -98,6 +98,10 @@ class Rebuild {
     if (status.ok()) status = CloseOldFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
+    // The last look before the journal: the wait for the syncs above is
+    // the longest of the run, and a stop during it must still leave every
+    // file as it was.
+    if (status.ok()) status = StopRequested(clock_);
     if (status.ok()) status = WriteJournal(fs_, plan, PrivateLikePath());
     if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
@@ -352,8 +356,13 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
     work_files_.Note(name);
     draft->name = name;
-    VORTANELLE_RETURN_IF_ERROR(
-        CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file));
+    Status status = CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file);
+    if (!status.ok() && !draft->file) {
+      // Not made: whatever took the name meanwhile is not the run's to remove.
+      work_files_.Forget(name);
+      draft->name.clear();
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
     SyncInBackground({draft});
     return Status::Ok();
   }

@@ -324,6 +324,55 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   EXPECT_LT(journal_in_place, at("rename NAME2.DAT"));
 }
 
+// A stop that comes at any point before the journal is begun, the long
+// wait for the new files' syncs included, ends the run with every file as
+// it was.
+TEST(RebuildTest, AStopAtAnyStepBeforeTheJournalChangesNothing) {
+  int journal_at = 0;
+  {
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    FaultFileSystem faults(f.fs);
+    faults.BeforeEach([&](int n) {
+      if (journal_at == 0 && faults.current_path().find(kJournalDraftName) != std::string::npos) {
+        journal_at = n;
+      }
+    });
+    ASSERT_TRUE(f.Run(&faults).ok());
+  }
+  ASSERT_GT(journal_at, 0);
+  for (int k = 1; k < journal_at; ++k) {
+    SCOPED_TRACE("a stop before operation " + std::to_string(k));
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    const Snapshot before = f.fs.Snapshot();
+    FaultFileSystem faults(f.fs);
+    faults.BeforeEach([&](int n) {
+      if (n == k) f.clock.Stop(15);
+    });
+    EXPECT_EQ(f.Run(&faults).code(), 128 + 15);
+    EXPECT_EQ(f.fs.Snapshot(), before);
+  }
+}
+
+// An entry that another process puts in the way of a draft the run is
+// about to make is left where it is when the run gives up.
+TEST(RebuildTest, AnEntryPlantedInADraftsPlaceStays) {
+  for (const char* draft : {kChangesDraftName, kManifestDraftName}) {
+    SCOPED_TRACE(draft);
+    Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
+    FaultFileSystem faults(f.fs);
+    const std::string path = std::string(kDir) + draft;
+    faults.BeforeEach([&](int) {
+      if (faults.current_operation() == FileOperation::kCreate && faults.current_path() == path &&
+          !f.fs.HasFile(path)) {
+        f.fs.SetFile(path, "planted");
+      }
+    });
+    EXPECT_EQ(f.Run(&faults).code(), EEXIST);
+    EXPECT_EQ(f.fs.FileBytes(path), "planted");
+    EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"), SampleNames());
+  }
+}
+
 TEST(RebuildTest, BackupFoldersOfOneSecondGetASuffix) {
   Fixture f(SampleNames(), SampleIndividuals(), SampleMarriages());
   ASSERT_TRUE(f.fs.MakeDirectory("/db/vortanelle-backup-20261222-021509", "").ok());

@@ -18,6 +18,8 @@ class TestClock : public RunClock {
   int64_t NowMillis() override { return now_ += 100; }
   std::tm LocalNow() override { return FixedTime(); }
   int StopSignal() override { return stop_signal_; }
+  // As a signal arriving now would.
+  void Stop(int signal_number) { stop_signal_ = signal_number; }
 
  private:
   int stop_signal_;
