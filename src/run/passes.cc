@@ -106,9 +106,8 @@ class Passes {
                      ProgressCounter& progress);
   template <class Record>
   Status HandleRecord(uint8_t* bytes, RecordRef where);
-  Status CarryEditedName(const SlotRules& rules, int k,
-                         const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-                         RecordRef where, int32_t* new_record);
+  Status CarryEditedName(const SlotRules& rules, int k, int32_t old_record,
+                         int32_t next_old_record, RecordRef where, int32_t* new_record);
   Status ReadNameError(int32_t old_record) const;
   Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
                   const EditedName** result);
@@ -206,22 +205,25 @@ Status Passes::HandleBlock(std::string& block, const std::string& file_name, uin
   return Status::Ok();
 }
 
+// The old pointer in slot k of a record of kind Kind, or 0 past the last
+// slot, where no name is held.
+template <class Kind>
+int32_t OldPointer(const uint8_t* bytes, int k) {
+  if (k > Kind::kSlots) return 0;
+  const int low = Kind::kOffsets[k - 1];
+  return WordFromBytes(bytes[low], bytes[low + 1]);
+}
+
 // The slots in ascending order; a classification made for one slot
 // reads a higher slot, which still points into the old name file.
 template <class Record>
 Status Passes::HandleRecord(uint8_t* bytes, RecordRef where) {
   using Kind = PassKind<Record>;
-  // Slot 0 is no slot, and the one after the last holds no name.
-  std::array<int32_t, kIndividualSlotCount + 2> old_pointers;
-  old_pointers[0] = old_pointers[Kind::kSlots + 1] = 0;
-  for (int k = 1; k <= Kind::kSlots; ++k) {
-    const int low = Kind::kOffsets[k - 1];
-    old_pointers[k] = WordFromBytes(bytes[low], bytes[low + 1]);
-  }
   const SlotRules& rules = Kind::Rules(s_.edits);
   for (int k = 1; k <= Kind::kSlots; ++k) {
-    // Slot k is still as read: only lower slots have been rewritten.
-    const int32_t old_record = old_pointers[k];
+    // Slot k and those above it are still as read: only lower slots have
+    // been rewritten.
+    const int32_t old_record = OldPointer<Kind>(bytes, k);
     if (old_record == 0) continue;
     int32_t new_record = rules.Unedited(k) ? s_.log.KeptNode(old_record) : 0;
     if (new_record != 0) {
@@ -232,7 +234,9 @@ Status Passes::HandleRecord(uint8_t* bytes, RecordRef where) {
       if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
       VORTANELLE_RETURN_IF_ERROR(
           rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
-                            : CarryEditedName(rules, k, old_pointers, where, &new_record));
+                            : CarryEditedName(rules, k, old_record,
+                                              OldPointer<Kind>(bytes, k + 1), where,
+                                              &new_record));
     }
     const int low = Kind::kOffsets[k - 1];
     PutSlotValue(bytes, new_record, low, low + 1);
@@ -241,15 +245,13 @@ Status Passes::HandleRecord(uint8_t* bytes, RecordRef where) {
   return Status::Ok();
 }
 
-Status Passes::CarryEditedName(const SlotRules& rules, int k,
-                               const std::array<int32_t, kIndividualSlotCount + 2>& old_pointers,
-                               RecordRef where, int32_t* new_record) {
-  const int32_t old_record = old_pointers[k];
+Status Passes::CarryEditedName(const SlotRules& rules, int k, int32_t old_record,
+                               int32_t next_old_record, RecordRef where, int32_t* new_record) {
   // A slot past the end fails on its own record before the next is read.
   if (!s_.oldNames.Holds(old_record)) return ReadNameError(old_record);
   PlaceVerdict verdict = PlaceVerdict::kNone;
   if (rules.county[k]) {
-    VORTANELLE_RETURN_IF_ERROR(s_.edits.CountyVerdict(old_pointers[k + 1], &verdict));
+    VORTANELLE_RETURN_IF_ERROR(s_.edits.CountyVerdict(next_old_record, &verdict));
   }
   const EditedName* edited = nullptr;
   VORTANELLE_RETURN_IF_ERROR(EditOnce(rules, k, old_record, verdict, &edited));
