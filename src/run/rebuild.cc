@@ -304,15 +304,18 @@ class Rebuild {
   // name file was written from; what comes back must be what went out.
   // The tree check reads only the image and the read-back only the
   // files: the two run side by side, and a fault of the tree is told
-  // first.
+  // first. The check stays on this thread, whose cache still holds the
+  // image it has just linked and written.
   Status VerifyNewFiles() {
-    std::future<Status> tree =
-        Meanwhile([this] { return CheckNameFile(tree_.bytes(), new_names_.name); });
-    std::string block;
-    Status status = ReadBack(new_names_, kNameNodeSize, &block);
-    if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
-    if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
-    Status checked = tree.get();
+    std::future<Status> read_back = Meanwhile([this] {
+      std::string block;
+      Status status = ReadBack(new_names_, kNameNodeSize, &block);
+      if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
+      if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
+      return status;
+    });
+    Status checked = CheckNameFile(tree_.bytes(), new_names_.name);
+    Status status = read_back.get();
     return checked.ok() ? status : checked;
   }
 
