@@ -42,7 +42,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "fuzz/fuzz_input.h"
 #include "paf/database_check.h"

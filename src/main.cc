@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "console/standard_streams.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"

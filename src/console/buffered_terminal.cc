@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 #include "console/line_editor.h"
 #include "console/piped_input.h"
 #include "console/screen_sequences.h"

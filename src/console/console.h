@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/status.h"
+#include "base/status.h"
 
 namespace vortanelle {
 

@@ -1,7 +1,7 @@
 #include "console/line_editor.h"
 
 #include "console/console.h"
-#include "console/utf8.h"
+#include "base/utf8.h"
 
 namespace vortanelle {
 namespace {

@@ -25,9 +25,6 @@ void InstallStopSignals();
 // The number of the first stop signal received, or 0 if none.
 int PendingStopSignal();
 
-// "SIGINT", "SIGTERM", "SIGHUP", or "signal N" for any other number.
-std::string StopSignalName(int signal_number);
-
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_CONSOLE_STOP_SIGNALS_H_

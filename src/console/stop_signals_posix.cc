@@ -9,16 +9,7 @@
 namespace vortanelle {
 namespace {
 
-struct StopSignal {
-  int number;
-  const char* name;
-};
-
-constexpr StopSignal kStopSignals[] = {
-    {SIGINT, "SIGINT"},
-    {SIGTERM, "SIGTERM"},
-    {SIGHUP, "SIGHUP"},
-};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t pending_signal = 0;
 
@@ -53,12 +44,12 @@ void InstallStopSignals() {
   action.sa_flags = 0;
   // A second stop signal waits for the handler of the first to return.
   sigemptyset(&action.sa_mask);
-  for (const StopSignal& stop : kStopSignals) {
-    sigaddset(&action.sa_mask, stop.number);
+  for (int number : kStopSignals) {
+    sigaddset(&action.sa_mask, number);
   }
-  for (const StopSignal& stop : kStopSignals) {
-    if (IsIgnored(stop.number)) continue;
-    sigaction(stop.number, &action, nullptr);
+  for (int number : kStopSignals) {
+    if (IsIgnored(number)) continue;
+    sigaction(number, &action, nullptr);
   }
   // Output into a closed pipe must fail as a write, not kill the process
   // with the terminal still in key mode.
@@ -66,12 +57,5 @@ void InstallStopSignals() {
 }
 
 int PendingStopSignal() { return pending_signal; }
-
-std::string StopSignalName(int signal_number) {
-  for (const StopSignal& stop : kStopSignals) {
-    if (stop.number == signal_number) return stop.name;
-  }
-  return "signal " + std::to_string(signal_number);
-}
 
 }  // namespace vortanelle

@@ -15,13 +15,12 @@ namespace {
 struct StopEvent {
   DWORD event;
   int number;
-  const char* name;
 };
 
 constexpr StopEvent kStopEvents[] = {
-    {CTRL_C_EVENT, 2, "SIGINT"},
-    {CTRL_BREAK_EVENT, 15, "SIGTERM"},
-    {CTRL_CLOSE_EVENT, 1, "SIGHUP"},
+    {CTRL_C_EVENT, 2},
+    {CTRL_BREAK_EVENT, 15},
+    {CTRL_CLOSE_EVENT, 1},
 };
 
 // The system ends the process soon after a close event's handler returns
@@ -65,12 +64,5 @@ void InstallStopSignals() {
 }
 
 int PendingStopSignal() { return pending_signal.load(); }
-
-std::string StopSignalName(int signal_number) {
-  for (const StopEvent& stop : kStopEvents) {
-    if (stop.number == signal_number) return stop.name;
-  }
-  return "signal " + std::to_string(signal_number);
-}
 
 }  // namespace vortanelle

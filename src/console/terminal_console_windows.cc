@@ -28,7 +28,7 @@
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
 #include "console/windows_console.h"
-#include "console/windows_support.h"
+#include "base/windows_support.h"
 
 namespace vortanelle {
 namespace {

@@ -1,6 +1,6 @@
 #include "console/text_wrap.h"
 
-#include "console/utf8.h"
+#include "base/utf8.h"
 
 namespace vortanelle {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "console/windows_support.h"
+#include "base/windows_support.h"
 
 namespace vortanelle {
 namespace {

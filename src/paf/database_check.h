@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/status.h"
+#include "base/status.h"
 #include "paf/code_page.h"
 
 namespace vortanelle {

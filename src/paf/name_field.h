@@ -12,7 +12,7 @@
 #include <string_view>
 
 // Names are upper-cased by the one rule of the whole program.
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace vortanelle {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/status.h"
+#include "base/status.h"
 #include "paf/name_field.h"
 
 namespace vortanelle {

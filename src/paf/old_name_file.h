@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/status.h"
+#include "base/status.h"
 #include "paf/name_field.h"
 #include "paf/name_tree.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_system.h"
-#include "console/status.h"
+#include "files/file_system.h"
+#include "base/status.h"
 #include "run/rebuild.h"
 #include "run/run_clock.h"
 #include "run/run_options.h"

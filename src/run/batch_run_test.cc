@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <set>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/commit.h"
 #include "run/program.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
 #include "run/run_platform.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "paf/code_page.h"
 
 namespace vortanelle {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "paf/name_tree.h"
 #include "run/commit.h"
 #include "support/paf_fixture.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace vortanelle {
 namespace {

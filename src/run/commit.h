@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "run/work_files.h"
 
 namespace vortanelle {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "run/checksum.h"
 #include "support/fault_file_system.h"
 #include "support/snapshot.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 #include "run/start_screens.h"
 
 namespace vortanelle {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "console/status.h"
+#include "base/status.h"
 #include "run/run_options.h"
 
 namespace vortanelle {

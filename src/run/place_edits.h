@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/status.h"
+#include "base/status.h"
 #include "paf/name_field.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
 #include "support/paf_fixture.h"

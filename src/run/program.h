@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "run/rebuild.h"
 #include "run/run_clock.h"
 #include "run/run_options.h"

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/commit.h"
 #include "support/fault_file_system.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "run/run_clock.h"
 #include "run/run_options.h"
 #include "run/run_settings.h"

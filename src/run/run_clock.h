@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "console/status.h"
+#include "base/status.h"
 
 namespace vortanelle {
 

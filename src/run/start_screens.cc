@@ -1,6 +1,6 @@
 #include "run/start_screens.h"
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 #include "run/data_path.h"
 
 namespace vortanelle {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <tuple>
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 #include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/data_path.h"

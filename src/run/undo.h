@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "run/run_clock.h"
 
 namespace vortanelle {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/rebuild.h"
 #include "support/fixed_time.h"

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <sstream>
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 #include "run/checksum.h"
 
 namespace vortanelle {

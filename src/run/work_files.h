@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "support/fault_file_system.h"
 
 namespace vortanelle {

@@ -7,7 +7,7 @@
 #include <regex>
 #include <set>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "console/virtual_console.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"

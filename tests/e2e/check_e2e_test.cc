@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "console/virtual_console.h"
 #include "run/check_database.h"
 #include "run/rebuild.h"

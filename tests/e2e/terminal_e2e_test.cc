@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "console/status.h"
+#include "base/status.h"
 #include "support/binary_run.h"
 #include "support/pty_session.h"
 #include "support/run_choices.h"

@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-#include "console/status.h"
+#include "base/status.h"
 #include "support/ansi_screen.h"
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"

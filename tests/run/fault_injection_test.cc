@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
 #include "run/commit.h"
 #include "run/program.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "console/status.h"
+#include "base/status.h"
 
 namespace vortanelle {
 

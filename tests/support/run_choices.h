@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "run/batch_run.h"
 #include "run/run_options.h"
 

@@ -1,6 +1,6 @@
 #include "support/test_directory.h"
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 
 namespace vortanelle {
 

@@ -1,4 +1,4 @@
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace vortanelle {
 

@@ -2,14 +2,14 @@
 // replacing the file changes nobody's right to read or write it: the owner
 // and group, the extended attributes (on Linux the ACL is one of them) and
 // the permission bits. Only for the POSIX build.
-#ifndef VORTANELLE_CONSOLE_FILE_RIGHTS_POSIX_H_
-#define VORTANELLE_CONSOLE_FILE_RIGHTS_POSIX_H_
+#ifndef VORTANELLE_FILES_FILE_RIGHTS_POSIX_H_
+#define VORTANELLE_FILES_FILE_RIGHTS_POSIX_H_
 
 #include <sys/stat.h>
 
 #include <string>
 
-#include "console/status.h"
+#include "base/status.h"
 
 namespace vortanelle {
 
@@ -56,4 +56,4 @@ Status KeepRightsOfDirectory(const LikeFile& like, int fd,
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_FILE_RIGHTS_POSIX_H_
+#endif  // VORTANELLE_FILES_FILE_RIGHTS_POSIX_H_

@@ -1,7 +1,7 @@
 // The lock of a data directory on the real file system: between
 // processes, after a crash, in a directory its user cannot read, and the
 // lock file kept where a file system locks no directory.
-#include "console/directory_lock_posix.h"
+#include "files/directory_lock_posix.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "support/as_user_posix.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "console/file_rights_posix.h"
+#include "files/file_rights_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 // Paths are plain strings joined by the caller (see data_path.h). Every
 // failure comes back as a Status whose code is the system's error number
 // and whose file is the path concerned.
-#ifndef VORTANELLE_CONSOLE_FILE_SYSTEM_H_
-#define VORTANELLE_CONSOLE_FILE_SYSTEM_H_
+#ifndef VORTANELLE_FILES_FILE_SYSTEM_H_
+#define VORTANELLE_FILES_FILE_SYSTEM_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/status.h"
+#include "base/status.h"
 
 namespace vortanelle {
 
@@ -155,4 +155,4 @@ Status WriteNewFile(FileSystem& fs, const std::string& path,
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_FILE_SYSTEM_H_
+#endif  // VORTANELLE_FILES_FILE_SYSTEM_H_

@@ -3,8 +3,8 @@
 // A failed Status carries the error code that the run reports and exits
 // with (the file system's error number, or one of the codes below), the
 // file it concerns and, where there is one, the record number.
-#ifndef VORTANELLE_CONSOLE_STATUS_H_
-#define VORTANELLE_CONSOLE_STATUS_H_
+#ifndef VORTANELLE_BASE_STATUS_H_
+#define VORTANELLE_BASE_STATUS_H_
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,9 @@ enum ErrorCode : int {
 // The code of a stop by signal N, and the N of such a code.
 constexpr int StopCodeOf(int signal_number) { return kStoppedBySignal + signal_number; }
 constexpr int StopSignalOf(int code) { return code - kStoppedBySignal; }
+
+// "SIGINT", "SIGTERM", "SIGHUP", or "signal N" for any other number.
+std::string StopSignalName(int signal_number);
 
 // True for the codes of a stop by signal.
 constexpr bool IsStopCode(int code) { return code > kStoppedBySignal && code < StopCodeOf(65); }
@@ -114,4 +117,4 @@ std::string ErrorCodeText(int code);
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_STATUS_H_
+#endif  // VORTANELLE_BASE_STATUS_H_

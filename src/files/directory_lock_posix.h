@@ -1,12 +1,12 @@
 // The lock that keeps a second run off a data directory: flock, which the
 // kernel drops when the holder ends in any way. Only for the POSIX build.
-#ifndef VORTANELLE_CONSOLE_DIRECTORY_LOCK_POSIX_H_
-#define VORTANELLE_CONSOLE_DIRECTORY_LOCK_POSIX_H_
+#ifndef VORTANELLE_FILES_DIRECTORY_LOCK_POSIX_H_
+#define VORTANELLE_FILES_DIRECTORY_LOCK_POSIX_H_
 
 #include <memory>
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 
@@ -31,4 +31,4 @@ Status LockFileIn(const std::string& directory, LockMode mode,
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_DIRECTORY_LOCK_POSIX_H_
+#endif  // VORTANELLE_FILES_DIRECTORY_LOCK_POSIX_H_

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "console/windows_support.h"
+#include "base/windows_support.h"
 
 namespace vortanelle {
 namespace {

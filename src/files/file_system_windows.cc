@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/file_system.h"
-#include "console/windows_support.h"
+#include "files/file_system.h"
+#include "base/windows_support.h"
 
 namespace vortanelle {
 namespace {

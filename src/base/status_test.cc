@@ -1,4 +1,4 @@
-#include "console/status.h"
+#include "base/status.h"
 
 #include <csignal>
 #include <utility>
@@ -45,6 +45,16 @@ TEST(StatusTest, StopCodesAreWhatAShellReports) {
   EXPECT_TRUE(IsStopCode(StopCodeOf(1)));
   EXPECT_TRUE(IsStopCode(StopCodeOf(64)));
   EXPECT_FALSE(IsStopCode(StopCodeOf(65)));
+}
+
+// The names must follow the platform's own numbers; the hang-up, which
+// Windows does not define, is 1 wherever it exists.
+TEST(StatusTest, StopSignalsAreNamedByTheirNumbers) {
+  EXPECT_EQ(StopSignalName(SIGINT), "SIGINT");
+  EXPECT_EQ(StopSignalName(SIGTERM), "SIGTERM");
+  EXPECT_EQ(StopSignalName(1), "SIGHUP");
+  EXPECT_EQ(StopSignalName(9), "signal 9");
+  EXPECT_EQ(Status::StoppedBy(1).Describe(), "Stopped by SIGHUP (exit status 129)");
 }
 
 TEST(StatusTest, SaidFailureIsDescribedByItsSentence) {

@@ -5,15 +5,15 @@
 // Besides files and directories it can hold symbolic links and other
 // entries (as a FIFO), which nothing follows or opens, so that tests can
 // plant them where the run expects its own files.
-#ifndef VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
-#define VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
+#ifndef VORTANELLE_FILES_MEMORY_FILE_SYSTEM_H_
+#define VORTANELLE_FILES_MEMORY_FILE_SYSTEM_H_
 
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 
@@ -88,4 +88,4 @@ class MemoryFileSystem : public FileSystem {
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_MEMORY_FILE_SYSTEM_H_
+#endif  // VORTANELLE_FILES_MEMORY_FILE_SYSTEM_H_

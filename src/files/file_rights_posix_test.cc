@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "support/as_user_posix.h"
 #include "support/entry_rights_posix.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 // FindEntry on a file system in memory: which stored name it gives for a
 // name asked in any case, and how it searches a directory it may not list.
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 #include "support/fault_file_system.h"
 
 namespace vortanelle {

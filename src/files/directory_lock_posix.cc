@@ -1,4 +1,4 @@
-#include "console/directory_lock_posix.h"
+#include "files/directory_lock_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

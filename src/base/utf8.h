@@ -1,7 +1,7 @@
 // What the screen code needs to know of UTF-8: which bytes continue a
 // character, so that a character counts as one column.
-#ifndef VORTANELLE_CONSOLE_UTF8_H_
-#define VORTANELLE_CONSOLE_UTF8_H_
+#ifndef VORTANELLE_BASE_UTF8_H_
+#define VORTANELLE_BASE_UTF8_H_
 
 #include <cstddef>
 #include <string_view>
@@ -21,4 +21,4 @@ constexpr size_t Utf8Columns(std::string_view text) {
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_UTF8_H_
+#endif  // VORTANELLE_BASE_UTF8_H_

@@ -2,13 +2,13 @@
 // the run reports for failed system calls, and the conversion between the
 // run's UTF-8 text and the system's UTF-16. Only for the Windows build
 // (windows_support_windows.cc).
-#ifndef VORTANELLE_CONSOLE_WINDOWS_SUPPORT_H_
-#define VORTANELLE_CONSOLE_WINDOWS_SUPPORT_H_
+#ifndef VORTANELLE_BASE_WINDOWS_SUPPORT_H_
+#define VORTANELLE_BASE_WINDOWS_SUPPORT_H_
 
 #include <string>
 #include <string_view>
 
-#include "console/status.h"
+#include "base/status.h"
 
 namespace vortanelle {
 
@@ -26,4 +26,4 @@ std::string Utf8FromWide(std::wstring_view text);
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_WINDOWS_SUPPORT_H_
+#endif  // VORTANELLE_BASE_WINDOWS_SUPPORT_H_

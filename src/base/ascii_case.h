@@ -1,8 +1,8 @@
 // Upper-casing as the name files and the dialogue know it: the letters a
 // to z become A to Z and every other byte is unchanged, whatever the
 // locale. Names, keys and file names are all compared this way.
-#ifndef VORTANELLE_CONSOLE_ASCII_CASE_H_
-#define VORTANELLE_CONSOLE_ASCII_CASE_H_
+#ifndef VORTANELLE_BASE_ASCII_CASE_H_
+#define VORTANELLE_BASE_ASCII_CASE_H_
 
 #include <concepts>
 #include <string>
@@ -23,4 +23,4 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace vortanelle
 
-#endif  // VORTANELLE_CONSOLE_ASCII_CASE_H_
+#endif  // VORTANELLE_BASE_ASCII_CASE_H_

@@ -1,9 +1,9 @@
-#include "console/file_system.h"
+#include "files/file_system.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "console/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace vortanelle {
 namespace {

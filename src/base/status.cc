@@ -1,10 +1,31 @@
-#include "console/status.h"
+#include "base/status.h"
 
 #include <cstring>
 
-#include "console/stop_signals.h"
-
 namespace vortanelle {
+namespace {
+
+struct StopName {
+  int number;
+  const char* name;
+};
+
+// The signals that stop a run have these numbers on every POSIX system,
+// and the Windows console notes its stop events under the same ones.
+constexpr StopName kStopNames[] = {
+    {1, "SIGHUP"},
+    {2, "SIGINT"},
+    {15, "SIGTERM"},
+};
+
+}  // namespace
+
+std::string StopSignalName(int signal_number) {
+  for (const StopName& stop : kStopNames) {
+    if (stop.number == signal_number) return stop.name;
+  }
+  return "signal " + std::to_string(signal_number);
+}
 
 std::string ErrorCodeText(int code) {
   switch (code) {

@@ -1,4 +1,4 @@
-#include "console/memory_file_system.h"
+#include "files/memory_file_system.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -16,7 +16,7 @@
 // must be the same one here as in every other file.
 #undef RemoveDirectory
 
-#include "console/windows_support.h"
+#include "base/windows_support.h"
 #else
 #include <unistd.h>
 #endif

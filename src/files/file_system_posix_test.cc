@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "console/file_system.h"
+#include "files/file_system.h"
 #include "support/as_user_posix.h"
 #include "support/temp_dir.h"
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/directory_lock_posix.h"
-#include "console/file_rights_posix.h"
-#include "console/file_system.h"
+#include "files/directory_lock_posix.h"
+#include "files/file_rights_posix.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 namespace {
