@@ -86,18 +86,43 @@ bool CutConditionHolds(CutCondition condition, const NameField& text, int p) {
   return false;
 }
 
-void ApplyDeletionStep(const DeletionStep& step, bool county,
+// True when the step cut the text.
+bool ApplyDeletionStep(const DeletionStep& step, bool county,
                        std::string_view upper, NameField& text) {
   const std::string_view pattern =
       county ? step.countyPattern : step.parishPattern;
   const int p = FindPattern(
       step.searched == SearchedText::kUpperCopy ? upper : text, pattern);
   // At least two characters must stand before the term's blank.
-  if (p <= 2) return;
-  if (!CutConditionHolds(step.condition, text, p)) return;
+  if (p <= 2) return false;
+  if (!CutConditionHolds(step.condition, text, p)) return false;
   const int after = p + static_cast<int>(pattern.size());
-  if (step.wordEnd && IsLetter(CharAt(text, after))) return;
+  if (step.wordEnd && IsLetter(CharAt(text, after))) return false;
   ClearPositions(text, p);
+  return true;
+}
+
+// What a step can still cut from the text before its first NUL, of
+// length `length`, starts with a blank and C or P inside it: the position
+// right after it holds, in the upper-case copy, the NUL the text had
+// there or the blank of a term already cut.
+bool MayShortenText(std::string_view upper, size_t length) {
+  return MayHoldTerm(upper.substr(0, length));
+}
+
+// The steps of DeleteCountyTerm. With `length_only`, only the length of
+// the text before its first NUL counts, so the steps stop as soon as no
+// later one can shorten it, and what stands after the NUL may differ.
+void CutTerm(NameField& text, bool county, bool length_only) {
+  // Made once: the cuts below do not change it.
+  const UpperCaseCopy upper(text);
+  if (!MayHoldTerm(upper.view())) return;
+  for (const DeletionStep& step : kDeletionSteps) {
+    if (ApplyDeletionStep(step, county, upper.view(), text) && length_only &&
+        !MayShortenText(upper.view(), TextBeforeNul(text).size())) {
+      return;
+    }
+  }
 }
 
 // ---- Addition ----
@@ -245,21 +270,15 @@ void DeleteCountyTerm(NameField& text, PlaceVerdict verdict) {
       verdict != PlaceVerdict::kLouisiana) {
     return;
   }
-  const bool county = verdict == PlaceVerdict::kUnitedStates;
-  // Made once: the cuts below do not change it.
-  const UpperCaseCopy upper(text);
-  if (!MayHoldTerm(upper.view())) return;
-  for (const DeletionStep& step : kDeletionSteps) {
-    ApplyDeletionStep(step, county, upper.view(), text);
-  }
+  CutTerm(text, verdict == PlaceVerdict::kUnitedStates, /*length_only=*/false);
 }
 
 namespace {
 
 // The text without any county or parish term.
 size_t NameLengthWithoutTerm(NameField text) {
-  DeleteCountyTerm(text, PlaceVerdict::kUnitedStates);
-  DeleteCountyTerm(text, PlaceVerdict::kLouisiana);
+  CutTerm(text, /*county=*/true, /*length_only=*/true);
+  CutTerm(text, /*county=*/false, /*length_only=*/true);
   return TextBeforeNul(text).size();
 }
 

@@ -314,5 +314,41 @@ TEST(CountyTermCutNameTest, ComparesWhatIsLeftWithoutTheTerm) {
   }
 }
 
+// The judgement must agree with taking every county and parish term off
+// both texts in full, also for texts with more than one term and with
+// old bytes after their NUL, which the steps still look at.
+TEST(CountyTermCutNameTest, AgreesWithTakingEveryTermOffInFull) {
+  using namespace std::string_view_literals;
+  const std::string_view texts[] = {
+      "Polk"sv,
+      "Polk Co."sv,
+      "Polk County"sv,
+      "Polk Co. Par."sv,
+      "Polk Par. Co."sv,
+      "Polk Co"sv,
+      "Polk CO, Iowa"sv,
+      "Pol Co.\0 Co. Par."sv,
+      "Polk\0 Co Cook"sv,
+      "Polk\0Co. Par."sv,
+      "Po Cox Par"sv,
+      "Cook Parish"sv,
+      "Ab Co Cook Co."sv,
+      "Coo Par\0 Coun"sv,
+  };
+  const auto without_terms = [](NameField text) {
+    DeleteCountyTerm(text, PlaceVerdict::kUnitedStates);
+    DeleteCountyTerm(text, PlaceVerdict::kLouisiana);
+    return TextBeforeNul(text).size();
+  };
+  for (std::string_view b : texts) {
+    for (std::string_view a : texts) {
+      const NameField before = MakeNameField(b);
+      const NameField after = MakeNameField(a);
+      const bool expected = before != after && without_terms(after) < without_terms(before);
+      EXPECT_EQ(CountyTermCutName(before, after), expected) << b << " -> " << a;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vortanelle
