@@ -213,8 +213,9 @@ TEST_F(FileRightsTest, CanKeepOwnerNamesTheOwner) {
     std::string owner;
     ASSERT_TRUE(fs_.CanKeepOwner(path, &can, &owner).ok());
     EXPECT_TRUE(can);  // as root
-    EXPECT_EQ(owner, c.owner);
-    EXPECT_EQ(RunAs(kStranger, [&] { return fs_.CanKeepOwner(path, &can, &owner).ok() && !can
+    EXPECT_EQ(owner, "");
+    EXPECT_EQ(RunAs(kStranger, [&] { return fs_.CanKeepOwner(path, &can, &owner).ok() && !can &&
+                                                owner == c.owner
                                                 ? 1 : 0; }), 1);
   }
 }

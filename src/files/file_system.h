@@ -120,8 +120,8 @@ class FileSystem {
                                std::unique_ptr<DirectoryLock>* lock) = 0;
   // Whether a file made by this process can be given the owner and group
   // of the file at `path`: as root, or as its owner when that is a member
-  // of its group (*owner names that owner for a message: the user name,
-  // or the number when it has none).
+  // of its group. When it cannot, *owner names that owner for a message:
+  // the user name, or the number when it has none; else it is empty.
   virtual Status CanKeepOwner(const std::string& path, bool* can,
                               std::string* owner) = 0;
   // Forces the directory's entries (renames, new and removed files) onto

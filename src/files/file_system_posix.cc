@@ -284,12 +284,14 @@ class PosixFileSystem : public FileSystem {
     return LockDirectoryOf(directory, mode, lock);
   }
 
-  // The owner's user name, or its number when it has none.
+  // The owner's user name, or its number when it has none. The name is
+  // looked up only for the message, when the owner cannot be kept: the
+  // lookup reads the user database each time.
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
     *can = MayGiveOwnerOf(st);
-    *owner = UserName(st.st_uid);
+    *owner = *can ? std::string() : UserName(st.st_uid);
     return Status::Ok();
   }
 
