@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 #include "paf/records.h"
 
@@ -105,37 +104,64 @@ Status NameTree::InsertName(std::string_view text, int32_t* record) {
   return Status::Ok();
 }
 
+namespace {
+
+// The sort key of each key, record numbers from `first` on; room is
+// made for every record a file can hold, so that names added later join
+// without a move.
+std::vector<NameTree::SortKey> SortKeysOf(std::span<const NameTree::Key> keys, int32_t first) {
+  std::vector<NameTree::SortKey> sort_keys;
+  sort_keys.reserve(kMaxNameRecord + 1);
+  int32_t record = first;
+  for (const NameTree::Key& key : keys) {
+    NameTree::SortKey k{0, 0, key[16], record++};
+    for (int i = 0; i < 8; ++i) k.high = k.high << 8 | key[i];
+    for (int i = 8; i < 16; ++i) k.low = k.low << 8 | key[i];
+    sort_keys.push_back(k);
+  }
+  return sort_keys;
+}
+
+}  // namespace
+
+std::vector<NameTree::SortKey> NameTree::SortedKeys(std::span<const Key> keys) {
+  std::vector<SortKey> sorted = SortKeysOf(keys, 1);
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
+// Kept only when it can be what SortedKeys gave for this tree: records 1
+// to its size.
+void NameTree::UseSorted(std::vector<SortKey> sorted) {
+  sorted_.clear();
+  if (sorted.size() >= static_cast<size_t>(record_count())) return;
+  sorted_ = std::move(sorted);
+}
+
 // Takes the nodes out of a list in sorted order from the last added to
 // the second; each one's neighbours in the list at that moment are its
 // predecessor and successor among the nodes added before it.
 void NameTree::LinkNodes() const {
   if (linked_) return;
   const int32_t count = record_count();
-  // The keys as two big-endian words and a last byte compare in the same
-  // order as byte by byte, and faster.
-  struct SortKey {
-    uint64_t high, low;
-    uint8_t last;
-    int32_t record;
-    bool operator<(const SortKey& o) const {
-      return std::tie(high, low, last) < std::tie(o.high, o.low, o.last);
-    }
-  };
-  std::vector<SortKey> keys(count - 1);
-  for (int32_t record = 1; record < count; ++record) {
-    const Key& key = keys_[record];
-    SortKey& k = keys[record - 1];
-    k = {0, 0, key[16], record};
-    for (int i = 0; i < 8; ++i) k.high = k.high << 8 | key[i];
-    for (int i = 8; i < 16; ++i) k.low = k.low << 8 | key[i];
+  // The names sorted before, and those added since merged in from the
+  // back, into the room left for them at the end.
+  std::vector<SortKey> keys = std::move(sorted_);
+  sorted_.clear();
+  const size_t presorted = keys.size();
+  std::vector<SortKey> added =
+      SortKeysOf(std::span(keys_).subspan(presorted + 1), static_cast<int32_t>(presorted) + 1);
+  std::sort(added.begin(), added.end());
+  if (presorted == 0) keys.swap(added);
+  keys.resize(count - 1);
+  auto head = keys.begin() + static_cast<std::ptrdiff_t>(presorted), out = keys.end();
+  for (auto tail = added.end(); tail != added.begin();) {
+    *--out = head != keys.begin() && tail[-1] < head[-1] ? *--head : *--tail;
   }
-  std::sort(keys.begin(), keys.end());
-  std::vector<int32_t> sorted(count - 1);
-  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = keys[i].record;
   std::vector<int32_t> before(count, 0), after(count, 0);
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    if (i > 0) before[sorted[i]] = sorted[i - 1];
-    if (i + 1 < sorted.size()) after[sorted[i]] = sorted[i + 1];
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) before[keys[i].record] = keys[i - 1].record;
+    if (i + 1 < keys.size()) after[keys[i].record] = keys[i + 1].record;
   }
   for (int32_t record = 1; record < count; ++record) {
     PutLink(bytes_, record, kNodeLeftLinkOffset, 0);

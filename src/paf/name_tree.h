@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,12 +57,32 @@ class NameTree {
   // of the first text that found the node.
   std::string_view StoredText(int32_t record) const;
 
+  // A name's key as the links order the nodes: two big-endian words and
+  // the last byte compare as the seventeen bytes do, and faster.
+  struct SortKey {
+    uint64_t high = 0, low = 0;
+    uint8_t last = 0;
+    int32_t record = 0;
+    bool operator<(const SortKey& o) const {
+      return high != o.high ? high < o.high : low != o.low ? low < o.low : last < o.last;
+    }
+  };
+  // A name as the tree compares it: the stored form, upper-cased.
+  using Key = std::array<uint8_t, kNameFieldLength>;
+  // The keys of records 1 on, as added so far. Adding names never moves
+  // or changes them (room for every record a file can hold is made at the
+  // start), so they may be sorted on another thread while more names go
+  // in; handed back by UseSorted, the sort leaves the links only the
+  // names added since to sort.
+  std::span<const Key> KeysSoFar() const { return {keys_.data() + 1, keys_.size() - 1}; }
+  static std::vector<SortKey> SortedKeys(std::span<const Key> keys);
+  void UseSorted(std::vector<SortKey> sorted);
+
   int32_t record_count() const { return static_cast<int32_t>(keys_.size()); }
   // The whole file, record 0 first, links included.
   const std::string& bytes() const;
 
  private:
-  using Key = std::array<uint8_t, kNameFieldLength>;
   static Key KeyOf(std::string_view text);
   static size_t HashOf(const Key& key);
   // A hash table entry: a record number (0 = empty) and bits of its key's
@@ -81,6 +102,8 @@ class NameTree {
   mutable bool linked_ = true;
   std::vector<Key> keys_;          // by record number; record 0 unused
   std::vector<Bucket> buckets_;
+  // Records 1 to sorted_.size() in key order, from UseSorted.
+  mutable std::vector<SortKey> sorted_;
 };
 
 }  // namespace vortanelle

@@ -137,6 +137,41 @@ TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
   }
 }
 
+// The names so far sorted apart, and more names added after them: the
+// links are those of the walk all the same, wherever the cut falls.
+TEST(NameTreeTest, NamesSortedApartGiveTheSameShape) {
+  std::mt19937 random(11);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    int length = 1 + random() % 18;
+    for (int j = 0; j < length; ++j) text += "AaBbMmNnZz .\x01\xE9"[random() % 15];
+    pool.push_back(text);
+  }
+  std::vector<std::string> sorted = pool;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
+  for (const auto& order : {pool, sorted, reversed}) {
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{150}, order.size() - 1, order.size()}) {
+      SCOPED_TRACE(cut);
+      NameTree tree(true);
+      WalkedTree walked(tree.bytes());
+      for (size_t i = 0; i < cut; ++i) {
+        ASSERT_EQ(Insert(tree, MakeNameField(order[i])), walked.Insert(MakeNameField(order[i])));
+      }
+      std::vector<NameTree::SortKey> keys = NameTree::SortedKeys(tree.KeysSoFar());
+      for (size_t i = cut; i < order.size(); ++i) {
+        ASSERT_EQ(Insert(tree, MakeNameField(order[i])), walked.Insert(MakeNameField(order[i])));
+      }
+      tree.UseSorted(std::move(keys));
+      EXPECT_EQ(tree.bytes(), walked.bytes());
+      // Used up by the links: a name added later is linked from a full sort.
+      ASSERT_EQ(Insert(tree, MakeNameField("LATECOMER")), walked.Insert(MakeNameField("LATECOMER")));
+      EXPECT_EQ(tree.bytes(), walked.bytes());
+    }
+  }
+}
+
 TEST(NameTreeTest, FullFileRefusesTheNextNameAndChangesNothing) {
   NameTree tree(false);
   int32_t record = 0;

@@ -6,6 +6,7 @@
 
 #include "paf/database_check.h"
 #include "paf/records.h"
+#include "run/meanwhile.h"
 
 namespace vortanelle {
 namespace {
@@ -126,11 +127,16 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));
+  // The names of the individuals are sorted for the links while the
+  // marriages are handled; the few the marriages add are sorted after.
+  auto sorted = Meanwhile([keys = s_.tree.KeysSoFar()] { return NameTree::SortedKeys(keys); });
   bool handle_marriages = marriages.size / kMarriageRecordSize >= 2;
   if (handle_marriages) {
     VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<MarriageRecord>::kPass));
   }
-  return RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages);
+  VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages));
+  s_.tree.UseSorted(sorted.get());
+  return Status::Ok();
 }
 
 // Copies the file block by block into its new file, rewriting the name

@@ -18,6 +18,7 @@
 #include "run/change_log.h"
 #include "run/checksum.h"
 #include "run/commit.h"
+#include "run/meanwhile.h"
 #include "run/passes.h"
 #include "run/place_edits.h"
 #include "run/run_platform.h"
@@ -41,14 +42,6 @@ constexpr PlacedLine kMarriageLines[] = {
     {25, 8, "Processing names in ", 1},
     {21, 9, "Marriage record MRIN # ", 1},
 };
-
-// Work for the processor alone, which touches nothing the caller does
-// until it takes the result: on a thread of its own where one can be had,
-// else when the result is taken.
-template <class Work>
-auto Meanwhile(Work work) {
-  return std::async(std::launch::async | std::launch::deferred, std::move(work));
-}
 
 class Rebuild {
  public:
