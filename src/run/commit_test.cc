@@ -360,6 +360,29 @@ TEST(CommitTest, ChecksumStreamEqualsTheChecksumOfTheWholeHoweverCut) {
   }
 }
 
+// Two streams taken side by side give what each gives alone, whatever
+// the lengths and whatever each held before.
+TEST(CommitTest, ChecksumStreamsSideBySideEqualEachAlone) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 53 + 1);
+  const struct {
+    size_t a_before, a, b_before, b;
+  } cases[] = {{0, 0, 0, 0},    {0, 64, 0, 64},  {0, 64, 0, 0},   {0, 0, 0, 40},
+               {0, 200, 0, 96}, {0, 97, 0, 203}, {3, 64, 0, 64},  {0, 64, 5, 64},
+               {8, 83, 16, 81}, {7, 100, 9, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a_before << " " << c.a << " " << c.b_before << " " << c.b);
+    const std::string_view all(bytes);
+    ChecksumStream a, b;
+    a.Add(all.substr(0, c.a_before));
+    b.Add(all.substr(1, c.b_before));
+    ChecksumStream::AddSideBySide(a, all.substr(c.a_before, c.a), b,
+                                  all.substr(1 + c.b_before, c.b));
+    EXPECT_EQ(a.Value(), Checksum(all.substr(0, c.a_before + c.a)));
+    EXPECT_EQ(b.Value(), Checksum(all.substr(1, c.b_before + c.b)));
+  }
+}
+
 // What a crash needs on the disk, in order: the folder's entries after
 // the moves into it, the directory's before the journal goes and after.
 TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {

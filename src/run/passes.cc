@@ -154,7 +154,9 @@ template <class Record>
 Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
                              ProgressCounter& progress) {
   constexpr size_t kSize = sizeof(Record{}.bytes);
-  std::string block;
+  // The digest of each block written is taken beside that of the next
+  // block read, and the last one's after the loop.
+  std::string block, written;
   for (uint64_t start = 0; start < source.size; start += kBlockRecords * kSize) {
     size_t want =
         static_cast<size_t>(std::min<uint64_t>(kBlockRecords * kSize, source.size - start));
@@ -164,7 +166,7 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
     if (got < want) {
       return Status::Error(kShortRead, source.name, {}, (start + got) / kSize);
     }
-    source.digest.Add(block);
+    ChecksumStream::AddSideBySide(source.digest, block, target.digest, written);
     if (handle) {
       VORTANELLE_RETURN_IF_ERROR(
           HandleBlock<Record>(block, source.name, start / kSize, progress));
@@ -173,11 +175,13 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
       VORTANELLE_RETURN_IF_ERROR(CheckRecordSlots(block, kSize, start / kSize,
                                                   s_.tree.record_count(), target.name));
     }
-    VORTANELLE_RETURN_IF_ERROR(target.Append(start, block));
+    VORTANELLE_RETURN_IF_ERROR(target.Write(start, block));
     // The disk takes the blocks while the rest is worked out, so the
     // sync at the end has little left to wait for.
     target.file->StartSync();
+    block.swap(written);
   }
+  target.digest.Add(written);
   return Status::Ok();
 }
 

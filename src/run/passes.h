@@ -48,6 +48,10 @@ struct NewFile {
 
   Status Append(uint64_t offset, std::string_view bytes) {
     digest.Add(bytes);
+    return Write(offset, bytes);
+  }
+  // Writes bytes whose digest the caller takes itself.
+  Status Write(uint64_t offset, std::string_view bytes) {
     size = std::max<uint64_t>(size, offset + bytes.size());
     return file->WriteAt(offset, bytes.data(), bytes.size());
   }
