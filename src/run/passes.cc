@@ -127,6 +127,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));
+  if (s_.syncWhenWritten) new_individuals.file->SyncInBackground();
   // The names of the individuals are sorted for the links while the
   // marriages are handled; the few the marriages add are sorted after.
   auto sorted = Meanwhile([keys = s_.tree.KeysSoFar()] { return NameTree::SortedKeys(keys); });
@@ -135,6 +136,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
     VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<MarriageRecord>::kPass));
   }
   VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages));
+  if (s_.syncWhenWritten) new_marriages.file->SyncInBackground();
   s_.tree.UseSorted(sorted.get());
   return Status::Ok();
 }

@@ -68,6 +68,9 @@ struct PassState {
   NameTree& tree;
   ChangeLog& log;
   std::vector<uint8_t>& used;
+  // Each new record file's sync is begun in the background as soon as
+  // its pass has written it (not for a dry run, which keeps none).
+  bool syncWhenWritten = false;
 };
 
 // The individual pass, then the marriage pass when the file holds a

@@ -67,7 +67,6 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
-    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
     if (status.ok()) status = WriteNameFile(report);
     if (status.ok()) SyncInBackground({&new_names_});
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
@@ -256,7 +255,8 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_},
+    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_,
+                                  /*syncWhenWritten=*/!settings_.dryRun},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
