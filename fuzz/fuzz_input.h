@@ -60,8 +60,7 @@ inline PlaceLevel FuzzLevelAnswer(uint8_t levels, int bit) {
 }
 
 // Cuts the input into its files; false when it is shorter than the header.
-inline bool UnpackFuzzInput(const uint8_t* data, size_t size,
-                            FuzzDatabase* db) {
+inline bool UnpackFuzzInput(const uint8_t* data, size_t size, FuzzDatabase* db) {
   if (size < kFuzzHeaderSize) return false;
   db->choices = data[0];
   db->levels = data[1];
@@ -83,8 +82,7 @@ inline bool UnpackFuzzInput(const uint8_t* data, size_t size,
 // The input that UnpackFuzzInput cuts into `db` again; the first two
 // files must be at most kFuzzMaxFileLength bytes long.
 inline std::string PackFuzzInput(const FuzzDatabase& db) {
-  std::string input = {static_cast<char>(db.choices),
-                       static_cast<char>(db.levels)};
+  std::string input = {static_cast<char>(db.choices), static_cast<char>(db.levels)};
   for (size_t length : {db.names.size(), db.individuals.size()}) {
     input.push_back(static_cast<char>(length & 0xFF));
     input.push_back(static_cast<char>((length >> 8) & 0xFF));

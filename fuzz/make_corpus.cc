@@ -36,10 +36,27 @@ constexpr uint8_t kSecondChoices = 0x2A;
 // Names 2 on: the texts a place level meets, in each spelling the editors
 // turn one into the other.
 std::string PlaceNames() {
-  return OldNameFile({"Smith", "John", "Cook", "Illinois", "USA", "Cook Co.",
-                      "IL", "Orleans", "Louisiana", "LA", "Orleans Par.",
-                      "New York", "NY", "Toronto", "Ontario", "Canada", "DC",
-                      "Massachusetts", "Suffolk County", "usa", "Chicago"});
+  return OldNameFile({"Smith",
+                      "John",
+                      "Cook",
+                      "Illinois",
+                      "USA",
+                      "Cook Co.",
+                      "IL",
+                      "Orleans",
+                      "Louisiana",
+                      "LA",
+                      "Orleans Par.",
+                      "New York",
+                      "NY",
+                      "Toronto",
+                      "Ontario",
+                      "Canada",
+                      "DC",
+                      "Massachusetts",
+                      "Suffolk County",
+                      "usa",
+                      "Chicago"});
 }
 
 // Counties in level 2, states in level 3: the level answers 0.
@@ -48,14 +65,34 @@ FuzzDatabase LevelTwoPlaces() {
   db.names = PlaceNames();
   db.individuals = Records({
       IndividualHeader(),
-      Individual({{1, 2}, {2, 3}, {6, 22}, {7, 4}, {8, 5}, {11, 7}, {12, 8},
-                  {13, 6}, {15, 9}, {16, 10}, {19, 12}, {20, 11}, {21, 21}}),
-      Individual({{1, 2}, {7, 20}, {8, 19}, {10, 15}, {12, 16}, {13, 17},
-                  {15, 13}, {16, 14}, {17, 6}, {20, 18}, {24, 3}}),
+      Individual({{1, 2},
+                  {2, 3},
+                  {6, 22},
+                  {7, 4},
+                  {8, 5},
+                  {11, 7},
+                  {12, 8},
+                  {13, 6},
+                  {15, 9},
+                  {16, 10},
+                  {19, 12},
+                  {20, 11},
+                  {21, 21}}),
+      Individual({{1, 2},
+                  {7, 20},
+                  {8, 19},
+                  {10, 15},
+                  {12, 16},
+                  {13, 17},
+                  {15, 13},
+                  {16, 14},
+                  {17, 6},
+                  {20, 18},
+                  {24, 3}}),
       Individual({{1, 4}, {7, 5}}, 'D'),
   });
-  db.marriages = Records({MarriageHeader(), Marriage({{2, 4}, {3, 5}, {5, 3}}),
-                          Marriage({{2, 9}, {3, 11}, {4, 6}})});
+  db.marriages = Records(
+      {MarriageHeader(), Marriage({{2, 4}, {3, 5}, {5, 3}}), Marriage({{2, 9}, {3, 11}, {4, 6}})});
   return db;
 }
 
@@ -65,8 +102,16 @@ FuzzDatabase LevelThreePlaces() {
   db.names = PlaceNames();
   db.individuals = Records({
       IndividualHeader(),
-      Individual({{1, 2}, {6, 22}, {8, 4}, {9, 5}, {12, 9}, {13, 10}, {16, 7},
-                  {17, 8}, {20, 18}, {21, 19}}),
+      Individual({{1, 2},
+                  {6, 22},
+                  {8, 4},
+                  {9, 5},
+                  {12, 9},
+                  {13, 10},
+                  {16, 7},
+                  {17, 8},
+                  {20, 18},
+                  {21, 19}}),
       Individual({{1, 3}, {6, 15}, {8, 16}, {9, 17}}, 'd'),
   });
   db.marriages = Records({MarriageHeader(), Marriage({{3, 4}, {4, 5}})});
@@ -97,8 +142,8 @@ FuzzDatabase PointerPastEnd() {
 FuzzDatabase PartialRecord() {
   FuzzDatabase db;
   db.names = OldNameFile({"Smith", "John"});
-  db.individuals = Records({IndividualHeader(), Individual({{1, 2}}),
-                            Individual({{1, 3}}).substr(0, 40)});
+  db.individuals =
+      Records({IndividualHeader(), Individual({{1, 2}}), Individual({{1, 3}}).substr(0, 40)});
   return db;
 }
 
@@ -106,8 +151,7 @@ constexpr Seed kSeeds[] = {
     {"places-level-2-add", kFirstChoices, 0x00, &LevelTwoPlaces},
     {"places-level-2-remove", kSecondChoices, 0x00, &LevelTwoPlaces},
     {"places-level-3-add", kFirstChoices, 0x3F, &LevelThreePlaces},
-    {"places-mixed-levels",
-     kFirstChoices | kFuzzLowerCaseNames | kFuzzWithAlpha, 0x0A,
+    {"places-mixed-levels", kFirstChoices | kFuzzLowerCaseNames | kFuzzWithAlpha, 0x0A,
      &LevelTwoPlaces},
     {"headers-only", 0x00, 0x00, &HeadersOnly},
     {"pointer-past-end", kFirstChoices, 0x00, &PointerPastEnd},
@@ -130,12 +174,9 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
   return false;
 }
 
-bool WriteSeed(const fs::path& out_dir, const std::string& name,
-               const FuzzDatabase& db) {
-  if (db.names.size() > kFuzzMaxFileLength ||
-      db.individuals.size() > kFuzzMaxFileLength) {
-    std::fprintf(stderr, "fuzz-corpus: %s is too large for a seed\n",
-                 name.c_str());
+bool WriteSeed(const fs::path& out_dir, const std::string& name, const FuzzDatabase& db) {
+  if (db.names.size() > kFuzzMaxFileLength || db.individuals.size() > kFuzzMaxFileLength) {
+    std::fprintf(stderr, "fuzz-corpus: %s is too large for a seed\n", name.c_str());
     return false;
   }
   return WriteFile(out_dir / name, PackFuzzInput(db));
@@ -145,14 +186,12 @@ bool WriteSeed(const fs::path& out_dir, const std::string& name,
 bool PackDirectory(const fs::path& out_dir, const std::string& argument) {
   size_t equals = argument.find('=');
   if (equals == std::string::npos) {
-    std::fprintf(stderr, "fuzz-corpus: expected NAME=DB_DIR, got %s\n",
-                 argument.c_str());
+    std::fprintf(stderr, "fuzz-corpus: expected NAME=DB_DIR, got %s\n", argument.c_str());
     return false;
   }
   fs::path dir = argument.substr(equals + 1);
   FuzzDatabase db;
-  if (!ReadFile(dir / "NAME2.DAT", &db.names) ||
-      !ReadFile(dir / "INDIV2.DAT", &db.individuals) ||
+  if (!ReadFile(dir / "NAME2.DAT", &db.names) || !ReadFile(dir / "INDIV2.DAT", &db.individuals) ||
       !ReadFile(dir / "MARR2.DAT", &db.marriages)) {
     std::fprintf(stderr, "fuzz-corpus: no database in %s\n", dir.c_str());
     return false;

@@ -42,8 +42,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "fuzz/fuzz_input.h"
 #include "paf/database_check.h"
 #include "paf/name_field.h"
@@ -68,13 +68,11 @@ constexpr UsaChoice kUsaChoices[] = {UsaChoice::kNone, UsaChoice::kPut, UsaChoic
 
 // Slots outside every place, and level one of each place: no edit and no
 // "USA" choice ever changes the name they point to.
-constexpr int kFixedIndividualSlots[] = {1,  2,  3,  4,  5,  6,
-                                         10, 14, 18, 22, 23, 24};
+constexpr int kFixedIndividualSlots[] = {1, 2, 3, 4, 5, 6, 10, 14, 18, 22, 23, 24};
 constexpr int kFixedMarriageSlots[] = {1, 5};
 
 [[noreturn]] void Fail(const char* what, const Status& status = Status::Ok()) {
-  std::fprintf(stderr, "rebuild-fuzzer: %s%s%s\n", what,
-               status.ok() ? "" : ": ",
+  std::fprintf(stderr, "rebuild-fuzzer: %s%s%s\n", what, status.ok() ? "" : ": ",
                status.ok() ? "" : status.Describe().c_str());
   std::abort();
 }
@@ -179,14 +177,13 @@ Record WithoutSlots(Record record) {
 
 // The text a name file node holds, in the form names are compared in.
 std::string NodeKey(const std::string& name_file, int32_t record) {
-  return UpperCased(
-      name_file.substr(record * kNameNodeSize + 2, kNameFieldLength));
+  return UpperCased(name_file.substr(record * kNameNodeSize + 2, kNameFieldLength));
 }
 
 // Slot k of the new record names the old record's text, but for case.
 template <class Record>
-void ExpectCarried(const Record& before, const Record& after, int k,
-                   const OldNameFile& old_names, const std::string& new_names) {
+void ExpectCarried(const Record& before, const Record& after, int k, const OldNameFile& old_names,
+                   const std::string& new_names) {
   int32_t old_value = GetNameSlot(k, before).value;
   int32_t new_value = GetNameSlot(k, after).value;
   if (old_value == 0) {
@@ -194,10 +191,8 @@ void ExpectCarried(const Record& before, const Record& after, int k,
     return;
   }
   NameField old_text;
-  ExpectOk(old_names.ReadName(old_value, &old_text),
-           "an old name read on success failed");
-  Expect(new_value > 0 &&
-             static_cast<size_t>(new_value) < new_names.size() / kNameNodeSize,
+  ExpectOk(old_names.ReadName(old_value, &old_text), "an old name read on success failed");
+  Expect(new_value > 0 && static_cast<size_t>(new_value) < new_names.size() / kNameNodeSize,
          "a slot names no record of the new name file");
   Expect(NodeKey(new_names, new_value) == UpperCased(StoredNameForm(old_text)),
          "a slot no edit touches names another text");
@@ -206,23 +201,20 @@ void ExpectCarried(const Record& before, const Record& after, int k,
 // The new record file against the old one: `handled` tells whether the
 // pass over it ran.
 template <class Record>
-void ExpectRecordsKept(const std::string& before, const std::string& after,
-                       bool handled, bool plain, const OldNameFile& old_names,
-                       const std::string& new_names) {
+void ExpectRecordsKept(const std::string& before, const std::string& after, bool handled,
+                       bool plain, const OldNameFile& old_names, const std::string& new_names) {
   constexpr size_t kSize = sizeof(Record{}.bytes);
   Expect(after.size() == before.size(), "a record file changed its size");
   if (!handled) {
     Expect(after == before, "a file without a pass was changed");
     return;
   }
-  Expect(after.compare(0, kSize, before, 0, kSize) == 0,
-         "record 0 was changed");
+  Expect(after.compare(0, kSize, before, 0, kSize) == 0, "record 0 was changed");
   for (size_t at = kSize; at + kSize <= before.size(); at += kSize) {
     Record old_record = RecordAt<Record>(before, at);
     Record new_record = RecordAt<Record>(after, at);
     if (IsDeleted(old_record)) {
-      Expect(new_record.bytes == old_record.bytes,
-             "a deleted record was changed");
+      Expect(new_record.bytes == old_record.bytes, "a deleted record was changed");
       continue;
     }
     Expect(WithoutSlots(new_record).bytes == WithoutSlots(old_record).bytes,
@@ -250,10 +242,9 @@ void ExpectCommittedLayout(const FuzzDatabase& db, const FileNames& names,
          "the report names no backup folder");
   const std::string dir(kDir);
   const std::string kept = dir + folder + "/";
-  std::map<std::string, std::string> backup = {
-      {kept + names.names, db.names},
-      {kept + names.individuals, db.individuals},
-      {kept + names.marriages, db.marriages}};
+  std::map<std::string, std::string> backup = {{kept + names.names, db.names},
+                                               {kept + names.individuals, db.individuals},
+                                               {kept + names.marriages, db.marriages}};
   if (db.choices & kFuzzWithAlpha) backup[kept + names.alpha] = kAlphaBytes;
   size_t new_files = 0;
   size_t old_files = 0;
@@ -277,9 +268,8 @@ void ExpectCommittedLayout(const FuzzDatabase& db, const FileNames& names,
          "the backup folder is not complete");
 }
 
-void ExpectSuccessHolds(const FuzzDatabase& db, const FileNames& names,
-                        const RunOptions& options, const RebuildReport& report,
-                        const MemoryFileSystem& fs) {
+void ExpectSuccessHolds(const FuzzDatabase& db, const FileNames& names, const RunOptions& options,
+                        const RebuildReport& report, const MemoryFileSystem& fs) {
   Expect(!report.swapFailed, "the commit did not finish");
   std::map<std::string, std::string> after = fs.Snapshot();
   ExpectCommittedLayout(db, names, report.backupFolder, after);
@@ -288,30 +278,26 @@ void ExpectSuccessHolds(const FuzzDatabase& db, const FileNames& names,
   const std::string& new_individuals = after[dir + names.individuals];
   const std::string& new_marriages = after[dir + names.marriages];
 
-  const int64_t old_count =
-      static_cast<int64_t>(db.names.size() / kNameNodeSize);
+  const int64_t old_count = static_cast<int64_t>(db.names.size() / kNameNodeSize);
   Expect(report.oldCount == old_count, "the old count is not the old file's");
   Expect(new_names.size() % kNameNodeSize == 0 &&
-             report.newCount ==
-                 static_cast<int64_t>(new_names.size() / kNameNodeSize),
+             report.newCount == static_cast<int64_t>(new_names.size() / kNameNodeSize),
          "the new count is not the new file's");
 
   ExpectOk(CheckNameFile(new_names, names.names), "the new name file");
   const auto count = static_cast<int32_t>(report.newCount);
-  ExpectOk(CheckRecordSlots(new_individuals, kIndividualRecordSize, 0, count,
-                            names.individuals),
+  ExpectOk(CheckRecordSlots(new_individuals, kIndividualRecordSize, 0, count, names.individuals),
            "the new individual file");
-  ExpectOk(CheckRecordSlots(new_marriages, kMarriageRecordSize, 0, count,
-                            names.marriages),
+  ExpectOk(CheckRecordSlots(new_marriages, kMarriageRecordSize, 0, count, names.marriages),
            "the new marriage file");
 
   const OldNameFile old_names(db.names, names.names, old_count);
   const bool plain = IsPlain(options);
-  ExpectRecordsKept<IndividualRecord>(db.individuals, new_individuals, true,
-                                      plain, old_names, new_names);
+  ExpectRecordsKept<IndividualRecord>(db.individuals, new_individuals, true, plain, old_names,
+                                      new_names);
   const bool marriage_pass = db.marriages.size() / kMarriageRecordSize >= 2;
-  ExpectRecordsKept<MarriageRecord>(db.marriages, new_marriages, marriage_pass,
-                                    plain, old_names, new_names);
+  ExpectRecordsKept<MarriageRecord>(db.marriages, new_marriages, marriage_pass, plain, old_names,
+                                    new_names);
 }
 
 // Failures that a database can cause; any other is the program's fault.
@@ -319,8 +305,7 @@ bool ExplainedByDatabase(const Status& status) {
   return status.code() == kShortRead || status.code() == kNameFileFull;
 }
 
-void RunOnce(const FuzzDatabase& db, const FileNames& names,
-             const RunOptions& options) {
+void RunOnce(const FuzzDatabase& db, const FileNames& names, const RunOptions& options) {
   MemoryFileSystem fs;
   fs.SetFile(kDir + names.names, db.names);
   fs.SetFile(kDir + names.individuals, db.individuals);

@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-#include "files/file_system.h"
 #include "console/standard_streams.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
+#include "files/file_system.h"
 #include "run/batch_run.h"
 #include "run/check_database.h"
 #include "run/command_line.h"
@@ -35,8 +35,8 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     std::unique_ptr<vortanelle::Console> console = vortanelle::MakeTerminalConsole();
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
-                 ? vortanelle::RunUndo(*console, fs, line.undo_directory,
-                                       vortanelle::SystemClock(), line.undo_folder)
+                 ? vortanelle::RunUndo(*console, fs, line.undo_directory, vortanelle::SystemClock(),
+                                       line.undo_folder)
                  : vortanelle::RunProgram(*console, fs, vortanelle::SystemClock(), line.settings,
                                           &report);
   }
@@ -54,8 +54,8 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
 // The rebuild without the dialogue needs no terminal.
 int RunBatch(const vortanelle::CommandLine& line) {
   vortanelle::InstallStopSignals();
-  return vortanelle::RunBatch(vortanelle::PlatformFileSystem(), line.batch_directory,
-                              line.options, line.settings, vortanelle::StandardBatchOutput(),
+  return vortanelle::RunBatch(vortanelle::PlatformFileSystem(), line.batch_directory, line.options,
+                              line.settings, vortanelle::StandardBatchOutput(),
                               vortanelle::SystemClock());
 }
 

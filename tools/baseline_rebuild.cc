@@ -45,9 +45,8 @@ constexpr int kIndividualSize = 92;
 constexpr int kMarriageSize = 28;
 
 // The low byte offset of each name slot, in slot order.
-constexpr int kIndividualSlots[] = {0,  2,  4,  6,  8,  15, 17, 19,
-                                    21, 27, 29, 31, 33, 39, 41, 43,
-                                    45, 51, 53, 55, 57, 62, 67, 72};
+constexpr int kIndividualSlots[] = {0,  2,  4,  6,  8,  15, 17, 19, 21, 27, 29, 31,
+                                    33, 39, 41, 43, 45, 51, 53, 55, 57, 62, 67, 72};
 constexpr int kMarriageSlots[] = {10, 12, 14, 16, 21};
 
 struct RecordKind {
@@ -56,8 +55,7 @@ struct RecordKind {
   int flagOffset;
   std::span<const int> slots;
 };
-constexpr RecordKind kIndividual = {"RIN", kIndividualSize, 10,
-                                    kIndividualSlots};
+constexpr RecordKind kIndividual = {"RIN", kIndividualSize, 10, kIndividualSlots};
 constexpr RecordKind kMarriage = {"MRIN", kMarriageSize, 27, kMarriageSlots};
 
 using Text = std::array<uint8_t, kTextLength>;
@@ -71,10 +69,8 @@ void RequestStop(int signal) { stop_signal = signal; }
 // defaults to the system's error, or a short transfer when there is none.
 [[noreturn]] void Fail(const std::string& what, const std::string& file,
                        const char* reason = nullptr) {
-  if (reason == nullptr)
-    reason = errno != 0 ? std::strerror(errno) : "short read or write";
-  std::cerr << "baseline-rebuild: " << what << " " << file << ": " << reason
-            << "\n";
+  if (reason == nullptr) reason = errno != 0 ? std::strerror(errno) : "short read or write";
+  std::cerr << "baseline-rebuild: " << what << " " << file << ": " << reason << "\n";
   std::exit(1);
 }
 
@@ -96,8 +92,7 @@ struct RecordFile {
 
   void Seek(int32_t record) const {
     errno = 0;
-    if (lseek(fd, static_cast<off_t>(record) * size, SEEK_SET) < 0)
-      Fail("cannot seek in", path);
+    if (lseek(fd, static_cast<off_t>(record) * size, SEEK_SET) < 0) Fail("cannot seek in", path);
   }
   void Read(int32_t record, uint8_t* bytes) const {
     Seek(record);
@@ -168,8 +163,8 @@ Text UpperCased(const uint8_t* text) {
 }
 
 // Writes the parent, already carrying its new link, then the new node.
-void LinkNewNode(const Run& run, const Text& stored, int32_t parent,
-                 const Node& parentNode, int32_t record) {
+void LinkNewNode(const Run& run, const Text& stored, int32_t parent, const Node& parentNode,
+                 int32_t record) {
   run.newNames.Write(parent, parentNode.data());
   Node fresh{};
   std::memcpy(fresh.data() + kTextOffset, stored.data(), kStoredLength);
@@ -216,11 +211,9 @@ void PresetNewNames(Run& run) {
 }
 
 // Says how far a stopped run got: the record it would have done next.
-[[noreturn]] void ReportStop(const RecordKind& kind, int32_t next,
-                             int32_t count) {
-  std::cerr << "baseline-rebuild: stopped by signal " << stop_signal
-            << " before " << kind.label << " " << next << " of " << count - 1
-            << "\n";
+[[noreturn]] void ReportStop(const RecordKind& kind, int32_t next, int32_t count) {
+  std::cerr << "baseline-rebuild: stopped by signal " << stop_signal << " before " << kind.label
+            << " " << next << " of " << count - 1 << "\n";
   std::exit(128 + stop_signal);
 }
 
@@ -255,8 +248,7 @@ void WriteTreeHeader(Run& run, int32_t count) {
 }
 
 void SwapNameFiles(const Run& run, const std::string& dir) {
-  for (const RecordFile* f :
-       {&run.oldNames, &run.individuals, &run.marriages, &run.newNames}) {
+  for (const RecordFile* f : {&run.oldNames, &run.individuals, &run.marriages, &run.newNames}) {
     CloseFile(f->fd, f->path);
   }
   if (unlink(run.oldNames.path.c_str()) != 0 ||
@@ -289,8 +281,7 @@ int main(int argc, char** argv) {
   run.oldNames = open_records("NAME2.DAT", kNodeSize, O_RDWR);
   run.individuals = open_records("INDIV2.DAT", kIndividual.size, O_RDWR);
   run.marriages = open_records("MARR2.DAT", kMarriage.size, O_RDWR);
-  run.newNames =
-      open_records("NAME2.TMP", kNodeSize, O_RDWR | O_CREAT | O_TRUNC);
+  run.newNames = open_records("NAME2.TMP", kNodeSize, O_RDWR | O_CREAT | O_TRUNC);
   PresetNewNames(run);
   RunPass(run, run.individuals, kIndividual);
   if (run.marriages.Count() >= 2) RunPass(run, run.marriages, kMarriage);

@@ -25,8 +25,7 @@ namespace {
 constexpr size_t kBlockBytes = 1 << 20;
 
 bool Fail(const std::string& what, const std::string& path) {
-  std::cerr << "durable-copy: " << what << " " << path << ": "
-            << std::strerror(errno) << "\n";
+  std::cerr << "durable-copy: " << what << " " << path << ": " << std::strerror(errno) << "\n";
   return false;
 }
 

@@ -29,14 +29,22 @@ std::string StopSignalName(int signal_number) {
 
 std::string ErrorCodeText(int code) {
   switch (code) {
-    case kShortRead: return "short read";
-    case kShortWrite: return "short write";
-    case kNameFileFull: return "more than 65535 name records needed";
-    case kInputEnded: return "input ended";
-    case kSelfCheck: return "the new files failed their check";
-    case kJournal: return "untrusted work file";
-    case kDirectoryBusy: return "directory in use";
-    case kChangedUnderneath: return "file changed during the run";
+    case kShortRead:
+      return "short read";
+    case kShortWrite:
+      return "short write";
+    case kNameFileFull:
+      return "more than 65535 name records needed";
+    case kInputEnded:
+      return "input ended";
+    case kSelfCheck:
+      return "the new files failed their check";
+    case kJournal:
+      return "untrusted work file";
+    case kDirectoryBusy:
+      return "directory in use";
+    case kChangedUnderneath:
+      return "file changed during the run";
     default:
       if (IsStopCode(code)) return "stopped by " + StopSignalName(StopSignalOf(code));
       return std::strerror(code);
@@ -47,11 +55,10 @@ std::string Status::Describe() const {
   if (failure_ && failure_->said) return failure_->detail;
   if (code_ == kUserQuit) return "Quit at the request for a larger terminal";
   if (IsStopCode(code_)) {
-    return "Stopped by " + StopSignalName(StopSignalOf(code_)) +
-           " (exit status " + std::to_string(code_) + ")";
+    return "Stopped by " + StopSignalName(StopSignalOf(code_)) + " (exit status " +
+           std::to_string(code_) + ")";
   }
-  std::string text = "Error " + std::to_string(code_) + " (" +
-                     ErrorCodeText(code_) + ")";
+  std::string text = "Error " + std::to_string(code_) + " (" + ErrorCodeText(code_) + ")";
   if (!file().empty()) text += " in " + file();
   if (record() >= 0) text += " at record " + std::to_string(record());
   if (!detail().empty()) text += ": " + detail();

@@ -17,13 +17,13 @@ enum ErrorCode : int {
   // larger terminal): no failure, the program ends with 0.
   kUserQuit = -1,
   kOk = 0,
-  kShortRead = 100,     // fewer bytes than a whole record
-  kShortWrite = 101,    // fewer bytes written than asked
-  kNameFileFull = 102,  // the new name file would pass 65,535 records
-  kInputEnded = 103,    // standard input ended while a key or line was awaited
-  kSelfCheck = 104,     // the built files failed their check before commit
-  kJournal = 105,       // a work file of VORTANELLE that cannot be trusted
-  kDirectoryBusy = 106, // another run holds the data directory
+  kShortRead = 100,          // fewer bytes than a whole record
+  kShortWrite = 101,         // fewer bytes written than asked
+  kNameFileFull = 102,       // the new name file would pass 65,535 records
+  kInputEnded = 103,         // standard input ended while a key or line was awaited
+  kSelfCheck = 104,          // the built files failed their check before commit
+  kJournal = 105,            // a work file of VORTANELLE that cannot be trusted
+  kDirectoryBusy = 106,      // another run holds the data directory
   kChangedUnderneath = 107,  // a database file changed during the run
   // A stop by signal N gives 128 + N, as a shell reports a process that
   // the signal ended.
@@ -57,12 +57,11 @@ class [[nodiscard]] Status {
   Status& operator=(Status&&) noexcept = default;
 
   static Status Ok() { return Status(); }
-  static Status Error(int code, std::string file, std::string detail = {},
-                      int64_t record = -1) {
+  static Status Error(int code, std::string file, std::string detail = {}, int64_t record = -1) {
     Status s;
     s.code_ = code;
-    s.failure_ = std::make_unique<Failure>(
-        Failure{std::move(file), std::move(detail), record, false});
+    s.failure_ =
+        std::make_unique<Failure>(Failure{std::move(file), std::move(detail), record, false});
     return s;
   }
 
@@ -81,9 +80,7 @@ class [[nodiscard]] Status {
   int64_t record() const { return failure_ ? failure_->record : -1; }
 
   // A stop by signal N, with the code that the process exits with.
-  static Status StoppedBy(int signal_number) {
-    return Error(StopCodeOf(signal_number), {});
-  }
+  static Status StoppedBy(int signal_number) { return Error(StopCodeOf(signal_number), {}); }
 
   // "Error 100 (short read) in INDIV2.DAT at record 7"; for a stop
   // "Stopped by SIGTERM (exit status 143)"; for kUserQuit "Quit at the

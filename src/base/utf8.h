@@ -8,9 +8,7 @@
 
 namespace vortanelle {
 
-constexpr bool IsUtf8Continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+constexpr bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The columns the text takes: one per character.
 constexpr size_t Utf8Columns(std::string_view text) {

@@ -130,7 +130,7 @@ class BufferedTerminal : public Console {
   Status EditLine(std::string* line);
 
   TerminalTraits traits_;
-  ScreenModel screen_;  // what the dialogue drew, to draw it again
+  ScreenModel screen_;          // what the dialogue drew, to draw it again
   bool request_shown_ = false;  // the request stands in for the screen
 };
 

@@ -131,8 +131,8 @@ TEST(BufferedTerminalTest, AsksForTheSizeWhereAPersonCanAnswer) {
     bool sized;
     TerminalSize size;
     std::string typed;
-    int code;         // of the read: 0 when a key was read
-    bool asked;       // the request was shown
+    int code;    // of the read: 0 when a key was read
+    bool asked;  // the request was shown
   };
   const Case cases[] = {
       {"80x25 is enough", true, {80, 25}, "x", 0, false},
@@ -155,8 +155,7 @@ TEST(BufferedTerminalTest, AsksForTheSizeWhereAPersonCanAnswer) {
       EXPECT_EQ(key, 'x');
     }
     const std::string& first = terminal.screens_at_input().front();
-    EXPECT_EQ(first.find("needs a terminal of at least") != std::string::npos, c.asked)
-        << first;
+    EXPECT_EQ(first.find("needs a terminal of at least") != std::string::npos, c.asked) << first;
     EXPECT_EQ(first.find("VORTANELLE\n") != std::string::npos, !c.asked) << first;
   }
 }
@@ -202,10 +201,14 @@ TEST(BufferedTerminalTest, EditsTheLineAndKeepsItOnTheScreen) {
     std::string shown;  // on the prompt's row when editing
   };
   const Case cases[] = {
-      {"edited", true, "  C:\\PXF\x1b[D\x7f" "A\x1b[F\x1b[15~  \r", "C:\\PAF",
-       "Path:   C:\\PAF"},
-      {"Home, Delete, Ctrl-U", true, "xx\x15" "D\x1b[H\x1b[3~C:\\db\r", "C:\\db",
-       "Path: C:\\db"},
+      {"edited", true,
+       "  C:\\PXF\x1b[D\x7f"
+       "A\x1b[F\x1b[15~  \r",
+       "C:\\PAF", "Path:   C:\\PAF"},
+      {"Home, Delete, Ctrl-U", true,
+       "xx\x15"
+       "D\x1b[H\x1b[3~C:\\db\r",
+       "C:\\db", "Path: C:\\db"},
       {"typed lines are taken byte for byte", false, "  a\x1b[Db \r\n", "  a\x1b[Db ", ""},
   };
   for (const Case& c : cases) {

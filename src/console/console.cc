@@ -4,8 +4,7 @@ namespace vortanelle {
 
 Status WriteRightAligned(Console& console, std::string_view text, int width) {
   if (width > 0 && text.size() < static_cast<size_t>(width)) {
-    VORTANELLE_RETURN_IF_ERROR(
-        console.Write(std::string(width - text.size(), ' ')));
+    VORTANELLE_RETURN_IF_ERROR(console.Write(std::string(width - text.size(), ' ')));
   }
   return console.Write(text);
 }

@@ -8,9 +8,7 @@ constexpr char kEsc = '\x1b';
 // cut off here so that the bytes held in hand stay bounded.
 constexpr size_t kMaxSequenceLength = 32;
 
-constexpr bool IsParameterOrIntermediate(unsigned char c) {
-  return c >= 0x20 && c <= 0x3F;
-}
+constexpr bool IsParameterOrIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x3F; }
 constexpr bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 constexpr bool IsPrintable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
@@ -51,12 +49,10 @@ constexpr struct {
   std::string_view sequence;
   EditKey key;
 } kEditSequences[] = {
-    {"\x1b[D", EditKey::kLeft},   {"\x1bOD", EditKey::kLeft},
-    {"\x1b[C", EditKey::kRight},  {"\x1bOC", EditKey::kRight},
-    {"\x1b[H", EditKey::kHome},   {"\x1bOH", EditKey::kHome},
-    {"\x1b[1~", EditKey::kHome},  {"\x1b[7~", EditKey::kHome},
-    {"\x1b[F", EditKey::kEnd},    {"\x1bOF", EditKey::kEnd},
-    {"\x1b[4~", EditKey::kEnd},   {"\x1b[8~", EditKey::kEnd},
+    {"\x1b[D", EditKey::kLeft},    {"\x1bOD", EditKey::kLeft},  {"\x1b[C", EditKey::kRight},
+    {"\x1bOC", EditKey::kRight},   {"\x1b[H", EditKey::kHome},  {"\x1bOH", EditKey::kHome},
+    {"\x1b[1~", EditKey::kHome},   {"\x1b[7~", EditKey::kHome}, {"\x1b[F", EditKey::kEnd},
+    {"\x1bOF", EditKey::kEnd},     {"\x1b[4~", EditKey::kEnd},  {"\x1b[8~", EditKey::kEnd},
     {"\x1b[3~", EditKey::kDelete},
 };
 
@@ -76,11 +72,14 @@ ScannedKey ScanKey(std::string_view bytes, bool input_paused) {
     return input_paused ? ScannedKey{kEscapeKey, 1} : ScannedKey{};
   }
   switch (bytes[1]) {
-    case '[': return ScanControlSequence(bytes, input_paused);
-    case 'O': return ScanShiftedSequence(bytes, input_paused);
+    case '[':
+      return ScanControlSequence(bytes, input_paused);
+    case 'O':
+      return ScanShiftedSequence(bytes, input_paused);
     // ESC before any other byte (Alt with a key, or Escape pressed twice):
     // the Escape key, then that byte as a key of its own.
-    default: return {kEscapeKey, 1};
+    default:
+      return {kEscapeKey, 1};
   }
 }
 

@@ -62,12 +62,10 @@ TEST(KeyDecoderTest, DecodesKeysOfBytesThatCameTogether) {
 // Without a pause a sequence is awaited to its end: every proper prefix
 // of a whole key asks for more bytes, and the whole key is taken at once.
 TEST(KeyDecoderTest, AwaitsTheRestOfASequenceUntilInputPauses) {
-  const std::string_view sequences[] = {"\x1b[A", "\x1b[15~", "\x1b[1;5C",
-                                        "\x1bOP", "\x1b[[E"};
+  const std::string_view sequences[] = {"\x1b[A", "\x1b[15~", "\x1b[1;5C", "\x1bOP", "\x1b[[E"};
   for (std::string_view sequence : sequences) {
     for (size_t n = 1; n < sequence.size(); ++n) {
-      SCOPED_TRACE(std::string(sequence.substr(1)) + " cut at " +
-                   std::to_string(n));
+      SCOPED_TRACE(std::string(sequence.substr(1)) + " cut at " + std::to_string(n));
       EXPECT_EQ(ScanKey(sequence.substr(0, n), false).length, 0u);
     }
     ScannedKey whole = ScanKey(sequence, false);

@@ -1,7 +1,7 @@
 #include "console/line_editor.h"
 
-#include "console/console.h"
 #include "base/utf8.h"
+#include "console/console.h"
 
 namespace vortanelle {
 namespace {
@@ -33,12 +33,23 @@ LineEditor::Outcome LineEditor::Take(const ScannedKey& key, std::string_view byt
   if (key.length > 1 || key.code == kNoCharacterKey) {
     pending_.clear();
     switch (EditKeyOf(bytes)) {
-      case EditKey::kLeft: MoveCursor(PreviousCharacter(cursor_), echo); break;
-      case EditKey::kRight: MoveCursor(NextCharacter(cursor_), echo); break;
-      case EditKey::kHome: MoveCursor(0, echo); break;
-      case EditKey::kEnd: MoveCursor(text_.size(), echo); break;
-      case EditKey::kDelete: Erase(cursor_, NextCharacter(cursor_), echo); break;
-      case EditKey::kNone: break;  // any other sequence enters nothing
+      case EditKey::kLeft:
+        MoveCursor(PreviousCharacter(cursor_), echo);
+        break;
+      case EditKey::kRight:
+        MoveCursor(NextCharacter(cursor_), echo);
+        break;
+      case EditKey::kHome:
+        MoveCursor(0, echo);
+        break;
+      case EditKey::kEnd:
+        MoveCursor(text_.size(), echo);
+        break;
+      case EditKey::kDelete:
+        Erase(cursor_, NextCharacter(cursor_), echo);
+        break;
+      case EditKey::kNone:
+        break;  // any other sequence enters nothing
     }
     return Outcome::kEditing;
   }

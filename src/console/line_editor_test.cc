@@ -62,7 +62,10 @@ const KeysCase kKeyCases[] = {
     {"function keys enter nothing", "/p\x1b[15~a\x1bOPf\r", "/paf"},
     {"modified arrows enter nothing", "/p\x1b[1;5Da\x1b[1;2Cf\r", "/paf"},
     {"a lone Escape enters nothing", "/pa\x1b", "/pa"},
-    {"Tab and other control keys enter nothing", "/p\ta\x01\x02\x06" "f\r", "/paf"},
+    {"Tab and other control keys enter nothing",
+     "/p\ta\x01\x02\x06"
+     "f\r",
+     "/paf"},
     {"blanks at both ends are removed", "   /home/my paf  \r", "/home/my paf"},
     {"blanks only give an empty line", "    \r", ""},
     {"UTF-8 is taken whole", "/home/Jos\xc3\xa9\r", "/home/Jos\xc3\xa9"},
@@ -89,7 +92,9 @@ TEST(LineEditorTest, KeepsAtMost255Bytes) {
 TEST(LineEditorTest, EndsOnEnterOrOnCtrlDInAnEmptyLine) {
   EXPECT_EQ(Type("ab\r").outcome, LineEditor::Outcome::kEntered);
   EXPECT_EQ(Type("\x04").outcome, LineEditor::Outcome::kInputEnded);
-  Edited ctrl_d_in_text = Type("ab\x04" "c\r");
+  Edited ctrl_d_in_text = Type(
+      "ab\x04"
+      "c\r");
   EXPECT_EQ(ctrl_d_in_text.outcome, LineEditor::Outcome::kEntered);
   EXPECT_EQ(ctrl_d_in_text.line, "abc");
 }
@@ -109,7 +114,10 @@ TEST(LineEditorTest, EchoShowsTheLineWhereItIs) {
       {"shortened", "/home/me/paffff\x7f\x7f\x7f", 48},
       {"cut with Ctrl-U", "xxxxxxxxxxxx\x1b[D\x1b[D\x15", 48},
       {"wrapping over two rows", long_path, 48},
-      {"wrapping, edited at the start", long_path + "\x1b[H\x1b[3~" "x", 48},
+      {"wrapping, edited at the start",
+       long_path + "\x1b[H\x1b[3~"
+                   "x",
+       48},
       {"filling the first row exactly", std::string(33, 'e') + "\x1b[Dz", 48},
   };
   for (const EchoCase& c : cases) {
@@ -134,7 +142,8 @@ TEST(LineEditorTest, EchoShowsTheLineWhereItIs) {
 TEST(LineEditorTest, RedrawShowsTheLineAtItsNewPlace) {
   LineEditor editor(48, 80);
   std::string echo;
-  for (char c : std::string("/paf")) editor.Take({static_cast<unsigned char>(c), 1}, {&c, 1}, &echo);
+  for (char c : std::string("/paf"))
+    editor.Take({static_cast<unsigned char>(c), 1}, {&c, 1}, &echo);
   editor.Take({0, 3}, "\x1b[D", &echo);
   AnsiScreen screen;
   screen.Feed("\x1b[7;11H");

@@ -47,8 +47,8 @@ class PlainConsole : public Console {
 
   std::unique_ptr<Console> inner_;
   ScreenModel model_;
-  int written_rows_ = 0;      // rows 1 to this one are out
-  int written_columns_ = 0;   // columns of the next row that are out
+  int written_rows_ = 0;     // rows 1 to this one are out
+  int written_columns_ = 0;  // columns of the next row that are out
   bool blank_pending_ = false;
   bool written_on_screen_ = false;
   bool written_ever_ = false;

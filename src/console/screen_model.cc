@@ -18,8 +18,7 @@ void ScreenModel::MoveTo(int column, int row) {
 void ScreenModel::Write(std::string_view text) {
   Row& row = rows_[row_ - 1];
   for (char c : text) {
-    if (IsUtf8Continuation(c) && column_ > 1 &&
-        static_cast<size_t>(column_ - 1) <= row.size()) {
+    if (IsUtf8Continuation(c) && column_ > 1 && static_cast<size_t>(column_ - 1) <= row.size()) {
       row[column_ - 2] += c;
       continue;
     }

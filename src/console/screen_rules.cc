@@ -14,13 +14,14 @@ bool LargeEnough(TerminalSize size) {
 }
 
 std::vector<std::string> SizeRequestLines(TerminalSize size) {
-  const std::string need =
-      "VORTANELLE needs a terminal of at least " + std::to_string(kScreenColumns) +
-      " columns and " + std::to_string(kScreenRows) + " rows (this one is " +
-      std::to_string(size.columns) + "x" + std::to_string(size.rows) + ").";
+  const std::string need = "VORTANELLE needs a terminal of at least " +
+                           std::to_string(kScreenColumns) + " columns and " +
+                           std::to_string(kScreenRows) + " rows (this one is " +
+                           std::to_string(size.columns) + "x" + std::to_string(size.rows) + ").";
   const size_t width = static_cast<size_t>(std::max(size.columns - 1, 20));
   std::vector<std::string> lines = WrapWords(need, width);
-  for (std::string& line : WrapWords("Make it larger and press Enter, or press Q to quit.", width)) {
+  for (std::string& line :
+       WrapWords("Make it larger and press Enter, or press Q to quit.", width)) {
     lines.push_back(std::move(line));
   }
   return lines;

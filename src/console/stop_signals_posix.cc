@@ -32,8 +32,7 @@ void OnStopSignal(int signal_number) {
 
 bool IsIgnored(int signal_number) {
   struct sigaction old = {};
-  return sigaction(signal_number, nullptr, &old) == 0 &&
-         old.sa_handler == SIG_IGN;
+  return sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
 }  // namespace

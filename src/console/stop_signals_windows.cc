@@ -58,8 +58,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 // Output into a closed pipe fails as a write of its own accord on Windows.
 void InstallStopSignals() {
   if (reading_thread != nullptr) return;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
-                  &reading_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &reading_thread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 

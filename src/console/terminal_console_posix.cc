@@ -89,8 +89,8 @@ struct termios LineModeOf(struct termios mode) {
 
 bool SameFile(int a, int b) {
   struct stat first = {}, second = {};
-  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 // Columns and rows of the terminal; 0 when it does not say.

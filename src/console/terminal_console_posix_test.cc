@@ -77,8 +77,8 @@ enum class Mode { kAny, kKeys, kLines };
 // the screen.
 struct Step {
   std::string wait_for;
-  std::string type;    // bytes typed
-  int signal = 0;      // or a signal sent to the child
+  std::string type;        // bytes typed
+  int signal = 0;          // or a signal sent to the child
   Mode mode = Mode::kAny;  // the terminal's mode the child waits in
 };
 
@@ -135,9 +135,8 @@ void TakeTerminal(const PseudoTerminal& terminal) {
 
 // The child runs the script. With `hang_after_error` it stays in its
 // clean-up after a failed read (writing "<H>") until a signal ends it.
-[[noreturn]] void RunChild(const PseudoTerminal& terminal,
-                           std::string_view script, bool hang_after_error,
-                           int results_fd) {
+[[noreturn]] void RunChild(const PseudoTerminal& terminal, std::string_view script,
+                           bool hang_after_error, int results_fd) {
   TakeTerminal(terminal);
   InstallStopSignals();
   std::unique_ptr<Console> console = MakeTerminalConsole();
@@ -158,8 +157,7 @@ void TakeTerminal(const PseudoTerminal& terminal) {
 // Starts the child with `typed_before` already typed, plays the steps and
 // waits for the child to end; a child that outlives the limit is killed.
 Outcome RunOnTerminal(std::string_view script, const std::vector<Step>& steps,
-                      std::string_view typed_before = "",
-                      bool hang_after_error = false) {
+                      std::string_view typed_before = "", bool hang_after_error = false) {
   Outcome outcome;
   PseudoTerminal terminal;
   int results[2];
@@ -203,8 +201,7 @@ Outcome RunOnTerminal(std::string_view script, const std::vector<Step>& steps,
         EXPECT_EQ(now.c_iflag & IXON, 0u) << step.wait_for;
         EXPECT_EQ(now.c_cc[VMIN], 1) << step.wait_for;
       } else if (step.mode == Mode::kLines) {
-        EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), ICANON | ECHO | ISIG)
-            << step.wait_for;
+        EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), ICANON | ECHO | ISIG) << step.wait_for;
       }
       WriteString(terminal.master(), step.type);
       if (step.signal != 0) ::kill(child, step.signal);
@@ -270,16 +267,15 @@ TEST(TerminalConsoleTest, KeepsKeysTypedAheadAndEchoesOnlyLines) {
 }
 
 TEST(TerminalConsoleTest, FunctionKeysGiveOneCodeAndEscapeAloneGives27) {
-  Outcome outcome = RunOnTerminal(
-      "KKKK", {{"<K>", "\x1b[15~7"}, {"<K><K>", "\x1b"}, {"<K>", "\x1bOP"}});
+  Outcome outcome =
+      RunOnTerminal("KKKK", {{"<K>", "\x1b[15~7"}, {"<K><K>", "\x1b"}, {"<K>", "\x1bOP"}});
   EXPECT_EQ(outcome.results, "K 0\nK 55\nK 27\nK 0\n");
   ExpectSameModes(outcome.after, outcome.before);
 }
 
 TEST(TerminalConsoleTest, LineKeepsItsFirst255Characters) {
   const std::string longer(300, 'a');
-  Outcome outcome = RunOnTerminal(
-      "LK", {{"<L>", longer + "\n", 0, Mode::kKeys}, {"<K>", "z"}});
+  Outcome outcome = RunOnTerminal("LK", {{"<L>", longer + "\n", 0, Mode::kKeys}, {"<K>", "z"}});
   EXPECT_EQ(outcome.results, "L " + std::string(255, 'a') + "\nK 122\n");
 }
 
@@ -353,7 +349,8 @@ TEST(TerminalConsoleTest, ResizeWithoutAReadIsAnsweredAtTheNextFlush) {
   // The signal of the change is there before the child reads its byte.
   SetSize(terminal.master(), 60, 20);
   WriteString(go[1], "g");
-  at = AwaitText(terminal.master(), &screen, "Make it larger and press Enter, or press Q to quit.", at);
+  at = AwaitText(terminal.master(), &screen, "Make it larger and press Enter, or press Q to quit.",
+                 at);
   ASSERT_NE(at, std::string::npos) << screen;
   EXPECT_NE(screen.find("(this one is 60x20)."), std::string::npos) << screen;
   SetSize(terminal.master(), 80, 25);
@@ -397,14 +394,12 @@ TEST(TerminalConsoleTest, StopSignalEndsTheWaitAndTheTerminalIsRestored) {
 // A second stop signal while the first is being dealt with ends the
 // process by that signal, and the terminal is restored all the same.
 TEST(TerminalConsoleTest, SecondStopSignalRestoresTheTerminalAndEnds) {
-  Outcome outcome = RunOnTerminal(
-      "K", {{"<K>", "", SIGTERM, Mode::kKeys}, {"<H>", "", SIGTERM}}, "",
-      /*hang_after_error=*/true);
+  Outcome outcome =
+      RunOnTerminal("K", {{"<K>", "", SIGTERM, Mode::kKeys}, {"<H>", "", SIGTERM}}, "",
+                    /*hang_after_error=*/true);
   EXPECT_EQ(outcome.results, "E 143 \n");
-  EXPECT_TRUE(WIFSIGNALED(outcome.wait_status) &&
-              WTERMSIG(outcome.wait_status) == SIGTERM);
-  EXPECT_TRUE(outcome.screen.ends_with(std::string("<H>") + kReset))
-      << outcome.screen;
+  EXPECT_TRUE(WIFSIGNALED(outcome.wait_status) && WTERMSIG(outcome.wait_status) == SIGTERM);
+  EXPECT_TRUE(outcome.screen.ends_with(std::string("<H>") + kReset)) << outcome.screen;
   ExpectSameModes(outcome.after, outcome.before);
 }
 

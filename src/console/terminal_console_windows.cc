@@ -19,6 +19,7 @@
 #include <deque>
 #include <string>
 
+#include "base/windows_support.h"
 #include "console/buffered_terminal.h"
 #include "console/key_decoder.h"
 #include "console/line_editor.h"
@@ -28,7 +29,6 @@
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
 #include "console/windows_console.h"
-#include "base/windows_support.h"
 
 namespace vortanelle {
 namespace {
@@ -48,10 +48,8 @@ constexpr DWORD kForeignInput =
     ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
 // Ctrl-C stays a stop request in both modes.
 constexpr DWORD kKeyInput = ENABLE_PROCESSED_INPUT;
-constexpr DWORD kLineInput =
-    ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
-constexpr DWORD kScreenOutput =
-    ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+constexpr DWORD kLineInput = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT;
+constexpr DWORD kScreenOutput = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
 
 // What RestoreTerminal needs, outside the console object so that the stop
 // handler's thread can reach it. Filled in before restore_needed is set.
@@ -84,9 +82,7 @@ int WriteAll(HANDLE handle, const char* data, size_t size) {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
-Status LastTerminalError() {
-  return TerminalError(ErrnoOfWindowsError(GetLastError()));
-}
+Status LastTerminalError() { return TerminalError(ErrnoOfWindowsError(GetLastError())); }
 
 // A read that failed or ended with nothing. A stop request ends a read
 // that blocks (see stop_signals_windows.cc), but its handler, on a thread
@@ -195,8 +191,7 @@ TerminalConsole::~TerminalConsole() {
 // the same bytes.
 void TerminalConsole::SetUpOutput() {
   saved.output = output_handle_;
-  saved.output_is_console =
-      GetConsoleMode(output_handle_, &saved.output_mode) != 0;
+  saved.output_is_console = GetConsoleMode(output_handle_, &saved.output_mode) != 0;
   if (!saved.output_is_console) return;
   saved.output_code_page = GetConsoleOutputCP();
   restore_needed = 1;
@@ -237,8 +232,7 @@ Status TerminalConsole::EnterMode(InputMode mode) {
   // Marked first, so that the stop handler restores even a half-made change.
   input_mode = mode;
   restore_needed = 1;
-  if (!SetConsoleMode(input_handle_,
-                      mode == kKeyMode ? key_mode_ : line_mode_)) {
+  if (!SetConsoleMode(input_handle_, mode == kKeyMode ? key_mode_ : line_mode_)) {
     input_mode = before;
     return LastTerminalError();
   }
@@ -263,15 +257,12 @@ TerminalSize TerminalConsole::TakeSize() {
 
 // A window made larger or smaller with its buffer unchanged sends no
 // event, so the size itself is compared.
-bool TerminalConsole::SizeChanged() {
-  return traits().sized && WindowSize() != taken_size_;
-}
+bool TerminalConsole::SizeChanged() { return traits().sized && WindowSize() != taken_size_; }
 
 // Waits until a read will not block for long, or a stop request came. A
 // console is waited on; a pipe is looked into; a file is always ready.
 Status TerminalConsole::WaitForInput() {
-  const bool pipe =
-      !console_input_ && GetFileType(input_handle_) == FILE_TYPE_PIPE;
+  const bool pipe = !console_input_ && GetFileType(input_handle_) == FILE_TYPE_PIPE;
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(StopStatus());
     if (console_input_) {
@@ -284,9 +275,7 @@ Status TerminalConsole::WaitForInput() {
     DWORD available = 0;
     // When the pipe cannot be looked into (ended, or of a kind that does
     // not tell), the read itself tells.
-    if (!pipe ||
-        !PeekNamedPipe(input_handle_, nullptr, 0, nullptr, &available,
-                       nullptr) ||
+    if (!pipe || !PeekNamedPipe(input_handle_, nullptr, 0, nullptr, &available, nullptr) ||
         available > 0) {
       return Status::Ok();
     }

@@ -22,8 +22,7 @@ constexpr DWORD kPipeBuffer = 1 << 16;
 
 void WriteAll(HANDLE handle, std::string_view bytes) {
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()),
-                        &written, nullptr));
+  ASSERT_TRUE(WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
   ASSERT_EQ(written, bytes.size());
 }
 
@@ -32,12 +31,9 @@ class PipedConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(CreatePipe(&input_read_, &input_write_, nullptr, kPipeBuffer));
-    ASSERT_TRUE(
-        CreatePipe(&output_read_, &output_write_, nullptr, kPipeBuffer));
-    input_fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(input_read_),
-                                _O_RDONLY | _O_BINARY);
-    output_fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(output_write_),
-                                 _O_WRONLY | _O_BINARY);
+    ASSERT_TRUE(CreatePipe(&output_read_, &output_write_, nullptr, kPipeBuffer));
+    input_fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(input_read_), _O_RDONLY | _O_BINARY);
+    output_fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(output_write_), _O_WRONLY | _O_BINARY);
     ASSERT_GE(input_fd_, 0);
     ASSERT_GE(output_fd_, 0);
   }
@@ -59,9 +55,7 @@ class PipedConsoleTest : public ::testing::Test {
   std::string Output() {
     std::string all;
     DWORD available = 0;
-    while (
-        PeekNamedPipe(output_read_, nullptr, 0, nullptr, &available, nullptr) &&
-        available > 0) {
+    while (PeekNamedPipe(output_read_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
       std::string block(available, '\0');
       DWORD got = 0;
       if (!ReadFile(output_read_, block.data(), available, &got, nullptr)) {
@@ -132,24 +126,21 @@ TEST_F(PipedConsoleTest, WriteFailureNamesTheTerminal) {
 TEST(FileInputConsoleTest, ReadsAFileToItsEnd) {
   TempDir dir;
   ASSERT_FALSE(dir.path().empty());
-  const std::wstring path =
-      std::wstring(dir.path().begin(), dir.path().end()) + L"\\input";
-  HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring path = std::wstring(dir.path().begin(), dir.path().end()) + L"\\input";
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   WriteAll(file, "\n\x10Z:\\db\r\n7");
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY);
   ASSERT_GE(fd, 0);
-  HANDLE sink = CreateFileW(L"NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE sink =
+      CreateFileW(L"NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   int sink_fd = _open_osfhandle(reinterpret_cast<intptr_t>(sink), _O_WRONLY);
   ASSERT_GE(sink_fd, 0);
   {
     std::unique_ptr<Console> console = MakeTerminalConsole(fd, sink_fd);
-    EXPECT_EQ(RunScript(*console, "LKLKK"),
-              "L \nK 16\nL Z:\\db\nK 55\nE 103 \n");
+    EXPECT_EQ(RunScript(*console, "LKLKK"), "L \nK 16\nL Z:\\db\nK 55\nE 103 \n");
   }
   _close(fd);
   _close(sink_fd);

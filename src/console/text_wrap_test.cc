@@ -26,7 +26,12 @@ TEST(TextWrapTest, BreaksBetweenWords) {
       {"/a/very/long/path/without/blanks", 10, {"/a/very/lo", "ng/path/wi", "thout/blan", "ks"}},
       {"in /a/very/long/path", 10, {"in", "/a/very/lo", "ng/path"}},
       {"", 10, {""}},
-      {"Jos\xc3\xa9 Mar\xc3\xad" "a", 5, {"Jos\xc3\xa9", "Mar\xc3\xad" "a"}},
+      {"Jos\xc3\xa9 Mar\xc3\xad"
+       "a",
+       5,
+       {"Jos\xc3\xa9",
+        "Mar\xc3\xad"
+        "a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -92,8 +92,7 @@ std::string VirtualConsole::ToString() const {
 }
 
 int VirtualConsole::moves_to(int column, int row) const {
-  return static_cast<int>(
-      std::count(moves_.begin(), moves_.end(), std::make_pair(column, row)));
+  return static_cast<int>(std::count(moves_.begin(), moves_.end(), std::make_pair(column, row)));
 }
 
 }  // namespace vortanelle

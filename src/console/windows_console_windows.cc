@@ -10,9 +10,8 @@ namespace {
 
 // Keys that only change others; they give no key of their own.
 constexpr WORD kModifierKeys[] = {
-    VK_SHIFT,  VK_CONTROL, VK_MENU,   VK_CAPITAL,  VK_NUMLOCK,
-    VK_SCROLL, VK_LSHIFT,  VK_RSHIFT, VK_LCONTROL, VK_RCONTROL,
-    VK_LMENU,  VK_RMENU,   VK_LWIN,   VK_RWIN,
+    VK_SHIFT,  VK_CONTROL,  VK_MENU,     VK_CAPITAL, VK_NUMLOCK, VK_SCROLL, VK_LSHIFT,
+    VK_RSHIFT, VK_LCONTROL, VK_RCONTROL, VK_LMENU,   VK_RMENU,   VK_LWIN,   VK_RWIN,
 };
 
 // The editing keys, as an xterm sends them (see EditKeyOf).
@@ -20,7 +19,7 @@ constexpr struct {
   WORD virtual_key;
   std::string_view sequence;
 } kEditKeys[] = {
-    {VK_LEFT, "\x1b[D"}, {VK_RIGHT, "\x1b[C"}, {VK_HOME, "\x1b[H"},
+    {VK_LEFT, "\x1b[D"}, {VK_RIGHT, "\x1b[C"},   {VK_HOME, "\x1b[H"},
     {VK_END, "\x1b[F"},  {VK_DELETE, "\x1b[3~"},
 };
 

@@ -13,8 +13,7 @@
 namespace vortanelle {
 namespace {
 
-KEY_EVENT_RECORD KeyEvent(WORD virtual_key, wchar_t character, BOOL down = TRUE,
-                          WORD repeats = 1) {
+KEY_EVENT_RECORD KeyEvent(WORD virtual_key, wchar_t character, BOOL down = TRUE, WORD repeats = 1) {
   KEY_EVENT_RECORD event = {};
   event.bKeyDown = down;
   event.wRepeatCount = repeats;
@@ -61,18 +60,22 @@ TEST(KeyEventReaderTest, GivesTheKeysAPosixTerminalWouldSend) {
       {"Backspace", {KeyEvent(VK_BACK, L'\b')}, "8:08 "},
       {"Ctrl-U", {KeyEvent('U', 0x15)}, "21:15 "},
       {"Escape", {KeyEvent(VK_ESCAPE, 0x1b)}, "27:1b "},
-      {"other keys give code 0", {PressKey(VK_F5), PressKey(VK_UP), PressKey(VK_INSERT)},
+      {"other keys give code 0",
+       {PressKey(VK_F5), PressKey(VK_UP), PressKey(VK_INSERT)},
        "0:00 0:00 0:00 "},
       {"a released key gives nothing", {KeyEvent('A', L'a', FALSE)}, ""},
       {"Shift, Ctrl and Alt alone give nothing",
-       {PressKey(VK_SHIFT), PressKey(VK_CONTROL), PressKey(VK_MENU), PressKey(VK_LWIN)}, ""},
+       {PressKey(VK_SHIFT), PressKey(VK_CONTROL), PressKey(VK_MENU), PressKey(VK_LWIN)},
+       ""},
       {"a key held down", {KeyEvent('X', L'x', TRUE, 3)}, "120:78 120:78 120:78 "},
       {"Left held down", {KeyEvent(VK_LEFT, 0, TRUE, 2)}, "0:1b5b44 0:1b5b44 "},
       {"a character beyond ASCII, a key per byte", {KeyEvent(0, L'\u00e9')}, "195:c3 169:a9 "},
       {"a pair of surrogates in two events",
-       {KeyEvent(0, 0xD83D), KeyEvent(0, 0xDE00)}, "240:f0 159:9f 152:98 128:80 "},
+       {KeyEvent(0, 0xD83D), KeyEvent(0, 0xDE00)},
+       "240:f0 159:9f 152:98 128:80 "},
       {"Alt and digits on the keypad, given as Alt is let go",
-       {KeyEvent(VK_NUMPAD1, 0), KeyEvent(VK_MENU, L'\u00fc', FALSE)}, "0:00 195:c3 188:bc "},
+       {KeyEvent(VK_NUMPAD1, 0), KeyEvent(VK_MENU, L'\u00fc', FALSE)},
+       "0:00 195:c3 188:bc "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,10 +126,10 @@ TEST(KeyEventReaderTest, KeysEditThePathAsOnPosix) {
   const Case cases[] = {
       {"typed straight", Typing(L"C:\\PAF") + kEnter, "C:\\PAF"},
       {"blanks at both ends go", Typing(L"  C:\\My PAF  ") + kEnter, "C:\\My PAF"},
-      {"Left and Backspace", Typing(L"C:\\PXAF") + kLeft + kLeft + kBackspace + kEnter,
-       "C:\\PAF"},
-      {"Home and End", Typing(L"PAF") + std::vector{PressKey(VK_HOME)} + Typing(L"D:\\") +
-                           std::vector{PressKey(VK_END)} + Typing(L"\\") + kEnter,
+      {"Left and Backspace", Typing(L"C:\\PXAF") + kLeft + kLeft + kBackspace + kEnter, "C:\\PAF"},
+      {"Home and End",
+       Typing(L"PAF") + std::vector{PressKey(VK_HOME)} + Typing(L"D:\\") +
+           std::vector{PressKey(VK_END)} + Typing(L"\\") + kEnter,
        "D:\\PAF\\"},
       {"Left and Delete", Typing(L"C:\\PAFx") + kLeft + std::vector{PressKey(VK_DELETE)} + kEnter,
        "C:\\PAF"},
@@ -138,7 +141,8 @@ TEST(KeyEventReaderTest, KeysEditThePathAsOnPosix) {
            Typing(L"\\db") + kEnter,
        "C:\\db"},
       {"characters beyond ASCII go in whole", Typing(L"C:\\Z\u00fcrich") + kEnter,
-       "C:\\Z\xc3\xbc" "rich"},
+       "C:\\Z\xc3\xbc"
+       "rich"},
       {"at most 255 characters", Typing(std::wstring(300, L'a')) + kEnter,
        std::string(kMaxLineLength, 'a')},
   };

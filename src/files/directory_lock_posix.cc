@@ -126,8 +126,8 @@ Status LockDirectoryOf(const std::string& directory, LockMode mode,
     int error = LockWithoutWaiting(fd, mode);
     if (error != 0) {
       ::close(fd);
-      bool refused = std::find(std::begin(kRefusals), std::end(kRefusals), error) !=
-                     std::end(kRefusals);
+      bool refused =
+          std::find(std::begin(kRefusals), std::end(kRefusals), error) != std::end(kRefusals);
       return refused ? LockFileIn(directory, mode, lock) : FailedLock(error, directory, directory);
     }
     held = std::make_unique<HeldLock>(fd, std::string());

@@ -136,12 +136,13 @@ TEST_F(DirectoryLockTest, ALockFileThatIsNoFileIsRefused) {
     int (*make)(const std::string& path, const std::string& target);
     int code;
   } cases[] = {
-      {"link", [](const std::string& p, const std::string& t) { return ::symlink(t.c_str(), p.c_str()); },
+      {"link",
+       [](const std::string& p, const std::string& t) { return ::symlink(t.c_str(), p.c_str()); },
        ELOOP},
       {"fifo", [](const std::string& p, const std::string&) { return ::mkfifo(p.c_str(), 0600); },
        EINVAL},
-      {"directory", [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0700); },
-       EISDIR},
+      {"directory",
+       [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0700); }, EISDIR},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,10 +168,11 @@ TEST_F(DirectoryLockTest, AStaleLockFileOfAnotherUserIsTakenOver) {
     ASSERT_TRUE(crashed.holds());
   }
   ASSERT_EQ(::chmod(LockFile().c_str(), 0644), 0);
-  EXPECT_EQ(RunAs(owner, [&] {
-              std::unique_ptr<DirectoryLock> lock;
-              return LockFileIn(dir_.path(), LockMode::kExclusive, &lock).code();
-            }),
+  EXPECT_EQ(RunAs(owner,
+                  [&] {
+                    std::unique_ptr<DirectoryLock> lock;
+                    return LockFileIn(dir_.path(), LockMode::kExclusive, &lock).code();
+                  }),
             0);
   EXPECT_EQ(Names(), std::vector<std::string>{});
 }
@@ -211,11 +213,13 @@ TEST_F(DirectoryLockTest, ADirectoryItsOwnerCannotReadIsLockedThroughTheLockFile
     ASSERT_TRUE(crashed.holds());
   }
   EXPECT_EQ(::lstat((data + "/" + kLockFileName).c_str(), &st), 0);
-  EXPECT_EQ(RunAs(owner, [&] {
+  EXPECT_EQ(
+      RunAs(owner,
+            [&] {
               std::unique_ptr<DirectoryLock> lock;
               return PlatformFileSystem().LockDirectory(data, LockMode::kExclusive, &lock).code();
             }),
-            0);
+      0);
   EXPECT_NE(::lstat((data + "/" + kLockFileName).c_str(), &st), 0);  // gone with its holder
 }
 
@@ -243,12 +247,13 @@ TEST_F(DirectoryLockTest, ADirectoryAnotherUserCannotReadIsNotLocked) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   const TestUser stranger{4612, 4612, {4612}};
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0733), 0);
-  EXPECT_EQ(RunAs(stranger, [&] {
-              std::unique_ptr<DirectoryLock> lock;
-              Status status = PlatformFileSystem().LockDirectory(dir_.path(), LockMode::kExclusive,
-                                                                 &lock);
-              return status.file() == dir_.path() ? status.code() : 0;
-            }),
+  EXPECT_EQ(RunAs(stranger,
+                  [&] {
+                    std::unique_ptr<DirectoryLock> lock;
+                    Status status = PlatformFileSystem().LockDirectory(dir_.path(),
+                                                                       LockMode::kExclusive, &lock);
+                    return status.file() == dir_.path() ? status.code() : 0;
+                  }),
             EACCES);
   EXPECT_EQ(Names(), std::vector<std::string>{});
 }

@@ -25,8 +25,8 @@ bool InGroup(gid_t gid) {
   if (count <= 0) return false;
   std::vector<gid_t> groups(static_cast<size_t>(count));
   count = ::getgroups(count, groups.data());
-  return count > 0 && std::find(groups.begin(), groups.begin() + count, gid) !=
-                          groups.begin() + count;
+  return count > 0 &&
+         std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
 }
 
 // fchown only where something differs: on file systems without owners
@@ -53,8 +53,7 @@ Status SetMode(int fd, mode_t mode, const std::string& path) {
 
 // The ACLs, the user's word on who else may use the file. One that the new
 // entry inherited from its directory and the original lacks is removed.
-constexpr const char* kAclAttributes[] = {"system.posix_acl_access",
-                                          "system.posix_acl_default"};
+constexpr const char* kAclAttributes[] = {"system.posix_acl_access", "system.posix_acl_default"};
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 // Labels that the system's security policy gives every new file by
@@ -64,8 +63,7 @@ constexpr const char* kPolicyPrefixes[] = {"security.", "trusted."};
 
 bool IsAcl(const std::string& name) {
   return std::find_if(std::begin(kAclAttributes), std::end(kAclAttributes),
-                      [&](const char* acl) { return name == acl; }) !=
-         std::end(kAclAttributes);
+                      [&](const char* acl) { return name == acl; }) != std::end(kAclAttributes);
 }
 
 bool MaySkip(const std::string& name, int error) {
@@ -111,11 +109,11 @@ Status AttributeNames(int fd, const std::string& path, std::vector<std::string>*
   return Status::Ok();
 }
 
-Status AttributeValue(int fd, const std::string& name, const std::string& path,
-                      std::string* value, bool* present) {
+Status AttributeValue(int fd, const std::string& name, const std::string& path, std::string* value,
+                      bool* present) {
   return ReadSized(
-      [fd, &name](char* out, size_t n) { return ::fgetxattr(fd, name.c_str(), out, n); },
-      value, present, path);
+      [fd, &name](char* out, size_t n) { return ::fgetxattr(fd, name.c_str(), out, n); }, value,
+      present, path);
 }
 
 // An ACL as the kernel stores it: a 4-byte version, then entries of 8
@@ -149,8 +147,7 @@ Status SetAttribute(int fd, const std::string& name, const std::string& value,
   bool present = false;
   VORTANELLE_RETURN_IF_ERROR(AttributeValue(fd, name, path, &now, &present));
   if (present && now == value) return Status::Ok();
-  if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ||
-      MaySkip(name, errno)) {
+  if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 || MaySkip(name, errno)) {
     return Status::Ok();
   }
   return Status::Error(errno, path, "setting " + name);
@@ -158,8 +155,7 @@ Status SetAttribute(int fd, const std::string& name, const std::string& value,
 
 // Every attribute of `like` onto the file; for a directory only the access
 // ACL, with search added where reading is allowed.
-Status CopyAttributes(const LikeFile& like, int fd, const std::string& path,
-                      bool directory) {
+Status CopyAttributes(const LikeFile& like, int fd, const std::string& path, bool directory) {
   std::vector<std::string> names;
   VORTANELLE_RETURN_IF_ERROR(AttributeNames(like.fd(), like.path(), &names));
   if (directory) {
@@ -182,9 +178,7 @@ Status CopyAttributes(const LikeFile& like, int fd, const std::string& path,
 
 // Other systems keep extended attributes and ACLs behind interfaces of
 // their own, which this build does not copy.
-Status CopyAttributes(const LikeFile&, int, const std::string&, bool) {
-  return Status::Ok();
-}
+Status CopyAttributes(const LikeFile&, int, const std::string&, bool) { return Status::Ok(); }
 
 #endif
 

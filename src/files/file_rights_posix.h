@@ -51,8 +51,7 @@ Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path);
 // wherever reading is allowed. Nothing else is carried over, and an ACL
 // inherited from the parent that `like` lacks is removed, so that the
 // directory is no more open than the file.
-Status KeepRightsOfDirectory(const LikeFile& like, int fd,
-                             const std::string& path);
+Status KeepRightsOfDirectory(const LikeFile& like, int fd, const std::string& path);
 
 }  // namespace vortanelle
 

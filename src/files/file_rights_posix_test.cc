@@ -113,7 +113,11 @@ const Setting kFileSettings[] = {
     {"set-group bit", 4601, kFamily, 02640, "", {}},
     {"a friend may write, the family only read", 4601, kFamily, 0640, "u:4603:rw", {}},
     {"the family by ACL alone", 4601, 4601, 0600, "g:4600:r", {}},
-    {"attributes", 4601, kFamily, 0640, "",
+    {"attributes",
+     4601,
+     kFamily,
+     0640,
+     "",
      {{"user.note", std::string("a\0b", 3)}, {"user.empty", ""}}},
 };
 
@@ -160,15 +164,19 @@ TEST_F(FileRightsTest, AsAnotherUserTheOwnerIsKeptOrNothingIsMade) {
     Setting like;
     int code;
   } cases[] = {
-      {"the owner, in the file's group", &kOwner, 0775,
-       {"", 4601, kFamily, 0660, "", {}}, 0},
-      {"the owner, with a friend's ACL", &kOwner, 0775,
-       {"", 4601, 4601, 0600, "u:4603:rw", {}}, 0},
-      {"the owner, outside the file's group", &kOwnerOutsideFamily, 0775,
-       {"", 4601, kFamily, 0660, "", {}}, EPERM},
+      {"the owner, in the file's group", &kOwner, 0775, {"", 4601, kFamily, 0660, "", {}}, 0},
+      {"the owner, with a friend's ACL", &kOwner, 0775, {"", 4601, 4601, 0600, "u:4603:rw", {}}, 0},
+      {"the owner, outside the file's group",
+       &kOwnerOutsideFamily,
+       0775,
+       {"", 4601, kFamily, 0660, "", {}},
+       EPERM},
       {"a member of the group", &kMember, 0775, {"", 4601, kFamily, 0660, "", {}}, EPERM},
-      {"a member in a sticky open directory", &kMember, 01777,
-       {"", 4601, kFamily, 0640, "", {}}, EPERM},
+      {"a member in a sticky open directory",
+       &kMember,
+       01777,
+       {"", 4601, kFamily, 0640, "", {}},
+       EPERM},
   };
   int number = 0;
   for (const auto& c : cases) {
@@ -179,11 +187,12 @@ TEST_F(FileRightsTest, AsAnotherUserTheOwnerIsKeptOrNothingIsMade) {
     if (!MakeLike(old_path, c.like)) continue;
     const bool expect_kept = c.code == 0;
     EXPECT_EQ(RunAs(*c.runner, [&] { return CreateLike(new_path, old_path); }), c.code);
-    EXPECT_EQ(RunAs(*c.runner, [&] {
-                bool can = false;
-                std::string owner;
-                return fs_.CanKeepOwner(old_path, &can, &owner).ok() && can ? 1 : 0;
-              }),
+    EXPECT_EQ(RunAs(*c.runner,
+                    [&] {
+                      bool can = false;
+                      std::string owner;
+                      return fs_.CanKeepOwner(old_path, &can, &owner).ok() && can ? 1 : 0;
+                    }),
               expect_kept ? 1 : 0);
     if (expect_kept) {
       EXPECT_EQ(StoredRightsOf(new_path), StoredRightsOf(old_path));
@@ -214,9 +223,13 @@ TEST_F(FileRightsTest, CanKeepOwnerNamesTheOwner) {
     ASSERT_TRUE(fs_.CanKeepOwner(path, &can, &owner).ok());
     EXPECT_TRUE(can);  // as root
     EXPECT_EQ(owner, "");
-    EXPECT_EQ(RunAs(kStranger, [&] { return fs_.CanKeepOwner(path, &can, &owner).ok() && !can &&
-                                                owner == c.owner
-                                                ? 1 : 0; }), 1);
+    EXPECT_EQ(RunAs(kStranger,
+                    [&] {
+                      return fs_.CanKeepOwner(path, &can, &owner).ok() && !can && owner == c.owner
+                                 ? 1
+                                 : 0;
+                    }),
+              1);
   }
 }
 

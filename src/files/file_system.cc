@@ -19,8 +19,8 @@ std::string LowerCase(std::string text) {
 
 // A directory that may be searched but not read (mode 0311): the name is
 // looked up as given, then in lower case, as PAF and DOS copies write it.
-Status FindByTrying(FileSystem& fs, const std::string& directory,
-                    const std::string& name, std::string* found) {
+Status FindByTrying(FileSystem& fs, const std::string& directory, const std::string& name,
+                    std::string* found) {
   for (const std::string& tried : {name, LowerCase(name)}) {
     EntryKind kind = EntryKind::kMissing;
     VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + tried, &kind));
@@ -34,8 +34,8 @@ Status FindByTrying(FileSystem& fs, const std::string& directory,
 
 }  // namespace
 
-Status FindEntry(FileSystem& fs, const std::string& directory,
-                 const std::string& name, std::string* found) {
+Status FindEntry(FileSystem& fs, const std::string& directory, const std::string& name,
+                 std::string* found) {
   found->clear();
   std::vector<std::string> names;
   Status listed = fs.List(directory, &names);
@@ -52,16 +52,14 @@ Status FindEntry(FileSystem& fs, const std::string& directory,
   return Status::Ok();
 }
 
-Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory,
-                            const std::string& name) {
+Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory, const std::string& name) {
   std::string found;
   VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, name, &found));
   if (found.empty()) return Status::Ok();
   return fs.Remove(directory + found);
 }
 
-Status ReadWholeFile(FileSystem& fs, const std::string& path,
-                     std::string* bytes) {
+Status ReadWholeFile(FileSystem& fs, const std::string& path, std::string* bytes) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.Open(path, OpenMode::kRead, &file));
   uint64_t size = 0;
@@ -78,8 +76,7 @@ Status ReadWholeFile(FileSystem& fs, const std::string& path,
   return file->Close();
 }
 
-Status WriteNewFile(FileSystem& fs, const std::string& path,
-                    const std::string& bytes, bool sync) {
+Status WriteNewFile(FileSystem& fs, const std::string& path, const std::string& bytes, bool sync) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(path, std::string(), &file));
   VORTANELLE_RETURN_IF_ERROR(file->WriteAt(0, bytes.data(), bytes.size()));

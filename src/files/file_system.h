@@ -33,8 +33,7 @@ class File {
   virtual ~File() = default;
   // Reads up to n bytes at offset; *got tells how many came (fewer only at
   // the end of the file).
-  virtual Status ReadAt(uint64_t offset, void* buffer, size_t n,
-                        size_t* got) = 0;
+  virtual Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) = 0;
   // Writes all n bytes at offset, or fails (kShortWrite when the system
   // took fewer, as on a full disk).
   virtual Status WriteAt(uint64_t offset, const void* buffer, size_t n) = 0;
@@ -82,8 +81,7 @@ class FileSystem {
   virtual ~FileSystem() = default;
   // Opens an existing regular file. A symbolic link is not followed
   // (ELOOP); a directory gives EISDIR, any other kind EINVAL.
-  virtual Status Open(const std::string& path, OpenMode mode,
-                      std::unique_ptr<File>* file) = 0;
+  virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // Creates a new, empty file for reading and writing. Fails when anything
   // exists at the path, a symbolic link included, so that nothing is
   // followed or truncated. The new file takes what the user set on
@@ -92,16 +90,14 @@ class FileSystem {
   // and its permission bits. Where the owner or group cannot be given
   // (EPERM), or `like_path` is a link (ELOOP) or no regular file (EINVAL),
   // nothing is made: a file of other rights would change who may use it.
-  virtual Status CreateExclusive(const std::string& path,
-                                 const std::string& like_path,
+  virtual Status CreateExclusive(const std::string& path, const std::string& like_path,
                                  std::unique_ptr<File>* file) = 0;
   // Removes a file (a symbolic link itself, never what it points to).
   virtual Status Remove(const std::string& path) = 0;
   // Renames, replacing an existing file at `to` in one step.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // The names of the entries of a directory, without "." and "..".
-  virtual Status List(const std::string& directory,
-                      std::vector<std::string>* names) = 0;
+  virtual Status List(const std::string& directory, std::vector<std::string>* names) = 0;
   // The kind of the entry itself; a link is not followed.
   virtual Status Kind(const std::string& path, EntryKind* kind) = 0;
   // The identity of the entry at `path`, without following a link.
@@ -110,8 +106,7 @@ class FileSystem {
   // owner and group, and the right to search where the file may be read);
   // with no such file, one that only its owner can enter. Fails, making
   // nothing, as CreateExclusive does.
-  virtual Status MakeDirectory(const std::string& path,
-                               const std::string& like_path) = 0;
+  virtual Status MakeDirectory(const std::string& path, const std::string& like_path) = 0;
   // Removes an empty directory.
   virtual Status RemoveDirectory(const std::string& path) = 0;
   // Takes the lock of a directory without waiting: fails with
@@ -122,8 +117,7 @@ class FileSystem {
   // of the file at `path`: as root, or as its owner when that is a member
   // of its group. When it cannot, *owner names that owner for a message:
   // the user name, or the number when it has none; else it is empty.
-  virtual Status CanKeepOwner(const std::string& path, bool* can,
-                              std::string* owner) = 0;
+  virtual Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) = 0;
   // Forces the directory's entries (renames, new and removed files) onto
   // the disk.
   virtual Status SyncDirectory(const std::string& directory) = 0;
@@ -137,21 +131,19 @@ FileSystem& PlatformFileSystem();
 // is none. Where several match, the one in `name`'s own case wins, then
 // the first in byte order. A directory that cannot be listed (no read
 // right) is searched for `name` as given and in lower case.
-Status FindEntry(FileSystem& fs, const std::string& directory,
-                 const std::string& name, std::string* found);
+Status FindEntry(FileSystem& fs, const std::string& directory, const std::string& name,
+                 std::string* found);
 
 // Removes the entry of `directory` that FindEntry finds for `name`, if
 // there is one.
-Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory,
-                            const std::string& name);
+Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory, const std::string& name);
 
 // Reads the whole file into *bytes in large blocks.
-Status ReadWholeFile(FileSystem& fs, const std::string& path,
-                     std::string* bytes);
+Status ReadWholeFile(FileSystem& fs, const std::string& path, std::string* bytes);
 // Creates the file exclusively, writes the bytes, syncs (unless told not
 // to) and closes it.
-Status WriteNewFile(FileSystem& fs, const std::string& path,
-                    const std::string& bytes, bool sync = true);
+Status WriteNewFile(FileSystem& fs, const std::string& path, const std::string& bytes,
+                    bool sync = true);
 
 }  // namespace vortanelle
 

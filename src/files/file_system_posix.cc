@@ -19,9 +19,7 @@
 namespace vortanelle {
 namespace {
 
-Status ErrnoStatus(const std::string& path) {
-  return Status::Error(errno, path);
-}
+Status ErrnoStatus(const std::string& path) { return Status::Error(errno, path); }
 
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity identity;
@@ -166,12 +164,10 @@ class PosixFile : public File {
 
 class PosixFileSystem : public FileSystem {
  public:
-  Status Open(const std::string& path, OpenMode mode,
-              std::unique_ptr<File>* file) override {
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     // O_NONBLOCK keeps a FIFO of that name from blocking the open; it
     // changes nothing for the regular files that pass the test below.
-    int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC |
-                O_NONBLOCK | O_NOFOLLOW;
+    int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) return ErrnoStatus(path);
     struct stat st;
@@ -221,8 +217,7 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
-  Status List(const std::string& directory,
-              std::vector<std::string>* names) override {
+  Status List(const std::string& directory, std::vector<std::string>* names) override {
     names->clear();
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return ErrnoStatus(directory);

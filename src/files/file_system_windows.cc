@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "files/file_system.h"
 #include "base/windows_support.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 namespace {
@@ -19,13 +19,11 @@ namespace {
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 // Attributes that a new file takes from the file it stands in for. Not
 // read-only: the new file is written before it replaces the old one.
-constexpr DWORD kCopiedAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 // Others may read, write, rename and remove a file while it is open, as on
 // POSIX; the run never has a file open while it renames or removes it.
-constexpr DWORD kShareAll =
-    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 OVERLAPPED AtOffset(uint64_t offset) {
   OVERLAPPED at = {};
@@ -96,8 +94,7 @@ class WindowsLock : public DirectoryLock {
 
 class WindowsFile : public File {
  public:
-  WindowsFile(HANDLE handle, std::string path)
-      : handle_(handle), path_(std::move(path)) {}
+  WindowsFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   ~WindowsFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -169,18 +166,15 @@ class WindowsFile : public File {
 
 class WindowsFileSystem : public FileSystem {
  public:
-  Status Open(const std::string& path, OpenMode mode,
-              std::unique_ptr<File>* file) override {
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     const std::wstring wide = WideFromUtf8(path);
     // A directory cannot be opened as a file at all; say why.
     DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       return Status::Error(EISDIR, path);
     }
     // A link is never followed, as on POSIX.
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       return Status::Error(ELOOP, path);
     }
     // Opened as itself, and looked at again from the handle: a link put
@@ -195,8 +189,8 @@ class WindowsFileSystem : public FileSystem {
       return Status::Error(EINVAL, path);
     }
     BY_HANDLE_FILE_INFORMATION info;
-    Status status = GetFileInformationByHandle(handle, &info) ? Status::Ok()
-                                                               : LastWindowsError(path);
+    Status status =
+        GetFileInformationByHandle(handle, &info) ? Status::Ok() : LastWindowsError(path);
     if (status.ok() && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       status = Status::Error(ELOOP, path);
     }
@@ -220,9 +214,8 @@ class WindowsFileSystem : public FileSystem {
       }
     }
     HANDLE handle =
-        CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                    kShareAll, nullptr, CREATE_NEW,
-                    attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                    CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
     *file = std::make_unique<WindowsFile>(handle, path);
     return Status::Ok();
@@ -243,8 +236,7 @@ class WindowsFileSystem : public FileSystem {
     return Status::Ok();
   }
 
-  Status List(const std::string& directory,
-              std::vector<std::string>* names) override {
+  Status List(const std::string& directory, std::vector<std::string>* names) override {
     names->clear();
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW(ListPattern(directory).c_str(), &entry);
@@ -284,10 +276,8 @@ class WindowsFileSystem : public FileSystem {
 
   // The entry itself: a reparse point is opened as such, not followed.
   Status Identify(const std::string& path, FileIdentity* identity) override {
-    HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                nullptr);
+    HANDLE handle = CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
     Status status = IdentifyHandle(handle, path, identity);
     CloseHandle(handle);
@@ -324,8 +314,7 @@ class WindowsFileSystem : public FileSystem {
     DWORD access = exclusive ? GENERIC_READ | GENERIC_WRITE | DELETE : GENERIC_READ;
     DWORD share = exclusive ? 0 : FILE_SHARE_READ;
     DWORD flags = kLockFileFlags | (exclusive ? FILE_FLAG_DELETE_ON_CLOSE : 0);
-    HANDLE handle =
-        CreateFileW(file.c_str(), access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
+    HANDLE handle = CreateFileW(file.c_str(), access, share, nullptr, OPEN_ALWAYS, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_SHARING_VIOLATION) {
         return Status::Error(kDirectoryBusy, directory);

@@ -32,8 +32,7 @@ std::string ParentOf(const std::string& path) {
 
 class MemoryFile : public File {
  public:
-  MemoryFile(std::shared_ptr<MemoryFileSystem::FileData> data, bool writable,
-             std::string path)
+  MemoryFile(std::shared_ptr<MemoryFileSystem::FileData> data, bool writable, std::string path)
       : data_(std::move(data)), writable_(writable), path_(std::move(path)) {}
 
   Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
@@ -82,8 +81,8 @@ struct MemoryFileSystem::LockState {
 // Shares the table with the file system, so that it may go first.
 class MemoryFileSystem::HeldLock : public DirectoryLock {
  public:
-  HeldLock(std::shared_ptr<std::map<std::string, LockState>> locks,
-           std::string directory, LockMode mode)
+  HeldLock(std::shared_ptr<std::map<std::string, LockState>> locks, std::string directory,
+           LockMode mode)
       : locks_(std::move(locks)), directory_(std::move(directory)), mode_(mode) {}
   ~HeldLock() override {
     LockState& state = (*locks_)[directory_];
@@ -112,8 +111,7 @@ bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
 }
 
 bool MemoryFileSystem::EntryExists(const std::string& path) const {
-  return files_.count(path) || DirectoryExists(path) || links_.count(path) ||
-         others_.count(path);
+  return files_.count(path) || DirectoryExists(path) || links_.count(path) || others_.count(path);
 }
 
 MemoryFileSystem::Data MemoryFileSystem::NewData(std::string bytes) {
@@ -192,8 +190,7 @@ Status MemoryFileSystem::Rename(const std::string& from_as_given, const std::str
   return Status::Error(ENOENT, from);
 }
 
-Status MemoryFileSystem::List(const std::string& directory,
-                              std::vector<std::string>* names) {
+Status MemoryFileSystem::List(const std::string& directory, std::vector<std::string>* names) {
   names->clear();
   std::string dir = WithoutTrailingSlash(directory);
   if (!DirectoryExists(dir)) return Status::Error(ENOENT, directory);
@@ -211,16 +208,15 @@ Status MemoryFileSystem::List(const std::string& directory,
 
 Status MemoryFileSystem::Kind(const std::string& path_as_given, EntryKind* kind) {
   const std::string path = Canonical(path_as_given);
-  *kind = files_.count(path)       ? EntryKind::kFile
-          : DirectoryExists(path)  ? EntryKind::kDirectory
-          : links_.count(path)     ? EntryKind::kLink
-          : others_.count(path)    ? EntryKind::kOther
-                                   : EntryKind::kMissing;
+  *kind = files_.count(path)      ? EntryKind::kFile
+          : DirectoryExists(path) ? EntryKind::kDirectory
+          : links_.count(path)    ? EntryKind::kLink
+          : others_.count(path)   ? EntryKind::kOther
+                                  : EntryKind::kMissing;
   return Status::Ok();
 }
 
-Status MemoryFileSystem::Identify(const std::string& path_as_given,
-                                  FileIdentity* identity) {
+Status MemoryFileSystem::Identify(const std::string& path_as_given, FileIdentity* identity) {
   const std::string path = Canonical(path_as_given);
   auto it = files_.find(path);
   if (it == files_.end()) {
@@ -231,8 +227,7 @@ Status MemoryFileSystem::Identify(const std::string& path_as_given,
   return Status::Ok();
 }
 
-Status MemoryFileSystem::MakeDirectory(const std::string& path,
-                                       const std::string& /*like_path*/) {
+Status MemoryFileSystem::MakeDirectory(const std::string& path, const std::string& /*like_path*/) {
   std::string dir = WithoutTrailingSlash(path);
   if (EntryExists(dir)) return Status::Error(EEXIST, path);
   if (!DirectoryExists(ParentOf(dir))) return Status::Error(ENOENT, path);

@@ -34,9 +34,7 @@ class PlatformFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
 
-  std::string PathOf(const std::string& name) const {
-    return dir_.path() + kSeparator + name;
-  }
+  std::string PathOf(const std::string& name) const { return dir_.path() + kSeparator + name; }
 
   void MakeFile(const std::string& name, const std::string& bytes) {
     ASSERT_TRUE(WriteNewFile(fs_, PathOf(name), bytes).ok()) << name;
@@ -166,21 +164,16 @@ TEST_F(PlatformFileSystemTest, FailuresGiveTheErrorNumberAndThePath) {
     int code;
     std::string file;
   } cases[] = {
-      {"open missing", fs_.Open(missing, OpenMode::kRead, &file), ENOENT,
-       missing},
-      {"open in a missing directory",
-       fs_.Open(in_missing_dir, OpenMode::kReadWrite, &file), ENOENT,
+      {"open missing", fs_.Open(missing, OpenMode::kRead, &file), ENOENT, missing},
+      {"open in a missing directory", fs_.Open(in_missing_dir, OpenMode::kReadWrite, &file), ENOENT,
        in_missing_dir},
-      {"open a directory", fs_.Open(PathOf("sub"), OpenMode::kRead, &file),
-       EISDIR, PathOf("sub")},
-      {"create in a missing directory",
-       fs_.CreateExclusive(in_missing_dir, "", &file), ENOENT, in_missing_dir},
+      {"open a directory", fs_.Open(PathOf("sub"), OpenMode::kRead, &file), EISDIR, PathOf("sub")},
+      {"create in a missing directory", fs_.CreateExclusive(in_missing_dir, "", &file), ENOENT,
+       in_missing_dir},
       {"remove missing", fs_.Remove(missing), ENOENT, missing},
       {"rename missing", fs_.Rename(missing, PathOf("b.dat")), ENOENT, missing},
-      {"list missing", fs_.List(PathOf("nowhere"), &names), ENOENT,
-       PathOf("nowhere")},
-      {"make an existing directory", fs_.MakeDirectory(PathOf("sub"), ""), EEXIST,
-       PathOf("sub")},
+      {"list missing", fs_.List(PathOf("nowhere"), &names), ENOENT, PathOf("nowhere")},
+      {"make an existing directory", fs_.MakeDirectory(PathOf("sub"), ""), EEXIST, PathOf("sub")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,8 +202,7 @@ TEST_F(PlatformFileSystemTest, ListsNamesAsStoredAndTellsKinds) {
   MakeFile("marr2.dat", "");
   MakeFile(accented, "u");
   ASSERT_TRUE(fs_.MakeDirectory(PathOf("backup"), "").ok());
-  const std::vector<std::string> expected = {"INDIV2.DAT", "backup",
-                                             "marr2.dat", accented};
+  const std::vector<std::string> expected = {"INDIV2.DAT", "backup", "marr2.dat", accented};
   EXPECT_EQ(SortedNames(dir_.path()), expected);
   // With or without the separator at the end, as the data path has it.
   EXPECT_EQ(SortedNames(dir_.path() + kSeparator), expected);

@@ -17,19 +17,17 @@ struct CharCase {
 // Letters PAF users type in names and places, and the bytes where the
 // two code pages part: 850 gave up line drawing and Greek for letters.
 const std::vector<CharCase> kCharCases = {
-    {CodePage::k437, 'J', "J"},
-    {CodePage::k437, 0x7E, "~"},
-    {CodePage::k437, 0x80, "\u00C7"},  // Ç
-    {CodePage::k437, 0x82, "\u00E9"},  // é
-    {CodePage::k850, 0x82, "\u00E9"},
-    {CodePage::k437, 0x81, "\u00FC"},  // ü
-    {CodePage::k437, 0x8E, "\u00C4"},  // Ä
-    {CodePage::k437, 0x99, "\u00D6"},  // Ö
-    {CodePage::k437, 0xA4, "\u00F1"},  // ñ
-    {CodePage::k437, 0x9B, "\u00A2"},  // ¢
-    {CodePage::k850, 0x9B, "\u00F8"},  // ø
-    {CodePage::k437, 0x9D, "\u00A5"},  // ¥
-    {CodePage::k850, 0x9D, "\u00D8"},  // Ø
+    {CodePage::k437, 'J', "J"},       {CodePage::k437, 0x7E, "~"},
+    {CodePage::k437, 0x80, "\u00C7"},                                    // Ç
+    {CodePage::k437, 0x82, "\u00E9"},                                    // é
+    {CodePage::k850, 0x82, "\u00E9"}, {CodePage::k437, 0x81, "\u00FC"},  // ü
+    {CodePage::k437, 0x8E, "\u00C4"},                                    // Ä
+    {CodePage::k437, 0x99, "\u00D6"},                                    // Ö
+    {CodePage::k437, 0xA4, "\u00F1"},                                    // ñ
+    {CodePage::k437, 0x9B, "\u00A2"},                                    // ¢
+    {CodePage::k850, 0x9B, "\u00F8"},                                    // ø
+    {CodePage::k437, 0x9D, "\u00A5"},                                    // ¥
+    {CodePage::k850, 0x9D, "\u00D8"},                                    // Ø
     {CodePage::k437, 0x9E, "\u20A7"},  // ₧, three bytes of UTF-8
     {CodePage::k850, 0x9E, "\u00D7"},  // ×
     {CodePage::k437, 0xB7, "\u2556"},  // ╖
@@ -39,10 +37,9 @@ const std::vector<CharCase> kCharCases = {
     {CodePage::k437, 0xD5, "\u2552"},  // ╒
     {CodePage::k850, 0xD5, "\u0131"},  // ı
     {CodePage::k437, 0xE1, "\u00DF"},  // ß
-    {CodePage::k850, 0xE1, "\u00DF"},
-    {CodePage::k437, 0xE0, "\u03B1"},  // α
-    {CodePage::k850, 0xE0, "\u00D3"},  // Ó
-    {CodePage::k437, 0xFF, "\u00A0"},  // no-break space
+    {CodePage::k850, 0xE1, "\u00DF"}, {CodePage::k437, 0xE0, "\u03B1"},  // α
+    {CodePage::k850, 0xE0, "\u00D3"},                                    // Ó
+    {CodePage::k437, 0xFF, "\u00A0"},                                    // no-break space
     {CodePage::k850, 0xFF, "\u00A0"},
 };
 
@@ -57,7 +54,10 @@ TEST(CodePageTest, EachByteBecomesItsCharacter) {
 TEST(CodePageTest, WholeTextsKeepTheirOrder) {
   EXPECT_EQ(DosToUtf8("Jos\x82", CodePage::k437), "Jos\u00E9");
   EXPECT_EQ(DosToUtf8("M\x81nchen", CodePage::k437), "M\u00FCnchen");
-  EXPECT_EQ(DosToUtf8("\x9B" "stergaard", CodePage::k850), "\u00F8stergaard");
+  EXPECT_EQ(DosToUtf8("\x9B"
+                      "stergaard",
+                      CodePage::k850),
+            "\u00F8stergaard");
   EXPECT_EQ(DosToUtf8(std::string("A\0B", 3), CodePage::k437), std::string("A\0B", 3));
   EXPECT_EQ(DosToUtf8("", CodePage::k850), "");
 }

@@ -56,8 +56,8 @@ int32_t FollowLink(std::string_view bytes, int32_t count, int32_t node, size_t o
   if (child < count) return child;
   findings->Add(FindingKind::kLinkPastEnd, file, node,
                 std::string(offset == kNodeLeftLinkOffset ? "the left" : "the right") +
-                    " link names record " + Number(child) + ", past the end (" +
-                    Number(count) + " records)");
+                    " link names record " + Number(child) + ", past the end (" + Number(count) +
+                    " records)");
   return 0;
 }
 
@@ -67,8 +67,8 @@ int32_t FollowLink(std::string_view bytes, int32_t count, int32_t node, size_t o
 // as it comes, with no table of all the texts.
 class TreeWalk {
  public:
-  TreeWalk(std::string_view bytes, int32_t count, NameFileOrigin origin,
-           const std::string& file, Findings* findings)
+  TreeWalk(std::string_view bytes, int32_t count, NameFileOrigin origin, const std::string& file,
+           Findings* findings)
       : bytes_(bytes),
         count_(count),
         origin_(origin),
@@ -226,8 +226,8 @@ int64_t Findings::problems() const {
 
 void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrigin origin,
                    Findings* findings) {
-  const int32_t count = static_cast<int32_t>(
-      std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
+  const int32_t count =
+      static_cast<int32_t>(std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
   if (bytes.size() % kNameNodeSize != 0) {
     findings->Add(FindingKind::kPartialRecord, file, bytes.size() / kNameNodeSize,
                   Number(bytes.size() % kNameNodeSize) + " bytes after the last whole record");
@@ -237,8 +237,7 @@ void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrig
                   "this record and all after it lie past record 65535, where no link reaches");
   }
   if (count < 2) {
-    findings->Add(FindingKind::kHeaderCount, file, count,
-                  "the file ends before the root record 1");
+    findings->Add(FindingKind::kHeaderCount, file, count, "the file ends before the root record 1");
     return;
   }
   CheckHeader(bytes, count, origin, file, findings);
@@ -251,8 +250,7 @@ namespace {
 // Whether every slot of the record names a record below `count`: one
 // comparison for the record, so that the usual case costs a few loads.
 template <size_t kSlots>
-bool AllSlotsBelow(const uint8_t* record, const std::array<int, kSlots>& offsets,
-                   int32_t count) {
+bool AllSlotsBelow(const uint8_t* record, const std::array<int, kSlots>& offsets, int32_t count) {
   int32_t highest = 0;
   for (int offset : offsets) {
     highest = std::max(highest, WordFromBytes(record[offset], record[offset + 1]));
@@ -262,9 +260,8 @@ bool AllSlotsBelow(const uint8_t* record, const std::array<int, kSlots>& offsets
 
 }  // namespace
 
-void CheckSlots(std::string_view records, size_t record_size, uint64_t first,
-                int32_t name_count, const std::string& file, Findings* findings,
-                std::vector<uint8_t>* used) {
+void CheckSlots(std::string_view records, size_t record_size, uint64_t first, int32_t name_count,
+                const std::string& file, Findings* findings, std::vector<uint8_t>* used) {
   const bool individual = record_size == kIndividualRecordSize;
   const size_t flag = individual ? kIndividualFlagOffset : kMarriageFlagOffset;
   const auto* offsets = individual ? kIndividualSlotOffsets.data() : kMarriageSlotOffsets.data();

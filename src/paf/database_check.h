@@ -21,18 +21,18 @@ namespace vortanelle {
 
 enum class FindingKind {
   // Problems.
-  kPartialRecord,   // bytes after the last whole record
-  kHeaderCount,     // the header does not count the records
-  kLinkPastEnd,     // a tree link names a record past the end
-  kOutOfOrder,      // the in-order walk goes down
-  kReachedAgain,    // a link leads to a node already reached: a loop or a shared child
-  kUnreached,       // a node no walk from the root reaches
-  kLongText,        // a rebuilt node uses position 17
-  kSlotPastEnd,     // a live slot names no name record
+  kPartialRecord,  // bytes after the last whole record
+  kHeaderCount,    // the header does not count the records
+  kLinkPastEnd,    // a tree link names a record past the end
+  kOutOfOrder,     // the in-order walk goes down
+  kReachedAgain,   // a link leads to a node already reached: a loop or a shared child
+  kUnreached,      // a node no walk from the root reaches
+  kLongText,       // a rebuilt node uses position 17
+  kSlotPastEnd,    // a live slot names no name record
   // Notes.
-  kUnusedName,      // no live slot names it
-  kCaseTwin,        // equal to another used name but for letter case
-  kLeftoverBytes,   // bytes after the text's end, or in position 17
+  kUnusedName,     // no live slot names it
+  kCaseTwin,       // equal to another used name but for letter case
+  kLeftoverBytes,  // bytes after the text's end, or in position 17
 };
 constexpr int kFindingKinds = 11;
 constexpr bool IsProblem(FindingKind kind) { return kind < FindingKind::kUnusedName; }
@@ -84,8 +84,8 @@ void CheckNameTree(std::string_view bytes, const std::string& file_name, NameFil
 // number `first` on: every slot of a live record from record 1 on names a
 // record of a name file of `name_count` records. Marks in `used` (when
 // given, one entry for each name record) the records the slots name.
-void CheckSlots(std::string_view records, size_t record_size, uint64_t first,
-                int32_t name_count, const std::string& file_name, Findings* findings,
+void CheckSlots(std::string_view records, size_t record_size, uint64_t first, int32_t name_count,
+                const std::string& file_name, Findings* findings,
                 std::vector<uint8_t>* used = nullptr);
 
 // The notes on a found name file, given the records that live slots name:

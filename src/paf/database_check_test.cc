@@ -50,7 +50,8 @@ TEST(DatabaseCheckTest, DamagedTreesAreCaught) {
       {"cycle back to the root", [](std::string& f) { SetByte(f, 3, 0, 1); }},
       {"node cut off", [](std::string& f) { SetByte(f, 1, 19, 0); }},
       {"node reached twice", [](std::string& f) { SetByte(f, 3, 19, 4); }},
-      {"children swapped", [](std::string& f) {
+      {"children swapped",
+       [](std::string& f) {
          SetByte(f, 1, 0, 4);
          SetByte(f, 1, 19, 2);
        }},
@@ -112,8 +113,8 @@ TEST(DatabaseCheckTest, TextsAreComparedAsTheFileIsRead) {
 }
 
 TEST(DatabaseCheckTest, SlotsMustPointIntoTheNames) {
-  const std::string people = Records({IndividualHeader(), Individual({{24, 4}}),
-                                      Individual({{1, 9}}, 'D')});
+  const std::string people =
+      Records({IndividualHeader(), Individual({{24, 4}}), Individual({{1, 9}}, 'D')});
   EXPECT_TRUE(CheckRecordSlots(people, 92, 0, 5, "INDIV2.TMP").ok());
   Status s = CheckRecordSlots(people, 92, 0, 4, "INDIV2.TMP");
   EXPECT_EQ(s.code(), kSelfCheck);

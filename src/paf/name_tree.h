@@ -100,7 +100,7 @@ class NameTree {
 
   mutable std::string bytes_;
   mutable bool linked_ = true;
-  std::vector<Key> keys_;          // by record number; record 0 unused
+  std::vector<Key> keys_;  // by record number; record 0 unused
   std::vector<Bucket> buckets_;
   // Records 1 to sorted_.size() in key order, from UseSorted.
   mutable std::vector<SortKey> sorted_;

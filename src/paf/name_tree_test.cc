@@ -32,15 +32,13 @@ int32_t LinkOf(const NameTree& tree, int32_t record, size_t offset) {
 TEST(NameTreeTest, PresetRecordsAreExact) {
   NameTree plain(false);
   ASSERT_EQ(plain.record_count(), 2);
-  EXPECT_EQ(plain.bytes().substr(0, 21),
-            " \x02         0         "s);
+  EXPECT_EQ(plain.bytes().substr(0, 21), " \x02         0         "s);
   EXPECT_EQ(plain.bytes().substr(21), "\0\0NAME"s + std::string(15, '\0'));
 
   NameTree usa(true);
   ASSERT_EQ(usa.record_count(), 3);
-  EXPECT_EQ(usa.bytes().substr(21), "\0\0NAME"s + std::string(13, '\0') +
-                                        "\x02\0"s + "\0\0USA"s +
-                                        std::string(16, '\0'));
+  EXPECT_EQ(usa.bytes().substr(21),
+            "\0\0NAME"s + std::string(13, '\0') + "\x02\0"s + "\0\0USA"s + std::string(16, '\0'));
 }
 
 TEST(NameTreeTest, CaseOnlyDifferencesShareTheFirstNode) {
@@ -94,10 +92,8 @@ TEST(NameTreeTest, StoredFormIsMatchedByEveryTextThatHasIt) {
     std::string first, again, stored;
   };
   const std::vector<Case> cases = {
-      {"District of Columbia", "District of Columbia",
-       MakeNameField("District of Colu")},
-      {"Northwest Territories", "NORTHWEST TERRITORIES",
-       MakeNameField("Northwest Territ")},
+      {"District of Columbia", "District of Columbia", MakeNameField("District of Colu")},
+      {"Northwest Territories", "NORTHWEST TERRITORIES", MakeNameField("Northwest Territ")},
       {"ABCDEFGHIJKLMNOPQ", "abcdefghijklmnop\0"s, MakeNameField("ABCDEFGHIJKLMNOP")},
       {"Ames\0junk\0\0\0\0\0\0\0\0"s, MakeNameField("AMES"), MakeNameField("Ames")},
   };
@@ -166,7 +162,8 @@ TEST(NameTreeTest, NamesSortedApartGiveTheSameShape) {
       tree.UseSorted(std::move(keys));
       EXPECT_EQ(tree.bytes(), walked.bytes());
       // Used up by the links: a name added later is linked from a full sort.
-      ASSERT_EQ(Insert(tree, MakeNameField("LATECOMER")), walked.Insert(MakeNameField("LATECOMER")));
+      ASSERT_EQ(Insert(tree, MakeNameField("LATECOMER")),
+                walked.Insert(MakeNameField("LATECOMER")));
       EXPECT_EQ(tree.bytes(), walked.bytes());
     }
   }

@@ -22,9 +22,7 @@ class OldNameFile {
   // `file_name` names it in error reports; `record_count` is the whole
   // file's size in records.
   OldNameFile(std::string bytes, std::string file_name, int64_t record_count)
-      : bytes_(std::move(bytes)),
-        file_name_(std::move(file_name)),
-        record_count_(record_count) {}
+      : bytes_(std::move(bytes)), file_name_(std::move(file_name)), record_count_(record_count) {}
 
   // The 17-position text of the record, trailing blanks turned into NUL.
   // A record number of 0 or less gives the empty text without a read.

@@ -11,9 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Node(const std::string& text17) {
-  return "\x05\x00"s + text17 + "\x07\x00"s;
-}
+std::string Node(const std::string& text17) { return "\x05\x00"s + text17 + "\x07\x00"s; }
 
 TEST(OldNameFileTest, TrailingBlanksBecomeNul) {
   struct Case {

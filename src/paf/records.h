@@ -48,15 +48,15 @@ constexpr size_t kNodeRightLinkOffset = 19;
 
 // Offset of the low byte of each slot; the high byte follows it.
 inline constexpr std::array<int, kIndividualSlotCount> kIndividualSlotOffsets = {
-    0,  2,  4,  6,  8,    // 1-5: names
-    15, 17, 19, 21,       // 6-9: birth place
-    27, 29, 31, 33,       // 10-13: christening place
-    39, 41, 43, 45,       // 14-17: death place
-    51, 53, 55, 57,       // 18-21: burial place
-    62, 67, 72};          // 22-24
+    0,  2,  4,  6,  8,  // 1-5: names
+    15, 17, 19, 21,     // 6-9: birth place
+    27, 29, 31, 33,     // 10-13: christening place
+    39, 41, 43, 45,     // 14-17: death place
+    51, 53, 55, 57,     // 18-21: burial place
+    62, 67, 72};        // 22-24
 inline constexpr std::array<int, kMarriageSlotCount> kMarriageSlotOffsets = {
-    10, 12, 14, 16,       // 1-4: marriage place
-    21};                  // 5
+    10, 12, 14, 16,  // 1-4: marriage place
+    21};             // 5
 
 // Slot 1 to 24; other numbers give a slot of value 0 at offset 0 that
 // nothing may be stored into.
@@ -86,8 +86,7 @@ inline void PutSlotValue(uint8_t* record, int32_t value, int lowOffset, int high
   record[highOffset] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 template <size_t N>
-void PutSlotValue(std::array<uint8_t, N>& record, int32_t value,
-                  int lowOffset, int highOffset) {
+void PutSlotValue(std::array<uint8_t, N>& record, int32_t value, int lowOffset, int highOffset) {
   PutSlotValue(record.data(), value, lowOffset, highOffset);
 }
 

@@ -21,21 +21,16 @@ constexpr char kFragment2[] =
     "OK. OR. PA.";
 constexpr char kFragment3[] =
     "RI. SC. SD. TN. TX. UT. VT. VA. WA. WV. WI. WY. ALABAMA ALASKA ARIZONA ";
-constexpr char kFragment4[] =
-    "ARKANSAS CALIFORNIA COLORADO CONNECTICUT DELAWARE FLORIDA GEORGIA";
-constexpr char kFragment5[] =
-    "HAWAII IDAHO ILLINOIS INDIANA IOWA KANSAS KENTUCKY LOUISIANA MAINE";
-constexpr char kFragment6[] =
-    "MARYLAND MASSACHUSETTS MICHIGAN MINNESOTA MISSISSIPPI MISSOURI";
+constexpr char kFragment4[] = "ARKANSAS CALIFORNIA COLORADO CONNECTICUT DELAWARE FLORIDA GEORGIA";
+constexpr char kFragment5[] = "HAWAII IDAHO ILLINOIS INDIANA IOWA KANSAS KENTUCKY LOUISIANA MAINE";
+constexpr char kFragment6[] = "MARYLAND MASSACHUSETTS MICHIGAN MINNESOTA MISSISSIPPI MISSOURI";
 constexpr char kFragment7[] =
     "MONTANA NEBRASKA NEVADA NEW HAMPSHIRE NEW JERSEY NEW MEXICO NEW YORK";
 constexpr char kFragment8[] =
     "NORTH CAROLINA NORTH DAKOTA OHIO OKLAHOMA OREGON PENNSYLVANIA RHODE "
     "ISLAND";
-constexpr char kFragment9[] =
-    "SOUTH CAROLINA SOUTH DAKOTA TENNESSEE TEXAS UTAH VERMONT VIRGINIA ";
-constexpr char kFragment10[] =
-    "WASHINGTON WEST VIRGINIA WISCONSIN WYOMING PENNA FLA CT. ME.";
+constexpr char kFragment9[] = "SOUTH CAROLINA SOUTH DAKOTA TENNESSEE TEXAS UTAH VERMONT VIRGINIA ";
+constexpr char kFragment10[] = "WASHINGTON WEST VIRGINIA WISCONSIN WYOMING PENNA FLA CT. ME.";
 constexpr char kFragment11[] =
     "S.D. S. DAK W.V. W. VA D.C. N.H. N.J. N.M. N. MEX N.Y. N.C. N.D. "
     "N. DAK PENNA R.I. S.C. ";
@@ -58,10 +53,9 @@ constexpr auto JoinFragments(const char (&... fragments)[kSizes]) {
 constexpr auto kStateText1 = JoinFragments(kFragment1, kFragment2, kFragment3);
 constexpr auto kStateText2 = JoinFragments(kFragment4, kFragment5, kFragment6);
 constexpr auto kStateText3 = JoinFragments(kFragment7, kFragment8, kFragment9);
-constexpr auto kStateText4 =
-    JoinFragments(kFragment10, kFragment11, kFragment12);
-static_assert(kStateText1.size() == 225 && kStateText2.size() == 193 &&
-              kStateText3.size() == 208 && kStateText4.size() == 224);
+constexpr auto kStateText4 = JoinFragments(kFragment10, kFragment11, kFragment12);
+static_assert(kStateText1.size() == 225 && kStateText2.size() == 193 && kStateText3.size() == 208 &&
+              kStateText4.size() == 224);
 
 // Searched one by one, so no match spans two of them.
 constexpr std::array<std::string_view, 4> kStateTexts = {
@@ -83,7 +77,7 @@ constexpr std::array<std::string_view, 3> kExclusionLists = {
 // (or, with pieceOfLongForm, is a piece of it), or when it contains the
 // two-letter form and the field is no longer than two characters.
 struct CountyTest {
-  std::string_view longForm;   // empty: no long-form test
+  std::string_view longForm;  // empty: no long-form test
   bool pieceOfLongForm;
   std::string_view shortForm;  // empty: no two-letter test
   PlaceVerdict verdict;
@@ -127,21 +121,16 @@ bool OccursInStateText(std::string_view work) {
 
 bool LongFormTestHolds(const CountyTest& test, std::string_view work) {
   if (test.longForm.empty()) return false;
-  return test.pieceOfLongForm ? Contains(test.longForm, work)
-                              : Contains(work, test.longForm);
+  return test.pieceOfLongForm ? Contains(test.longForm, work) : Contains(work, test.longForm);
 }
 
-bool ShortFormTestHolds(const CountyTest& test, std::string_view work,
-                        const NameField& field) {
-  return !test.shortForm.empty() && Contains(work, test.shortForm) &&
-         CharAt(field, 3) == '\0';
+bool ShortFormTestHolds(const CountyTest& test, std::string_view work, const NameField& field) {
+  return !test.shortForm.empty() && Contains(work, test.shortForm) && CharAt(field, 3) == '\0';
 }
 
-PlaceVerdict ApplyCountyTests(PlaceVerdict verdict, std::string_view work,
-                              const NameField& field) {
+PlaceVerdict ApplyCountyTests(PlaceVerdict verdict, std::string_view work, const NameField& field) {
   for (const CountyTest& test : kCountyTests) {
-    if (LongFormTestHolds(test, work) ||
-        ShortFormTestHolds(test, work, field)) {
+    if (LongFormTestHolds(test, work) || ShortFormTestHolds(test, work, field)) {
       verdict = test.verdict;
     }
   }
@@ -162,8 +151,8 @@ PlaceVerdict ClassifyPlaceText(const NameField& field, PlaceMode mode) {
   const std::string work = MakeWorkText(field);
   // An empty pattern would be found in every state text.
   if (work.empty()) return PlaceVerdict::kNone;
-  PlaceVerdict verdict = OccursInStateText(work) ? PlaceVerdict::kUnitedStates
-                                                 : PlaceVerdict::kNone;
+  PlaceVerdict verdict =
+      OccursInStateText(work) ? PlaceVerdict::kUnitedStates : PlaceVerdict::kNone;
   if (mode == PlaceMode::kCounty) verdict = ApplyCountyTests(verdict, work, field);
   if (IsExcluded(work)) verdict = PlaceVerdict::kNone;
   return verdict;

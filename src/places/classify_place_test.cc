@@ -31,12 +31,11 @@ void ExpectVerdicts(const ClassifyCase& c) {
 
 TEST(ClassifyPlaceTextTest, StatesInFullOrAbbreviatedAreUnitedStates) {
   const ClassifyCase kCases[] = {
-      {"ILLINOIS", kS, kS},   {"illinois", kS, kS},   {"Ill", kS, kS},
-      {"IL", kS, kS},         {"TX", kS, kS},         {"Tex", kS, kS},
-      {"Penna", kS, kS},      {"W. VA", kS, kS},      {"NEW MEXICO", kS, kS},
-      {"NEW YORK", kS, kS},   {"HAMPSHIRE", kS, kS},  {"ALABAMA ", kS, kS},
-      {"D.C.", kS, kS},       {"P.R.", kS, kS},       {"AK.", kS, kS},
-      {"LA.", kS, kS},        {"CAROLINA", kS, kS},   {"NEW", kS, kS},
+      {"ILLINOIS", kS, kS},   {"illinois", kS, kS}, {"Ill", kS, kS},       {"IL", kS, kS},
+      {"TX", kS, kS},         {"Tex", kS, kS},      {"Penna", kS, kS},     {"W. VA", kS, kS},
+      {"NEW MEXICO", kS, kS}, {"NEW YORK", kS, kS}, {"HAMPSHIRE", kS, kS}, {"ALABAMA ", kS, kS},
+      {"D.C.", kS, kS},       {"P.R.", kS, kS},     {"AK.", kS, kS},       {"LA.", kS, kS},
+      {"CAROLINA", kS, kS},   {"NEW", kS, kS},
   };
   for (const ClassifyCase& c : kCases) ExpectVerdicts(c);
 }
@@ -51,10 +50,10 @@ TEST(ClassifyPlaceTextTest, OtherPlacesAreNone) {
 
 TEST(ClassifyPlaceTextTest, ExclusionListsRemoveWholeWords) {
   const ClassifyCase kCases[] = {
-      {"YORK", kN, kN},        {"JERSEY", kN, kN},  {"MEXICO", kN, kN},
-      {"ONTARIO", kN, kN},     {"ON", kN, kN},      {"AB", kN, kN},
-      {"NS", kN, kN},          {"IS", kN, kN},      {"NOVA SCOTIA", kN, kN},
-      {"ALBERTA", kN, kN},     {"york", kN, kN},    {"PRINCE EDWARD IS", kN, kN},
+      {"YORK", kN, kN},    {"JERSEY", kN, kN}, {"MEXICO", kN, kN},
+      {"ONTARIO", kN, kN}, {"ON", kN, kN},     {"AB", kN, kN},
+      {"NS", kN, kN},      {"IS", kN, kN},     {"NOVA SCOTIA", kN, kN},
+      {"ALBERTA", kN, kN}, {"york", kN, kN},   {"PRINCE EDWARD IS", kN, kN},
   };
   for (const ClassifyCase& c : kCases) ExpectVerdicts(c);
 }
@@ -74,14 +73,20 @@ TEST(ClassifyPlaceTextTest, LouisianaIsParishInCountyModeOnly) {
 
 TEST(ClassifyPlaceTextTest, TerritoriesDistrictAndAlaskaGetNoCountyTerm) {
   const ClassifyCase kCases[] = {
-      {"GUAM", kN, kS},          {"GU", kN, kS},
-      {"DC", kN, kS},            {"PR", kN, kS},
-      {"VI", kN, kS},            {"AK", kN, kS},
-      {"ALASKA", kN, kS},        {"Alaska", kN, kS},
-      {"PUERTO RICO", kN, kS},   {"VIRGIN ISLANDS", kN, kS},
+      {"GUAM", kN, kS},
+      {"GU", kN, kS},
+      {"DC", kN, kS},
+      {"PR", kN, kS},
+      {"VI", kN, kS},
+      {"AK", kN, kS},
+      {"ALASKA", kN, kS},
+      {"Alaska", kN, kS},
+      {"PUERTO RICO", kN, kS},
+      {"VIRGIN ISLANDS", kN, kS},
       {"DISTRICT OF COLU", kN, kS},
       // Pieces of "GUAM".
-      {"A", kN, kS},             {"UA", kN, kS},
+      {"A", kN, kS},
+      {"UA", kN, kS},
       {"GUA", kN, kS},
   };
   for (const ClassifyCase& c : kCases) ExpectVerdicts(c);
@@ -89,9 +94,12 @@ TEST(ClassifyPlaceTextTest, TerritoriesDistrictAndAlaskaGetNoCountyTerm) {
 
 TEST(ClassifyPlaceTextTest, RunTogetherFragmentsCount) {
   const ClassifyCase kCases[] = {
-      {"DC.ME", kS, kS},         {"GEORGIAHAWAII", kS, kS},
-      {"PA.RI", kS, kS},         {"MAINEMARYLAND", kS, kS},
-      {"YORKNORTH", kS, kS},     {"ISLANDSOUTH", kS, kS},
+      {"DC.ME", kS, kS},
+      {"GEORGIAHAWAII", kS, kS},
+      {"PA.RI", kS, kS},
+      {"MAINEMARYLAND", kS, kS},
+      {"YORKNORTH", kS, kS},
+      {"ISLANDSOUTH", kS, kS},
       {"ME.S.D.", kS, kS},
       // The state texts are searched one by one: ARIZONA ends text 1 and
       // ARKANSAS begins text 2.

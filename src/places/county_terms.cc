@@ -8,9 +8,7 @@
 namespace vortanelle {
 namespace {
 
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // ---- Deletion ----
 
@@ -38,17 +36,12 @@ constexpr std::array<DeletionStep, 9> kDeletionSteps = {{
     {" CO.", " PAR.", SearchedText::kUpperCopy, CutCondition::kNone, false},
     {" Co.", " Par.", SearchedText::kLevelText, CutCondition::kNone, false},
     {" CO,", " PAR,", SearchedText::kUpperCopy, CutCondition::kNone, false},
-    {" CO", " PAR", SearchedText::kUpperCopy, CutCondition::kEndsOrLonger,
-     true},
-    {" Co", " Par", SearchedText::kLevelText, CutCondition::kEndsOrShorter,
-     true},
-    {" County", " Parish", SearchedText::kLevelText, CutCondition::kNone,
-     false},
-    {" COUNTY", " PARISH", SearchedText::kUpperCopy, CutCondition::kNone,
-     false},
+    {" CO", " PAR", SearchedText::kUpperCopy, CutCondition::kEndsOrLonger, true},
+    {" Co", " Par", SearchedText::kLevelText, CutCondition::kEndsOrShorter, true},
+    {" County", " Parish", SearchedText::kLevelText, CutCondition::kNone, false},
+    {" COUNTY", " PARISH", SearchedText::kUpperCopy, CutCondition::kNone, false},
     {" Par", " Co", SearchedText::kLevelText, CutCondition::kEnds, true},
-    {" Parish", " County", SearchedText::kLevelText, CutCondition::kNone,
-     false},
+    {" Parish", " County", SearchedText::kLevelText, CutCondition::kNone, false},
 }};
 
 // Every pattern is a blank and then C or P, so a text whose upper-case
@@ -66,8 +59,7 @@ constexpr bool EveryPatternStartsWithBlankCOrP() {
 static_assert(EveryPatternStartsWithBlankCOrP());
 
 bool MayHoldTerm(std::string_view upper) {
-  return upper.find(" C") != std::string_view::npos ||
-         upper.find(" P") != std::string_view::npos;
+  return upper.find(" C") != std::string_view::npos || upper.find(" P") != std::string_view::npos;
 }
 
 bool CutConditionHolds(CutCondition condition, const NameField& text, int p) {
@@ -87,12 +79,10 @@ bool CutConditionHolds(CutCondition condition, const NameField& text, int p) {
 }
 
 // True when the step cut the text.
-bool ApplyDeletionStep(const DeletionStep& step, bool county,
-                       std::string_view upper, NameField& text) {
-  const std::string_view pattern =
-      county ? step.countyPattern : step.parishPattern;
-  const int p = FindPattern(
-      step.searched == SearchedText::kUpperCopy ? upper : text, pattern);
+bool ApplyDeletionStep(const DeletionStep& step, bool county, std::string_view upper,
+                       NameField& text) {
+  const std::string_view pattern = county ? step.countyPattern : step.parishPattern;
+  const int p = FindPattern(step.searched == SearchedText::kUpperCopy ? upper : text, pattern);
   // At least two characters must stand before the term's blank.
   if (p <= 2) return false;
   if (!CutConditionHolds(step.condition, text, p)) return false;
@@ -145,8 +135,7 @@ struct TermFix {
 bool ApplyTermFix(const TermFix& fix, NameField& text) {
   const int p = FindPattern(text, fix.pattern);
   if (p == 0) return false;
-  if (fix.nulOffset != kNoNulTest &&
-      CharAt(text, p + fix.nulOffset) != '\0') {
+  if (fix.nulOffset != kNoNulTest && CharAt(text, p + fix.nulOffset) != '\0') {
     return false;
   }
   const int after = p + static_cast<int>(fix.pattern.size());
@@ -266,8 +255,7 @@ void AddCountyTerm(NameField& text, PlaceVerdict verdict) {
 }
 
 void DeleteCountyTerm(NameField& text, PlaceVerdict verdict) {
-  if (verdict != PlaceVerdict::kUnitedStates &&
-      verdict != PlaceVerdict::kLouisiana) {
+  if (verdict != PlaceVerdict::kUnitedStates && verdict != PlaceVerdict::kLouisiana) {
     return;
   }
   CutTerm(text, verdict == PlaceVerdict::kUnitedStates, /*length_only=*/false);

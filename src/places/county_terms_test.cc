@@ -23,11 +23,9 @@ struct TermCase {
 
 using Editor = void (*)(NameField&, PlaceVerdict);
 
-void ExpectEdits(Editor edit, PlaceVerdict verdict,
-                 std::initializer_list<TermCase> cases) {
+void ExpectEdits(Editor edit, PlaceVerdict verdict, std::initializer_list<TermCase> cases) {
   for (const TermCase& c : cases) {
-    SCOPED_TRACE("input '" + c.input + "' verdict " +
-                 static_cast<char>(verdict));
+    SCOPED_TRACE("input '" + c.input + "' verdict " + static_cast<char>(verdict));
     NameField text = Field(c.input);
     edit(text, verdict);
     EXPECT_EQ(text, Field(c.expected));
@@ -91,8 +89,7 @@ TEST(AddCountyTermTest, ParOnlyEndsACountyAsAWholeWord) {
   // A letter right after " Par" makes it part of a longer word: these were
   // taken for parish terms and cut to 'Cook Par.' and 'Forest Par.'.
   ExpectEdits(AddCountyTerm, kS,
-              {{"Cook Park", "Cook Park Co."},
-               {"Forest Park", "Forest Park Co."}});
+              {{"Cook Park", "Cook Park Co."}, {"Forest Park", "Forest Park Co."}});
   // Any other character after it still ends the word, as before.
   ExpectEdits(AddCountyTerm, kS,
               {{"Lake Par,", "Lake Par."},
@@ -101,8 +98,7 @@ TEST(AddCountyTermTest, ParOnlyEndsACountyAsAWholeWord) {
                {"Cook Par-", "Cook Par."}});
   // The parish branch has no such ending to find.
   ExpectEdits(AddCountyTerm, kP,
-              {{"Cook Park", "Cook Park Par."},
-               {"Forest Park", "Forest Park Par."}});
+              {{"Cook Park", "Cook Park Par."}, {"Forest Park", "Forest Park Par."}});
 }
 
 TEST(AddCountyTermTest, ParishFormsBecomePar) {
@@ -243,11 +239,9 @@ TEST(DeleteCountyTermTest, LaterStepsSeeEarlierCuts) {
 }
 
 TEST(CountyTermsTest, OtherVerdictsChangeNothing) {
-  const PlaceVerdict kOthers[] = {PlaceVerdict::kNone,
-                                  static_cast<PlaceVerdict>('X')};
+  const PlaceVerdict kOthers[] = {PlaceVerdict::kNone, static_cast<PlaceVerdict>('X')};
   for (PlaceVerdict verdict : kOthers) {
-    ExpectEdits(AddCountyTerm, verdict,
-                {{"Cook", "Cook"}, {"Cook County", "Cook County"}});
+    ExpectEdits(AddCountyTerm, verdict, {{"Cook", "Cook"}, {"Cook County", "Cook County"}});
     ExpectEdits(DeleteCountyTerm, verdict,
                 {{"Cook Co.", "Cook Co."}, {"Orleans Par.", "Orleans Par."}});
   }
@@ -320,20 +314,10 @@ TEST(CountyTermCutNameTest, ComparesWhatIsLeftWithoutTheTerm) {
 TEST(CountyTermCutNameTest, AgreesWithTakingEveryTermOffInFull) {
   using namespace std::string_view_literals;
   const std::string_view texts[] = {
-      "Polk"sv,
-      "Polk Co."sv,
-      "Polk County"sv,
-      "Polk Co. Par."sv,
-      "Polk Par. Co."sv,
-      "Polk Co"sv,
-      "Polk CO, Iowa"sv,
-      "Pol Co.\0 Co. Par."sv,
-      "Polk\0 Co Cook"sv,
-      "Polk\0Co. Par."sv,
-      "Po Cox Par"sv,
-      "Cook Parish"sv,
-      "Ab Co Cook Co."sv,
-      "Coo Par\0 Coun"sv,
+      "Polk"sv,           "Polk Co."sv,       "Polk County"sv,   "Polk Co. Par."sv,
+      "Polk Par. Co."sv,  "Polk Co"sv,        "Polk CO, Iowa"sv, "Pol Co.\0 Co. Par."sv,
+      "Polk\0 Co Cook"sv, "Polk\0Co. Par."sv, "Po Cox Par"sv,    "Cook Parish"sv,
+      "Ab Co Cook Co."sv, "Coo Par\0 Coun"sv,
   };
   const auto without_terms = [](NameField text) {
     DeleteCountyTerm(text, PlaceVerdict::kUnitedStates);

@@ -20,8 +20,7 @@ constexpr std::array<PostalRule, 67> kPostalRules = {{
     {"AK", {{{"ALASKA"}, {"AK."}}}},
     {"AZ", {{{"ARIZONA"}, {"ARIZ"}, {"AZ."}}}},
     {"AR", {{{"ARKANSAS"}, {"ARK"}, {"AR."}}}},
-    {"CA",
-     {{{"CALIFORNIA"}, {"CAL", kShortTextOnly}, {"CALIF"}, {"CA."}}}},
+    {"CA", {{{"CALIFORNIA"}, {"CAL", kShortTextOnly}, {"CALIF"}, {"CA."}}}},
     {"CZ", {{{"CANAL ZONE"}, {"CZ."}}}},
     {"CO", {{{"COLORADO"}, {"CO.", kShortTextOnly}}}},
     {"CT", {{{"CONN"}, {"CT."}}}},
@@ -90,8 +89,8 @@ bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 // A code with its full stop, such as "AL." or "CO.".
 bool IsCodeWithStop(std::string_view pattern) {
-  return pattern.size() == 3 && IsUpperLetter(pattern[0]) &&
-         IsUpperLetter(pattern[1]) && pattern[2] == '.';
+  return pattern.size() == 3 && IsUpperLetter(pattern[0]) && IsUpperLetter(pattern[1]) &&
+         pattern[2] == '.';
 }
 
 // One pattern of a row, found by the position where it starts.
@@ -137,8 +136,7 @@ class PatternIndex {
   static constexpr size_t kNoRow = SIZE_MAX;
 
  private:
-  static bool Matches(const Candidate& c, std::string_view upper, size_t at,
-                      bool short_text) {
+  static bool Matches(const Candidate& c, std::string_view upper, size_t at, bool short_text) {
     if (c.shortTextOnly && !short_text) return false;
     if (c.wordOnly && at != 0 && upper[at - 1] != ' ') return false;
     return upper.substr(at, c.text.size()) == c.text;

@@ -16,7 +16,7 @@ using std::string_literals::operator""s;
 NameField Field(std::string_view text) { return MakeNameField(text); }
 
 struct PostalCase {
-  std::string input;  // padded with NUL to 17 positions
+  std::string input;      // padded with NUL to 17 positions
   std::string_view code;  // empty: the text is left unchanged
 };
 

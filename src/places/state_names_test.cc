@@ -49,7 +49,15 @@ TEST(PostalCodeToStateTest, LongNamesAreGivenWhole) {
 
 TEST(PostalCodeToStateTest, OtherTextsAreUnchanged) {
   const std::string kInputs[] = {
-      "NYC", "N.Y.", "NY.", "New York", "ny.", "N", "XX", "QC", "",
+      "NYC",
+      "N.Y.",
+      "NY.",
+      "New York",
+      "ny.",
+      "N",
+      "XX",
+      "QC",
+      "",
       // A blank at position 3 makes it a three-character text.
       "NY ",
   };

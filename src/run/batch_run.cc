@@ -31,8 +31,8 @@ class StatusLineProgress : public PassProgress {
     if (!shown_) return Status::Ok();
     const int64_t last = records > 1 ? records - 1 : 1;
     std::string line = std::string(pass == 'M' ? "MRIN " : "RIN ") + std::to_string(number) +
-                       " of " + std::to_string(last) + "  " +
-                       std::to_string(number * 100 / last) + "%";
+                       " of " + std::to_string(last) + "  " + std::to_string(number * 100 / last) +
+                       "%";
     std::string text = "\r" + line;
     if (line.size() < width_) text += std::string(width_ - line.size(), ' ');
     width_ = std::max(width_, line.size());
@@ -104,10 +104,8 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
   std::string text = settings.dryRun ? "Dry run: no file was changed.\n" : "";
   text += Row("Name records before:", std::to_string(report.oldCount));
   text += Row("Name records after:", std::to_string(report.newCount));
-  text += Row("Records rewritten:", std::to_string(report.individualsRewritten) +
-                                        " individuals, " +
-                                        std::to_string(report.marriagesRewritten) +
-                                        " marriages");
+  text += Row("Records rewritten:", std::to_string(report.individualsRewritten) + " individuals, " +
+                                        std::to_string(report.marriagesRewritten) + " marriages");
   if (settings.dryRun) {
     text += Row("Old files would go to:", folder);
     return text + "The changes are listed in " + ReportPlace(settings) + ".\n";
@@ -115,8 +113,9 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
   text += Row("Old files kept in:", folder);
   text += Row("Record of changes:", folder + SeparatorOf(directory) + kChangesName);
   if (report.swapFailed) {
-    text += "vortanelle.journal could not be removed; the next start on this directory "
-            "removes it.\n";
+    text +=
+        "vortanelle.journal could not be removed; the next start on this directory "
+        "removes it.\n";
   }
   return text;
 }
@@ -159,8 +158,7 @@ int RunBatch(FileSystem& fs, const std::string& directory, const RunOptions& opt
   const std::string dir = NormalisePlatformDataPath(directory);
   RebuildReport report;
   std::string outcome = kNothingChanged;
-  Status status =
-      RebuildInBatch(fs, dir, options, settings, out, clock, &report, &outcome);
+  Status status = RebuildInBatch(fs, dir, options, settings, out, clock, &report, &outcome);
   // With the report on standard output, the summary goes to standard
   // error, so that what is kept or paged is the report alone.
   const bool report_out = status.ok() && settings.dryRun && settings.reportPath.empty();

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_system.h"
 #include "base/status.h"
+#include "files/file_system.h"
 #include "run/rebuild.h"
 #include "run/run_clock.h"
 #include "run/run_options.h"

@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <set>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/commit.h"
 #include "run/program.h"
 #include "support/fixed_time.h"
-#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/run_choices.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -56,11 +56,15 @@ TEST(BatchRunTest, SummarySaysWhatChangedAndWhereTheOldFilesAre) {
   ASSERT_EQ(RunBatchWith(fs, {"--county", "add"}, out), 0);
   const std::string folder = std::string(kDb) + kFixedBackupFolder;
   const char separator = kDb[std::string(kDb).size() - 1];
-  EXPECT_EQ(out.out, "Name records before:   18\n"
-                     "Name records after:    18\n"
-                     "Records rewritten:     3 individuals, 3 marriages\n"
-                     "Old files kept in:     " + folder + "\n"
-                     "Record of changes:     " + folder + separator + "changes.txt\n");
+  EXPECT_EQ(out.out,
+            "Name records before:   18\n"
+            "Name records after:    18\n"
+            "Records rewritten:     3 individuals, 3 marriages\n"
+            "Old files kept in:     " +
+                folder +
+                "\n"
+                "Record of changes:     " +
+                folder + separator + "changes.txt\n");
   EXPECT_EQ(out.err, "");
 }
 
@@ -77,11 +81,12 @@ TEST(BatchRunTest, ShowsProgressOnATerminalOnly) {
       EXPECT_EQ(out.err, "");
       continue;
     }
-    EXPECT_EQ(out.err, "\rRIN 1 of 4  25%"
-                       "\rRIN 4 of 4  100%"
-                       "\rMRIN 1 of 3  33%"
-                       "\rMRIN 3 of 3  100%"
-                       "\r                 \r");
+    EXPECT_EQ(out.err,
+              "\rRIN 1 of 4  25%"
+              "\rRIN 4 of 4  100%"
+              "\rMRIN 1 of 3  33%"
+              "\rMRIN 3 of 3  100%"
+              "\r                 \r");
     EXPECT_EQ(out.out.find('\r'), std::string::npos);
   }
 }
@@ -96,7 +101,8 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
     std::string err;
   };
   const Case kCases[] = {
-      {"no database", [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("INDIV2.DAT"))); }, ENOENT,
+      {"no database", [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("INDIV2.DAT"))); },
+       ENOENT,
        std::string("vortanelle: Data Files not found in ") + kDb + ". No file was changed.\n"},
       {"a linked file",
        [](MemoryFileSystem& fs) {
@@ -106,8 +112,8 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
        ELOOP,
        "vortanelle: MARR2.DAT is a symbolic link; run VORTANELLE on the directory that holds "
        "the file itself. No file was changed.\n"},
-      {"a foreign owner",
-       [](MemoryFileSystem& fs) { fs.SetForeignOwner(Db("NAME2.DAT"), "ann"); }, EPERM,
+      {"a foreign owner", [](MemoryFileSystem& fs) { fs.SetForeignOwner(Db("NAME2.DAT"), "ann"); },
+       EPERM,
        "vortanelle: NAME2.DAT belongs to the user ann; run VORTANELLE as ann, or as root, "
        "which keeps the owner. No file was changed.\n"},
   };
@@ -135,11 +141,14 @@ TEST(BatchRunTest, StopsAndFailuresOnTheWayLeaveEverythingAsItWas) {
     std::string err;
   };
   constexpr int interrupt = 2;  // SIGINT
-  const std::string stopped = "vortanelle: Stopped by SIGINT (exit status 130). No file was changed.\n";
+  const std::string stopped =
+      "vortanelle: Stopped by SIGINT (exit status 130). No file was changed.\n";
   const Case kCases[] = {
       {{"--county", "add"}, interrupt, 130, stopped},
       {{"--dry-run"}, interrupt, 130, stopped},
-      {{"--dry-run", "--report", "/nowhere/report.txt"}, 0, ENOENT,
+      {{"--dry-run", "--report", "/nowhere/report.txt"},
+       0,
+       ENOENT,
        "vortanelle: Error 2 (No such file or directory) in /nowhere/report.txt. "
        "No file was changed.\n"},
   };

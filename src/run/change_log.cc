@@ -101,8 +101,8 @@ void WriteChoices(const ChangeLogContext& c, Writer& w) {
            Levels(o.stateLevelBirthDeath, o.stateLevelChristening, o.stateLevelBurial));
   }
   if (const char* text = ChoiceText(kUsaTexts, o.usaChoice)) w.Line(std::string("  ") + text);
-  const bool any = o.countyChoice != CountyChoice::kNone ||
-                   o.stateChoice != StateChoice::kNone || o.usaChoice != UsaChoice::kNone;
+  const bool any = o.countyChoice != CountyChoice::kNone || o.stateChoice != StateChoice::kNone ||
+                   o.usaChoice != UsaChoice::kNone;
   if (!any) w.Line("  none: names only, no place edits");
 }
 
@@ -112,8 +112,8 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
     w.Line(what + ": " + std::to_string(value));
   };
   w.Line("Counts");
-  w.Line("  Name records before: " + std::to_string(log.oldNameRecords) +
-         " (the header and " + Plural(n.before, "name)", "names)"));
+  w.Line("  Name records before: " + std::to_string(log.oldNameRecords) + " (the header and " +
+         Plural(n.before, "name)", "names)"));
   w.Line("  Name records after: " + std::to_string(log.newNameRecords) + " (the header and " +
          Plural(n.after, "name)", "names)"));
   count("  Names before", n.before);
@@ -127,8 +127,8 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
   if (with_usa) count("    \"USA\", added for level four", n.addedForUsa);
   count("  Individual records rewritten", log.individualsRewritten);
   count("  Marriage records rewritten", log.marriagesRewritten);
-  w.Line("  Deleted records skipped: " + std::to_string(log.individualsDeleted) +
-         " individual, " + std::to_string(log.marriagesDeleted) + " marriage");
+  w.Line("  Deleted records skipped: " + std::to_string(log.individualsDeleted) + " individual, " +
+         std::to_string(log.marriagesDeleted) + " marriage");
 }
 
 struct EditRow {
@@ -184,8 +184,7 @@ void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
 }
 
 void WriteDropped(const ChangeLog& log, CodePage page, Writer& w) {
-  w.Line("Names dropped because no live record uses them: " +
-         std::to_string(log.names.dropped));
+  w.Line("Names dropped because no live record uses them: " + std::to_string(log.names.dropped));
   for (const std::string& name : log.droppedNames) w.Line("  " + Quoted(name, page));
   const int64_t unlisted = log.names.dropped - static_cast<int64_t>(log.droppedNames.size());
   if (unlisted > 0) {
@@ -338,7 +337,8 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   std::map<int32_t, std::vector<std::pair<std::string, int32_t>>> groups;
   for (int32_t record = 1; record < reach; ++record) {
     const int32_t node = kept[record].node;
-    if (node != 0 && group_size[node] >= 2) groups[node].push_back({OldText(old_names, record), record});
+    if (node != 0 && group_size[node] >= 2)
+      groups[node].push_back({OldText(old_names, record), record});
   }
   // The examples of the old names that share their node.
   std::map<int32_t, Examples> member_examples;

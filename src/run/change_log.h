@@ -89,7 +89,7 @@ struct EditTallies {
 // Small, since one is counted for nearly every slot of a run; the
 // examples stand apart, in the order they were noted.
 struct KeptName {
-  uint16_t node = 0;  // 0: no place kept it
+  uint16_t node = 0;     // 0: no place kept it
   uint8_t examples = 0;  // how many of its places are in keptExamples
   int32_t places = 0;
 };
@@ -162,8 +162,7 @@ struct ChangeLog {
   // The tally of one edit of a level-four pointer, for NoteEdits.
   EditTallies TallyFor(EditKind kind, std::string_view before, std::string_view after);
   // Notes a change of a level-four pointer ("USA" put in or taken out).
-  void NoteEdit(EditKind kind, std::string_view before, std::string_view after,
-                RecordRef where);
+  void NoteEdit(EditKind kind, std::string_view before, std::string_view after, RecordRef where);
   // Notes a slot whose old name went unchanged into node `node`. Nearly
   // every slot comes here, so the usual case, a name whose examples are
   // full, is counted without a call.

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/rebuild.h"
 #include "run/run_platform.h"
-#include "support/test_clock.h"
 #include "support/paf_fixture.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -18,8 +18,8 @@ namespace {
 // with a tab in it.
 std::string FixtureNames() {
   return OldNameFile({"Smith", "SMITH", "COOK CO.", "Cook", "Illinois", "San Bernardino",
-                      "California", "Jos\x82", "jos\x82", "Unused", "M\x81ller",
-                      "Deleted Only", "COOK", "Tab\tName"});
+                      "California", "Jos\x82", "jos\x82", "Unused", "M\x81ller", "Deleted Only",
+                      "COOK", "Tab\tName"});
 }
 
 // RIN 1: Smith, COOK CO., birth Cook / Illinois, José.
@@ -28,16 +28,12 @@ std::string FixtureNames() {
 // RIN 4: COOK, Cook (neither edited).
 // MRIN 1: marriage place Cook / Illinois.
 std::string FixtureIndividuals() {
-  return Records({IndividualHeader(),
-                  Individual({{1, 2}, {3, 4}, {7, 5}, {8, 6}, {22, 9}}),
-                  Individual({{1, 3}, {7, 7}, {8, 8}, {23, 10}}),
-                  Individual({{1, 13}}, 'D'),
+  return Records({IndividualHeader(), Individual({{1, 2}, {3, 4}, {7, 5}, {8, 6}, {22, 9}}),
+                  Individual({{1, 3}, {7, 7}, {8, 8}, {23, 10}}), Individual({{1, 13}}, 'D'),
                   Individual({{1, 14}, {2, 5}})});
 }
 
-std::string FixtureMarriages() {
-  return Records({MarriageHeader(), Marriage({{2, 5}, {3, 6}})});
-}
+std::string FixtureMarriages() { return Records({MarriageHeader(), Marriage({{2, 5}, {3, 6}})}); }
 
 RunOptions AddTermCodesAndUsa() {
   RunOptions o;
@@ -160,14 +156,13 @@ TEST(ChangeLogTest, MergesNameTheFirstFiveRecordsOfEachChangedVariant) {
   TestClock clock;
   RebuildReport report;
   ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", RunOptions(), clock, &report).ok());
-  const std::string changes =
-      fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+  const std::string changes = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
   for (const char* line :
        {"    merged with a name equal but for letter case: 2",
         "  \"SMITH\" (15 places) and \"Smith\" (1 place) became \"Smith\" (RIN 2, 3, 4, 5, 6)",
         "  \"Ames\" (1 place) and \"Ames\" (14 places) became \"Ames\" (RIN 2, 3, 4, 5, 6)"}) {
     EXPECT_NE(changes.find(std::string(line) + TextLineEnd()), std::string::npos) << line << "\n"
-                                                                         << changes;
+                                                                                  << changes;
   }
 }
 
@@ -191,8 +186,7 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   log.NoteEdits(chained, "Wa", {'I', 7});
 
   SlotEdits long_name;
-  long_name.Add(EditKind::kCodeToState, MakeNameField("DC"),
-                "District of Columbia\0"s, false);
+  long_name.Add(EditKind::kCodeToState, MakeNameField("DC"), "District of Columbia\0"s, false);
   log.NoteEdits(long_name, "District of Colu", {'M', 3});
   log.NoteEdits(long_name, "District of Colu", {'M', 3});  // the same marriage again
 
@@ -202,16 +196,15 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
 
   using Key = std::tuple<EditKind, std::string, std::string>;
   ASSERT_EQ(log.edits.size(), 3u);
-  const EditTally& county = log.edits.at(Key{EditKind::kCountyTermDeleted, "Washington Co.",
-                                             "Washington"});
+  const EditTally& county =
+      log.edits.at(Key{EditKind::kCountyTermDeleted, "Washington Co.", "Washington"});
   EXPECT_EQ(county.places, 1);
   EXPECT_FALSE(county.shortened);
   const EditTally& code = log.edits.at(Key{EditKind::kStateToCode, "Washington", "Wa"});
   EXPECT_FALSE(code.shortened);
   EXPECT_EQ(code.examples.count, 1);
   EXPECT_EQ(code.examples.refs[0], (RecordRef{'I', 7}));
-  const EditTally& state =
-      log.edits.at(Key{EditKind::kCodeToState, "DC", "District of Colu"});
+  const EditTally& state = log.edits.at(Key{EditKind::kCodeToState, "DC", "District of Colu"});
   EXPECT_EQ(state.places, 2);
   EXPECT_TRUE(state.shortened);
   EXPECT_EQ(state.examples.count, 1);
@@ -222,7 +215,9 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
 TEST(ChangeLogTest, TextsAreShownInTheChosenCodePage) {
   ChangeLog log;
   log.names.dropped = 1;
-  log.droppedNames = {"\x9B" "stergaard \x9D"};
+  log.droppedNames = {
+      "\x9B"
+      "stergaard \x9D"};
   ChangeLogContext context;
   const std::string line437 = "  \"\u00A2stergaard \u00A5\"\n";
   const std::string line850 = "  \"\u00F8stergaard \u00D8\"\n";

@@ -53,8 +53,8 @@ std::string FormatFindings(const Findings& findings) {
     if (IsProblem(title.kind)) WriteKind(findings, title, &out);
   }
   if (const int64_t n = findings.problems(); n > 0) {
-    out += std::to_string(n) + (n == 1 ? " problem" : " problems") +
-           " found. Nothing was changed.\n";
+    out +=
+        std::to_string(n) + (n == 1 ? " problem" : " problems") + " found. Nothing was changed.\n";
   }
   std::string notes;
   for (const KindTitle& title : kKindTitles) {
@@ -80,8 +80,8 @@ class Check {
     VORTANELLE_RETURN_IF_ERROR(Find("NAME2.DAT", &names_file));
     VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + names_file, &names));
     CheckNameTree(names, names_file, NameFileOrigin::kFound, &findings_);
-    const auto name_count = static_cast<int32_t>(
-        std::min<uint64_t>(names.size() / kNameNodeSize, kMaxNameRecord + 1));
+    const auto name_count =
+        static_cast<int32_t>(std::min<uint64_t>(names.size() / kNameNodeSize, kMaxNameRecord + 1));
     used_.assign(name_count, 0);
     VORTANELLE_RETURN_IF_ERROR(CheckRecordFile("INDIV2.DAT", kIndividualRecordSize, name_count));
     VORTANELLE_RETURN_IF_ERROR(CheckRecordFile("MARR2.DAT", kMarriageRecordSize, name_count));
@@ -119,10 +119,12 @@ class Check {
     VORTANELLE_RETURN_IF_ERROR(file->Size(&size));
     std::string block;
     for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
-      block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
+      block.resize(
+          static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
       size_t got = 0;
       VORTANELLE_RETURN_IF_ERROR(file->ReadAt(start, block.data(), block.size(), &got));
-      if (got < block.size()) return Status::Error(kShortRead, dir_ + name, {}, start / record_size);
+      if (got < block.size())
+        return Status::Error(kShortRead, dir_ + name, {}, start / record_size);
       CheckSlots(block, record_size, start / record_size, name_count, name, &findings_, &used_);
     }
     if (size % record_size != 0) {

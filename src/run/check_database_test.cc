@@ -30,8 +30,8 @@ struct Database {
     }
     tree.WriteTreeHeader();
     names = tree.bytes();
-    individuals = Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}),
-                           Individual({{1, 4}, {24, 5}})});
+    individuals =
+        Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}), Individual({{1, 4}, {24, 5}})});
     marriages = Records({MarriageHeader(), Marriage({{2, 2}})});
   }
 
@@ -51,7 +51,8 @@ struct Checked {
   bool unchanged = false;
 };
 
-Checked CheckInMemory(const Database& db, const std::function<void(MemoryFileSystem&)>& extra = {}) {
+Checked CheckInMemory(const Database& db,
+                      const std::function<void(MemoryFileSystem&)>& extra = {}) {
   MemoryFileSystem fs;
   fs.SetFile(Db("NAME2.DAT"), db.names);
   fs.SetFile(Db("INDIV2.DAT"), db.individuals);
@@ -89,31 +90,43 @@ TEST(CheckDatabaseTest, EachKindOfDamageIsReported) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"header off by some", [](Database& d) { d.names[1] = '9'; },
+      {"header off by some",
+       [](Database& d) { d.names[1] = '9'; },
        {"NAME2.DAT record 0: the header counts 9 records after it, the file holds 5"}},
-      {"header without a count", [](Database& d) { d.names.replace(0, 21, std::string(21, ' ')); },
+      {"header without a count",
+       [](Database& d) { d.names.replace(0, 21, std::string(21, ' ')); },
        {"NAME2.DAT record 0: the header holds no record count, the file holds 5"}},
-      {"partial name record", [](Database& d) { d.names += "xyz"; },
+      {"partial name record",
+       [](Database& d) { d.names += "xyz"; },
        {"NAME2.DAT record 6: 3 bytes after the last whole record"}},
-      {"partial individual", [](Database& d) { d.individuals += "ab"; },
+      {"partial individual",
+       [](Database& d) { d.individuals += "ab"; },
        {"INDIV2.DAT record 3: 2 bytes after the last whole record"}},
-      {"partial marriage", [](Database& d) { d.marriages += "a"; },
+      {"partial marriage",
+       [](Database& d) { d.marriages += "a"; },
        {"MARR2.DAT record 2: 1 bytes after the last whole record"}},
-      {"left link past the end", [](Database& d) { d.SetLink(2, 0, 900); },
+      {"left link past the end",
+       [](Database& d) { d.SetLink(2, 0, 900); },
        {"NAME2.DAT record 2: the left link names record 900, past the end (6 records)",
         "NAME2.DAT record 3: no link from the root reaches it",
         "NAME2.DAT record 5: no link from the root reaches it"}},
-      {"right link past the end", [](Database& d) { d.SetLink(4, 19, 6); },
+      {"right link past the end",
+       [](Database& d) { d.SetLink(4, 19, 6); },
        {"NAME2.DAT record 4: the right link names record 6, past the end (6 records)"}},
-      {"cycle back to an ancestor", [](Database& d) { d.SetLink(5, 0, 2); },
+      {"cycle back to an ancestor",
+       [](Database& d) { d.SetLink(5, 0, 2); },
        {"NAME2.DAT record 2: a link leads to it again: the links loop or two of them share it"}},
-      {"cycle of a node to itself", [](Database& d) { d.SetLink(4, 19, 4); },
+      {"cycle of a node to itself",
+       [](Database& d) { d.SetLink(4, 19, 4); },
        {"NAME2.DAT record 4: a link leads to it again"}},
-      {"two links share a node", [](Database& d) { d.SetLink(4, 0, 5); },
+      {"two links share a node",
+       [](Database& d) { d.SetLink(4, 0, 5); },
        {"NAME2.DAT record 5: a link leads to it again"}},
-      {"unreachable node", [](Database& d) { d.SetLink(1, 19, 0); },
+      {"unreachable node",
+       [](Database& d) { d.SetLink(1, 19, 0); },
        {"NAME2.DAT record 4: no link from the root reaches it"}},
-      {"text out of order", [](Database& d) { d.SetText(4, "Able"); },
+      {"text out of order",
+       [](Database& d) { d.SetText(4, "Able"); },
        {"NAME2.DAT record 4: its text sorts below that of record 1, which comes before it in "
         "the tree"}},
       {"children swapped",
@@ -131,10 +144,13 @@ TEST(CheckDatabaseTest, EachKindOfDamageIsReported) {
        {"INDIV2.DAT record 1: slot 3 names name record 6, past the end of the name file (6 "
         "records)"}},
       {"marriage slot past the end",
-       [](Database& d) { d.marriages = Records({MarriageHeader(), Marriage({{2, 2}, {5, 65535}})}); },
+       [](Database& d) {
+         d.marriages = Records({MarriageHeader(), Marriage({{2, 2}, {5, 65535}})});
+       },
        {"MARR2.DAT record 1: slot 5 names name record 65535, past the end of the name file (6 "
         "records)"}},
-      {"name file without a root", [](Database& d) { d.names.resize(21); },
+      {"name file without a root",
+       [](Database& d) { d.names.resize(21); },
        {"NAME2.DAT record 1: the file ends before the root record 1",
         "INDIV2.DAT record 1: slot 1 names name record 2, past the end of the name file (1 "
         "records)"}},
@@ -148,7 +164,8 @@ TEST(CheckDatabaseTest, EachKindOfDamageIsReported) {
     EXPECT_TRUE(checked.unchanged);
     for (const std::string& line : c.lines) {
       EXPECT_NE(checked.result.report.find(line), std::string::npos)
-          << "missing: " << line << "\nreport:\n" << checked.result.report;
+          << "missing: " << line << "\nreport:\n"
+          << checked.result.report;
     }
     EXPECT_NE(checked.result.report.find(" found. Nothing was changed.\n"), std::string::npos);
   }
@@ -166,24 +183,25 @@ TEST(CheckDatabaseTest, TwentyOfAKindThenACount) {
     expected += "INDIV2.DAT record 1: slot " + std::to_string(k) + " names name record " +
                 std::to_string(100 + k) + ", past the end of the name file (6 records)\n";
   }
-  expected += "  and 5 more slots that name no name record\n"
-              "25 problems found. Nothing was changed.\n"
-              "\n"
-              "Notes, not problems: what a rebuild would change\n"
-              "NAME2.DAT record 3: \"Ann\" is used by no live record: a rebuild drops it\n"
-              "NAME2.DAT record 4: \"Smith\" is used by no live record: a rebuild drops it\n"
-              "NAME2.DAT record 5: \"Baker\" is used by no live record: a rebuild drops it\n";
+  expected +=
+      "  and 5 more slots that name no name record\n"
+      "25 problems found. Nothing was changed.\n"
+      "\n"
+      "Notes, not problems: what a rebuild would change\n"
+      "NAME2.DAT record 3: \"Ann\" is used by no live record: a rebuild drops it\n"
+      "NAME2.DAT record 4: \"Smith\" is used by no live record: a rebuild drops it\n"
+      "NAME2.DAT record 5: \"Baker\" is used by no live record: a rebuild drops it\n";
   EXPECT_EQ(c.result.report, expected);
 }
 
 // What a rebuild would drop or join is noted; the database is sound.
 TEST(CheckDatabaseTest, NotesDoNotChangeTheExitStatus) {
   Database db;
-  db.SetText(5, "ANN");                                 // Ann's twin, beside it in the walk
+  db.SetText(5, "ANN");  // Ann's twin, beside it in the walk
   db.names.replace(2 * 21 + 2, 17, "Cook\0xx\0\0\0\0\0\0\0\0\0\0"s.substr(0, 17));
-  db.SetText(4, "Smithfield Parish");                   // 17 characters
-  db.individuals = Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {3, 5}}),
-                            Individual({{1, 4}})});
+  db.SetText(4, "Smithfield Parish");  // 17 characters
+  db.individuals =
+      Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {3, 5}}), Individual({{1, 4}})});
   db.marriages = Records({MarriageHeader(), Marriage({{2, 2}})});
   db.names += db.names.substr(3 * 21, 21);  // a sixth record, "Ann" again, that nothing uses
   db.names.replace(0, 21, TreeHeaderBytes(7));
@@ -214,15 +232,11 @@ TEST(CheckDatabaseTest, WhatCannotBeReadEndsTheCheckWithItsCode) {
   std::unique_ptr<DirectoryLock> held;
   const std::vector<Case> cases = {
       {"no marriage file",
-       [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("MARR2.DAT"))); },
-       ENOENT,
+       [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("MARR2.DAT"))); }, ENOENT,
        std::string(kDb) + "MARR2.DAT"},
-      {"no name file",
-       [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("NAME2.DAT"))); },
-       ENOENT,
-       std::string(kDb) + "NAME2.DAT"},
-      {"an unfinished run",
-       [](MemoryFileSystem& fs) { fs.SetFile(Db(kJournalName), "x"); },
+      {"no name file", [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("NAME2.DAT"))); },
+       ENOENT, std::string(kDb) + "NAME2.DAT"},
+      {"an unfinished run", [](MemoryFileSystem& fs) { fs.SetFile(Db(kJournalName), "x"); },
        kJournal, "start vortanelle on this directory to finish it"},
       {"a run holds the directory",
        [&held](MemoryFileSystem& fs) {

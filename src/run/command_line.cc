@@ -101,8 +101,7 @@ constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
     {"list", 0, "", Mode::kDialogue, &StoreList, Bit(Mode::kUndo)},
     {"check", 0, "", Mode::kCheck, nullptr},
-    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage,
-     kRebuilds | Bit(Mode::kCheck)},
+    {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage, kRebuilds | Bit(Mode::kCheck)},
     {"dry-run", 0, "", Mode::kDialogue,
      [](CommandLine& line, std::string_view) { return line.settings.dryRun = true; }, kRebuilds},
     {"report", 0, "FILE", Mode::kDialogue,
@@ -153,12 +152,20 @@ struct ModeRow {
 constexpr ModeRow kModes[] = {
     {Mode::kDialogue, "", {}, 0, false, nullptr},
     {Mode::kBatch, "", {"DIRECTORY"}, 1, false, &FinishBatch},
-    {Mode::kUndo, "--undo", {"DIRECTORY", "FOLDER"}, 1, false,
+    {Mode::kUndo,
+     "--undo",
+     {"DIRECTORY", "FOLDER"},
+     1,
+     false,
      [](CommandLine& line) {
        line.undo_directory = line.operands[0];
        if (line.operands.size() > 1) line.undo_folder = line.operands[1];
      }},
-    {Mode::kCheck, "--check", {"DIRECTORY"}, 1, false,
+    {Mode::kCheck,
+     "--check",
+     {"DIRECTORY"},
+     1,
+     false,
      [](CommandLine& line) { line.check_directory = line.operands[0]; }},
     {Mode::kHelp, "--help", {}, 0, true, nullptr},
     {Mode::kVersion, "--version", {}, 0, true, nullptr},
@@ -172,9 +179,8 @@ const ModeRow& RowOf(Mode mode) {
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 size_t OperandsAllowed(const ModeRow& row) {
-  return static_cast<size_t>(std::count_if(
-      row.operands.begin(), row.operands.end(),
-      [](std::string_view name) { return !name.empty(); }));
+  return static_cast<size_t>(std::count_if(row.operands.begin(), row.operands.end(),
+                                           [](std::string_view name) { return !name.empty(); }));
 }
 
 class Parser {
@@ -267,8 +273,8 @@ class Parser {
       parsed_.line.mode = mode;
       at_once_ = true;
     } else if (parsed_.line.mode != Mode::kDialogue && parsed_.line.mode != mode) {
-      Fail(std::string(RowOf(parsed_.line.mode).option) + " and " +
-           std::string(wanted.option) + " cannot be used together");
+      Fail(std::string(RowOf(parsed_.line.mode).option) + " and " + std::string(wanted.option) +
+           " cannot be used together");
     } else {
       parsed_.line.mode = mode;
     }
@@ -416,8 +422,7 @@ ParsedCommandLine ParseCommandLine(std::span<const char* const> arguments) {
 }
 
 std::string UsageErrorText(std::string_view fault) {
-  return "vortanelle: " + std::string(fault) +
-         "\nTry 'vortanelle --help' for more information.\n";
+  return "vortanelle: " + std::string(fault) + "\nTry 'vortanelle --help' for more information.\n";
 }
 
 std::string HelpText() { return kHelp; }

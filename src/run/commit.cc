@@ -46,8 +46,8 @@ std::string KeptNameFor(const std::string& name) {
 }
 
 bool IsMovable(const std::string& name) {
-  return IsPlainName(name) && (!UsualNameOf(name).empty() || name == kChangesDraftName ||
-                               name == kManifestDraftName);
+  return IsPlainName(name) &&
+         (!UsualNameOf(name).empty() || name == kChangesDraftName || name == kManifestDraftName);
 }
 
 // `from` is the new file made for `to`.
@@ -97,9 +97,12 @@ bool HasFixedForm(const CommitPlan& plan) {
 
 StepState FolderState(FileSystem& fs, const std::string& path, Status* status) {
   switch (KindOf(fs, path, status)) {
-    case EntryKind::kDirectory: return StepState::kDone;
-    case EntryKind::kMissing: return StepState::kToDo;
-    default: return StepState::kMismatch;
+    case EntryKind::kDirectory:
+      return StepState::kDone;
+    case EntryKind::kMissing:
+      return StepState::kToDo;
+    default:
+      return StepState::kMismatch;
   }
 }
 
@@ -113,8 +116,7 @@ StepState MoveState(FileSystem& fs, const std::string& from, const std::string& 
   return StepState::kMismatch;
 }
 
-bool HasDigest(FileSystem& fs, const std::string& path, const FileDigest& want,
-               Status* status) {
+bool HasDigest(FileSystem& fs, const std::string& path, const FileDigest& want, Status* status) {
   FileDigest got;
   Status s = DigestFile(fs, path, &got);
   if (!s.ok()) {
@@ -138,11 +140,12 @@ StepState ReplaceState(FileSystem& fs, const std::string& from, const std::strin
   return StepState::kMismatch;
 }
 
-StepState StateOf(FileSystem& fs, const std::string& dir, const CommitStep& step,
-                  Status* status) {
+StepState StateOf(FileSystem& fs, const std::string& dir, const CommitStep& step, Status* status) {
   switch (step.kind) {
-    case Kind::kMakeFolder: return FolderState(fs, dir + step.from, status);
-    case Kind::kMove: return MoveState(fs, dir + step.from, dir + step.to, status);
+    case Kind::kMakeFolder:
+      return FolderState(fs, dir + step.from, status);
+    case Kind::kMove:
+      return MoveState(fs, dir + step.from, dir + step.to, status);
     case Kind::kReplace:
       return ReplaceState(fs, dir + step.from, dir + step.to, step.digest, status);
     case Kind::kRemove: {
@@ -201,10 +204,14 @@ Status MakeStep(FileSystem& fs, const std::string& dir, const CommitStep& step) 
 
 Status TakeBackStep(FileSystem& fs, const std::string& dir, const CommitStep& step) {
   switch (step.kind) {
-    case Kind::kMakeFolder: return fs.RemoveDirectory(dir + step.from);
-    case Kind::kMove: return fs.Rename(dir + step.to, dir + step.from);
-    case Kind::kReplace: return fs.Rename(dir + step.to, dir + step.from);
-    case Kind::kRemove: return Status::Ok();  // the last step: nothing follows it
+    case Kind::kMakeFolder:
+      return fs.RemoveDirectory(dir + step.from);
+    case Kind::kMove:
+      return fs.Rename(dir + step.to, dir + step.from);
+    case Kind::kReplace:
+      return fs.Rename(dir + step.to, dir + step.from);
+    case Kind::kRemove:
+      return Status::Ok();  // the last step: nothing follows it
   }
   return Status::Ok();
 }
@@ -223,8 +230,7 @@ std::string DescribeState(const CommitPlan& plan, size_t made) {
     const CommitStep& step = plan.steps[i];
     std::string line;
     if (step.kind == Kind::kMove && !UsualNameOf(step.from).empty()) {
-      line = i < made ? "your old " + step.from + " is in " +
-                            step.to.substr(0, step.to.find('/'))
+      line = i < made ? "your old " + step.from + " is in " + step.to.substr(0, step.to.find('/'))
                       : "your old " + step.from + " is in its place";
     } else if (step.kind == Kind::kReplace) {
       line = i < made ? "the new " + step.to + " is in its place"
@@ -422,14 +428,20 @@ std::string FormatJournal(const CommitPlan& plan) {
   std::vector<std::string> lines;
   for (const CommitStep& step : plan.steps) {
     switch (step.kind) {
-      case Kind::kMakeFolder: lines.push_back("folder " + step.from); break;
-      case Kind::kMove: lines.push_back("move " + step.from + " " + step.to); break;
+      case Kind::kMakeFolder:
+        lines.push_back("folder " + step.from);
+        break;
+      case Kind::kMove:
+        lines.push_back("move " + step.from + " " + step.to);
+        break;
       case Kind::kReplace:
         lines.push_back("replace " + step.from + " " + step.to + " " +
                         std::to_string(step.digest.size) + " " +
                         std::to_string(step.digest.checksum));
         break;
-      case Kind::kRemove: lines.push_back("remove " + step.from); break;
+      case Kind::kRemove:
+        lines.push_back("remove " + step.from);
+        break;
     }
   }
   return SealLines(kJournalHeading, lines);
@@ -454,8 +466,7 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
                words[3].find_first_not_of("0123456789") == std::string::npos &&
                words[4].find_first_not_of("0123456789") == std::string::npos &&
                words[3].size() <= 19 && words[4].size() <= 20) {
-      step = {Kind::kReplace, words[1], words[2],
-              {std::stoull(words[3]), std::stoull(words[4])}};
+      step = {Kind::kReplace, words[1], words[2], {std::stoull(words[3]), std::stoull(words[4])}};
     } else if (verb == "remove" && words.size() == 2) {
       step = {Kind::kRemove, words[1], {}, {}};
     } else {

@@ -61,8 +61,7 @@ CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
 // those are, so that a start after a crash before the commit can remove
 // them. The list is sealed and durable; it may name work files only.
 Status WritePendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names,
-                        const std::string& like_path);
+                        const std::vector<std::string>& names, const std::string& like_path);
 // The same in two steps, for a caller with work meanwhile that makes no
 // work file: the draft is written and begins its sync in the background;
 // Finish waits for it and puts it in place. Finish also follows a Start
@@ -70,18 +69,17 @@ Status WritePendingList(FileSystem& fs, const std::string& directory,
 Status StartPendingList(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names, const std::string& like_path,
                         std::unique_ptr<File>* draft);
-Status FinishPendingList(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<File> draft);
+Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft);
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
 Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& like_path);
 
 enum class CommitOutcome {
-  kDone,        // every step made and the journal removed
-  kLeftOver,    // every step made; the journal could not be removed
-  kTakenBack,   // a step failed; the directory is as it was before
-  kStuck,       // neither finished nor taken back; the journal stays
+  kDone,       // every step made and the journal removed
+  kLeftOver,   // every step made; the journal could not be removed
+  kTakenBack,  // a step failed; the directory is as it was before
+  kStuck,      // neither finished nor taken back; the journal stays
 };
 
 // Carries out the steps of a plan whose journal is written, retrying a
@@ -96,9 +94,9 @@ Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outco
 Status RemoveWorkFiles(FileSystem& fs, const std::string& directory);
 
 struct Recovery {
-  bool finished = false;    // an interrupted commit was finished
-  bool setAside = false;    // a journal that no longer matched was set aside
-  std::string message;      // what the user should know of either
+  bool finished = false;  // an interrupted commit was finished
+  bool setAside = false;  // a journal that no longer matched was set aside
+  std::string message;    // what the user should know of either
 };
 
 // At the start on a directory, under its lock: finishes a commit that a

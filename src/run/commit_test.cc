@@ -30,10 +30,10 @@ struct Directory {
     fs.SetFile("/db/MARR2.DAT", "old couples");
     fs.SetFile("/db/ALPHA.DAT", "old index");
     original = fs.Snapshot();
-    EXPECT_TRUE(WritePendingList(fs, "/db/",
-                                 {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName,
-                                  kManifestDraftName},
-                                 "/db/INDIV2.DAT")
+    EXPECT_TRUE(WritePendingList(
+                    fs, "/db/",
+                    {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName, kManifestDraftName},
+                    "/db/INDIV2.DAT")
                     .ok());
     fs.SetFile("/db/NAME2.TMP", "new names");
     fs.SetFile("/db/INDIV2.TMP", "new people");
@@ -53,16 +53,15 @@ CommitPlan SamplePlan() {
   return MakeSwapPlan("/db/", files);
 }
 
-const Snapshot kCommitted = {
-    {"/db/NAME2.DAT", "new names"},
-    {"/db/INDIV2.DAT", "new people"},
-    {"/db/MARR2.DAT", "new couples"},
-    {std::string("/db/") + kFolder + "/NAME2.DAT", "old names"},
-    {std::string("/db/") + kFolder + "/INDIV2.DAT", "old people"},
-    {std::string("/db/") + kFolder + "/MARR2.DAT", "old couples"},
-    {std::string("/db/") + kFolder + "/ALPHA.DAT", "old index"},
-    {std::string("/db/") + kFolder + "/changes.txt", "changes"},
-    {std::string("/db/") + kFolder + "/manifest.txt", "manifest"}};
+const Snapshot kCommitted = {{"/db/NAME2.DAT", "new names"},
+                             {"/db/INDIV2.DAT", "new people"},
+                             {"/db/MARR2.DAT", "new couples"},
+                             {std::string("/db/") + kFolder + "/NAME2.DAT", "old names"},
+                             {std::string("/db/") + kFolder + "/INDIV2.DAT", "old people"},
+                             {std::string("/db/") + kFolder + "/MARR2.DAT", "old couples"},
+                             {std::string("/db/") + kFolder + "/ALPHA.DAT", "old index"},
+                             {std::string("/db/") + kFolder + "/changes.txt", "changes"},
+                             {std::string("/db/") + kFolder + "/manifest.txt", "manifest"}};
 
 bool HasFolder(const MemoryFileSystem& fs) {
   return fs.Directories().count(std::string("/db/") + kFolder) > 0;
@@ -112,16 +111,14 @@ TEST(CommitTest, JournalOutsideTheFixedPlanIsRefused) {
     const char* name;
     std::function<void(CommitPlan&)> change;
   } cases[] = {
-      {"a move out through a linked folder",
-       [](CommitPlan& p) { p.steps[1].to = "x/INDIV2.DAT"; }},
+      {"a move out through a linked folder", [](CommitPlan& p) { p.steps[1].to = "x/INDIV2.DAT"; }},
       {"a move of another file", [](CommitPlan& p) { p.steps[1].from = "victim"; }},
       {"a move under another name",
        [](CommitPlan& p) { p.steps[1].to = std::string(kFolder) + "/other"; }},
       {"a folder that is no backup folder", [](CommitPlan& p) { p.steps[0].from = "x"; }},
       {"a parent directory", [](CommitPlan& p) { p.steps[0].from = ".."; }},
       {"a path", [](CommitPlan& p) { p.steps[5].from = "../MARR2.DAT"; }},
-      {"a replacement from a database file",
-       [](CommitPlan& p) { p.steps[7].from = "MARR2.DAT"; }},
+      {"a replacement from a database file", [](CommitPlan& p) { p.steps[7].from = "MARR2.DAT"; }},
       {"a replacement of another file", [](CommitPlan& p) { p.steps[7].to = "/etc/passwd"; }},
       {"a replacement for another file", [](CommitPlan& p) { p.steps[7].to = "MARR2.DAT"; }},
       {"a removal of a database file", [](CommitPlan& p) { p.steps.back().from = "NAME2.DAT"; }},
@@ -160,7 +157,9 @@ TEST(CommitTest, RecoveryAfterACrashAtEveryOperationGivesOldOrNew) {
     FaultFileSystem faults(d.fs);
     faults.FailNth(k, EIO);
     // Everything after the k-th operation is lost with the process.
-    faults.BeforeEach([&](int n) { if (n > k) faults.FailNth(n, EIO); });
+    faults.BeforeEach([&](int n) {
+      if (n > k) faults.FailNth(n, EIO);
+    });
     Commit(faults, &status, &where);
     Recovery recovery;
     status = RecoverDirectory(d.fs, "/db/", &recovery);
@@ -253,9 +252,7 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
       {"pending as a link", [&](MemoryFileSystem& fs) { fs.SetLink(pending, "/etc/x"); }, pending},
       {"pending as a FIFO", [&](MemoryFileSystem& fs) { fs.SetOther(pending); }, pending},
       {"pending naming the database",
-       [&](MemoryFileSystem& fs) {
-         fs.SetFile(pending, "INDIV2.DAT\nNAME2.DAT\nMARR2.DAT\n");
-       },
+       [&](MemoryFileSystem& fs) { fs.SetFile(pending, "INDIV2.DAT\nNAME2.DAT\nMARR2.DAT\n"); },
        pending},
       {"pending with a broken seal",
        [&](MemoryFileSystem& fs) {
@@ -316,7 +313,9 @@ TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
       SCOPED_TRACE(std::string(m.name) + " " + std::to_string(k));
       Directory d;
       FaultFileSystem faults(d.fs);
-      faults.BeforeEach([&](int n) { if (n >= k) faults.FailNth(n, EIO); });
+      faults.BeforeEach([&](int n) {
+        if (n >= k) faults.FailNth(n, EIO);
+      });
       Commit(faults, &status, &where);
       if (!d.fs.HasFile(std::string("/db/") + kJournalName)) continue;
       m.meddle(d.fs);
@@ -327,10 +326,12 @@ TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
       ++set_aside;
       EXPECT_EQ(status.code(), kJournal);
       Snapshot expected = before;
-      expected[std::string("/db/") + kStaleJournalName] = expected[std::string("/db/") + kJournalName];
+      expected[std::string("/db/") + kStaleJournalName] =
+          expected[std::string("/db/") + kJournalName];
       expected.erase(std::string("/db/") + kJournalName);
       if (expected.count(std::string("/db/") + kPendingName)) {
-        expected[std::string("/db/") + kStalePendingName] = expected[std::string("/db/") + kPendingName];
+        expected[std::string("/db/") + kStalePendingName] =
+            expected[std::string("/db/") + kPendingName];
         expected.erase(std::string("/db/") + kPendingName);
       }
       EXPECT_EQ(d.fs.Snapshot(), expected);
@@ -367,9 +368,8 @@ TEST(CommitTest, ChecksumStreamsSideBySideEqualEachAlone) {
   for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 53 + 1);
   const struct {
     size_t a_before, a, b_before, b;
-  } cases[] = {{0, 0, 0, 0},    {0, 64, 0, 64},  {0, 64, 0, 0},   {0, 0, 0, 40},
-               {0, 200, 0, 96}, {0, 97, 0, 203}, {3, 64, 0, 64},  {0, 64, 5, 64},
-               {8, 83, 16, 81}, {7, 100, 9, 100}};
+  } cases[] = {{0, 0, 0, 0},    {0, 64, 0, 64}, {0, 64, 0, 0},  {0, 0, 0, 40},   {0, 200, 0, 96},
+               {0, 97, 0, 203}, {3, 64, 0, 64}, {0, 64, 5, 64}, {8, 83, 16, 81}, {7, 100, 9, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a_before << " " << c.a << " " << c.b_before << " " << c.b);
     const std::string_view all(bytes);
@@ -392,14 +392,17 @@ TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {
   fs.BeforeEach([&](int) {
     const std::string& path = fs.current_path();
     switch (fs.current_operation()) {
-      case FileOperation::kSyncDirectory: trail.push_back("sync " + path); break;
+      case FileOperation::kSyncDirectory:
+        trail.push_back("sync " + path);
+        break;
       case FileOperation::kRemove:
         if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
         break;
       case FileOperation::kRename:
         if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
         break;
-      default: break;
+      default:
+        break;
     }
   });
   ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
@@ -407,8 +410,8 @@ TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {
   std::string where;
   ASSERT_TRUE(ApplyJournal(fs, SamplePlan(), &outcome, &where).ok());
   const std::vector<std::string> expected = {
-      "replace", "replace", "replace", std::string("sync /db/") + kFolder, "sync /db/",
-      "remove journal", "sync /db/"};
+      "replace",   "replace",        "replace",  std::string("sync /db/") + kFolder,
+      "sync /db/", "remove journal", "sync /db/"};
   EXPECT_EQ(trail, expected);
 }
 

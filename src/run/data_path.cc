@@ -30,8 +30,7 @@ void RootAfterDrive(std::string& path) {
 }
 
 using PathRule = void (*)(std::string&);
-constexpr PathRule kDosRules[] = {CompleteDrive, EndWithDosSeparator,
-                                  RootAfterDrive};
+constexpr PathRule kDosRules[] = {CompleteDrive, EndWithDosSeparator, RootAfterDrive};
 
 bool StartsWithHome(const std::string& typed) {
   return !typed.empty() && typed[0] == kHomeMark &&
@@ -60,7 +59,8 @@ constexpr std::string_view kLiteralPathMark = "\\\\?\\";
 }  // namespace
 
 std::string NormaliseWindowsDataPath(std::string typed) {
-  if (!typed.starts_with(kLiteralPathMark)) std::replace(typed.begin(), typed.end(), '/', kDosSeparator);
+  if (!typed.starts_with(kLiteralPathMark))
+    std::replace(typed.begin(), typed.end(), '/', kDosSeparator);
   if (StartsWithDrive(typed)) return NormaliseDataPath(std::move(typed));
   if (!typed.empty() && typed.back() != kDosSeparator) typed += kDosSeparator;
   return typed;

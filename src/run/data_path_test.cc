@@ -23,9 +23,12 @@ void ExpectEach(std::span<const PathCase> cases, Normalise normalise) {
 
 TEST(NormaliseDataPathTest, GivesTheUsualForms) {
   constexpr PathCase kCases[] = {
-      {"D", "D:"},          {"D:", "D:"},
-      {"D:\\", "D:\\"},     {"D:\\PAF", "D:\\PAF\\"},
-      {"D:PAF", "D:\\PAF\\"}, {"D:\\PAF\\", "D:\\PAF\\"},
+      {"D", "D:"},
+      {"D:", "D:"},
+      {"D:\\", "D:\\"},
+      {"D:\\PAF", "D:\\PAF\\"},
+      {"D:PAF", "D:\\PAF\\"},
+      {"D:\\PAF\\", "D:\\PAF\\"},
       {"E:\\GEN\\DATA", "E:\\GEN\\DATA\\"},
   };
   ExpectEach(kCases, NormaliseDataPath);
@@ -113,9 +116,8 @@ TEST(NormalisePosixDataPathTest, ExpandsHomeAndEndsWithSlash) {
       {"D:\\PAF", "D:\\PAF/"},
       {"", ""},
   };
-  ExpectEach(kCases, [&](std::string typed) {
-    return NormalisePosixDataPath(std::move(typed), kHome);
-  });
+  ExpectEach(kCases,
+             [&](std::string typed) { return NormalisePosixDataPath(std::move(typed), kHome); });
 }
 
 TEST(NormalisePosixDataPathTest, JoinsAHomeThatEndsInASlash) {

@@ -65,8 +65,9 @@ Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory) {
     VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, name, &found));
     if (found.empty()) continue;
     return Status::Said(EEXIST, found,
-                        found + " is left from an earlier run that did not finish, and a dry "
-                                "run changes nothing: start the dialogue of VORTANELLE on " +
+                        found +
+                            " is left from an earlier run that did not finish, and a dry "
+                            "run changes nothing: start the dialogue of VORTANELLE on " +
                             directory + " once and quit at the menu, which clears it up");
   }
   return Status::Ok();
@@ -89,7 +90,8 @@ Status CheckReportPath(FileSystem& fs, const std::string& report, const std::str
   if (kind != EntryKind::kFile) return Status::Ok();
   FileIdentity identity;
   VORTANELLE_RETURN_IF_ERROR(fs.Identify(report, &identity));
-  if (IsFileOf(fs, identity, directory)) return Refused(report, "it is a file of the data directory");
+  if (IsFileOf(fs, identity, directory))
+    return Refused(report, "it is a file of the data directory");
   return Status::Ok();
 }
 

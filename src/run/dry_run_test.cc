@@ -7,14 +7,14 @@
 #include <map>
 #include <set>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/commit.h"
 #include "run/program.h"
 #include "run/work_files.h"
 #include "support/fixed_time.h"
-#include "support/test_clock.h"
 #include "support/run_choices.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -179,9 +179,9 @@ TEST(DryRunTest, BatchDryRunPutsTheReportAloneOnStandardOutput) {
     ASSERT_EQ(RunBatchWith(db.fs, options, dry), 0) << dry.err;
     EXPECT_TRUE(db.Unchanged());
     EXPECT_TRUE(dry.err.starts_with("Dry run: no file was changed.\n")) << dry.err;
-    EXPECT_NE(dry.err.find("\nOld files would go to: " + std::string(kDb) + kFixedBackupFolder +
-                           "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        dry.err.find("\nOld files would go to: " + std::string(kDb) + kFixedBackupFolder + "\n"),
+        std::string::npos)
         << dry.err;
     EXPECT_TRUE(dry.err.ends_with("The changes are listed in standard output.\n")) << dry.err;
 

@@ -50,17 +50,27 @@ struct ChoicePair {
   PlaceLevel RunOptions::*burial;
 };
 
-constexpr ChoicePair<CountyChoice> kCountyPair = {
-    '1', '2', CountyChoice::kAddTerm, CountyChoice::kDeleteTerm, &RunOptions::countyChoice,
-    LevelFamily::kCounties, &RunOptions::countyLevelBirthDeath,
-    &RunOptions::countyLevelChristening, &RunOptions::countyLevelBurial};
-constexpr ChoicePair<StateChoice> kStatePair = {
-    '3', '4', StateChoice::kNamesToCodes, StateChoice::kCodesToNames, &RunOptions::stateChoice,
-    LevelFamily::kStates, &RunOptions::stateLevelBirthDeath,
-    &RunOptions::stateLevelChristening, &RunOptions::stateLevelBurial};
+constexpr ChoicePair<CountyChoice> kCountyPair = {'1',
+                                                  '2',
+                                                  CountyChoice::kAddTerm,
+                                                  CountyChoice::kDeleteTerm,
+                                                  &RunOptions::countyChoice,
+                                                  LevelFamily::kCounties,
+                                                  &RunOptions::countyLevelBirthDeath,
+                                                  &RunOptions::countyLevelChristening,
+                                                  &RunOptions::countyLevelBurial};
+constexpr ChoicePair<StateChoice> kStatePair = {'3',
+                                                '4',
+                                                StateChoice::kNamesToCodes,
+                                                StateChoice::kCodesToNames,
+                                                &RunOptions::stateChoice,
+                                                LevelFamily::kStates,
+                                                &RunOptions::stateLevelBirthDeath,
+                                                &RunOptions::stateLevelChristening,
+                                                &RunOptions::stateLevelBurial};
 constexpr ChoicePair<UsaChoice> kUsaPair = {
-    '5', '6', UsaChoice::kPut, UsaChoice::kRemove, &RunOptions::usaChoice,
-    std::nullopt, nullptr, nullptr, nullptr};
+    '5',     '6',     UsaChoice::kPut, UsaChoice::kRemove, &RunOptions::usaChoice, std::nullopt,
+    nullptr, nullptr, nullptr};
 
 // Gives each pair in the menu's order to `visit`, until one fails.
 template <class Visit>
@@ -102,8 +112,7 @@ constexpr LevelQuestion kLevelQuestions[] = {
 constexpr int kQuestionColumn = 7;
 
 Status MarkChoice(Console& console, char digit) {
-  VORTANELLE_RETURN_IF_ERROR(
-      WriteAt(console, kMarkColumn, OptionRow(digit), kMark));
+  VORTANELLE_RETURN_IF_ERROR(WriteAt(console, kMarkColumn, OptionRow(digit), kMark));
   return console.EndLine();
 }
 
@@ -116,17 +125,14 @@ Status MarkChoicesInForce(Console& console, const RunOptions& options) {
   });
 }
 
-Status DrawMenu(Console& console, const RunOptions& options,
-                std::string_view prompt) {
+Status DrawMenu(Console& console, const RunOptions& options, std::string_view prompt) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, kMenuScreen));
   VORTANELLE_RETURN_IF_ERROR(MarkChoicesInForce(console, options));
   return WriteAt(console, kPromptColumn, kPromptRow, prompt);
 }
 
-bool IsMenuKey(int key) {
-  return (key >= '1' && key <= '7') || UpperCaseChar(key) == kQuitKey;
-}
+bool IsMenuKey(int key) { return (key >= '1' && key <= '7') || UpperCaseChar(key) == kQuitKey; }
 
 // Reads keys until one that `accepts` takes; the others leave no sign.
 template <typename Accepts>
@@ -151,13 +157,12 @@ Status ToggleChoice(Console& console, const ChoicePair<Choice>& pair, int key,
   }
   choice = pressed;
   if (!pair.levels) return Status::Ok();
-  return AskLevelQuestions(
-      console, *pair.levels, &(options->*pair.birthDeath),
-      &(options->*pair.christening), &(options->*pair.burial));
+  return AskLevelQuestions(console, *pair.levels, &(options->*pair.birthDeath),
+                           &(options->*pair.christening), &(options->*pair.burial));
 }
 
-Status AskLevelQuestion(Console& console, const LevelQuestion& question,
-                        const LevelKind& kind, PlaceLevel* answer) {
+Status AskLevelQuestion(Console& console, const LevelQuestion& question, const LevelKind& kind,
+                        PlaceLevel* answer) {
   std::string text(question.opening);
   text.append(kind.word).append(" entered in ").append(kind.range);
   text.append(" ? ");
@@ -199,8 +204,7 @@ Status AskLevelQuestions(Console& console, LevelFamily family, PlaceLevel* birth
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   PlaceLevel* const answers[] = {birthDeath, christening, burial};
   for (size_t i = 0; i < std::size(kLevelQuestions); ++i) {
-    VORTANELLE_RETURN_IF_ERROR(
-        AskLevelQuestion(console, kLevelQuestions[i], kind, answers[i]));
+    VORTANELLE_RETURN_IF_ERROR(AskLevelQuestion(console, kLevelQuestions[i], kind, answers[i]));
   }
   return Status::Ok();
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "console/console.h"
 #include "base/status.h"
+#include "console/console.h"
 #include "run/run_options.h"
 
 namespace vortanelle {

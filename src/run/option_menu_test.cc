@@ -28,10 +28,8 @@ const std::vector<Placed> kMenu = {
     {7, 17, "7> No More Selections-- Begin Processing."},
     {7, 19, "Q> Exit program without processing any names. "},
 };
-const std::vector<Placed> kFirstPrompt = {
-    {7, 21, "Enter the number of your choice.  "}};
-const std::vector<Placed> kNextPrompt = {
-    {7, 21, "Enter number of your next choice.  "}};
+const std::vector<Placed> kFirstPrompt = {{7, 21, "Enter the number of your choice.  "}};
+const std::vector<Placed> kNextPrompt = {{7, 21, "Enter number of your next choice.  "}};
 
 const std::string kAllBlank(9, ' ');
 
@@ -81,21 +79,89 @@ TEST(OptionMenuTest, KeyScriptsSetChoicesAnswersAndMarks) {
   };
   const ScriptCase kCases[] = {
       {"7 at once: the plain rebuild", "7", kAllBlank, {}, 1},
-      {"1 asks the county questions", "1232" "7", "1  232   ", {5}, 5},
-      {"2 asks them too", "2333" "7", "2  333   ", {7}, 5},
-      {"1 then 1 clears, keeping the answers", "1223" "1" "7", "   223   ",
-       {}, 6},
-      {"1 then 2 asks again", "1223" "2332" "7", "2  332   ", {7}, 9},
-      {"3 asks the state questions", "3344" "7", " 3    344", {9}, 5},
-      {"3 while 4 asks again", "4433" "3434" "7", " 3    434", {9}, 9},
-      {"3 then 3 clears, keeping the answers", "3343" "3" "7", "      343",
-       {}, 6},
-      {"5 asks nothing", "5" "7", "  5      ", {13}, 2},
-      {"5 while 6 moves the mark", "6" "5" "7", "  5      ", {13}, 3},
-      {"6 then 6 clears", "6" "6" "7", kAllBlank, {}, 3},
-      {"one mark per pair", "1222" "4333" "6" "7", "146222333",
-       {5, 11, 15}, 10},
-      {"0, 8 and 9 are ignored", "0" "8" "9" "6" "7", "  6      ", {15}, 5},
+      {"1 asks the county questions",
+       "1232"
+       "7",
+       "1  232   ",
+       {5},
+       5},
+      {"2 asks them too",
+       "2333"
+       "7",
+       "2  333   ",
+       {7},
+       5},
+      {"1 then 1 clears, keeping the answers",
+       "1223"
+       "1"
+       "7",
+       "   223   ",
+       {},
+       6},
+      {"1 then 2 asks again",
+       "1223"
+       "2332"
+       "7",
+       "2  332   ",
+       {7},
+       9},
+      {"3 asks the state questions",
+       "3344"
+       "7",
+       " 3    344",
+       {9},
+       5},
+      {"3 while 4 asks again",
+       "4433"
+       "3434"
+       "7",
+       " 3    434",
+       {9},
+       9},
+      {"3 then 3 clears, keeping the answers",
+       "3343"
+       "3"
+       "7",
+       "      343",
+       {},
+       6},
+      {"5 asks nothing",
+       "5"
+       "7",
+       "  5      ",
+       {13},
+       2},
+      {"5 while 6 moves the mark",
+       "6"
+       "5"
+       "7",
+       "  5      ",
+       {13},
+       3},
+      {"6 then 6 clears",
+       "6"
+       "6"
+       "7",
+       kAllBlank,
+       {},
+       3},
+      {"one mark per pair",
+       "1222"
+       "4333"
+       "6"
+       "7",
+       "146222333",
+       {5, 11, 15},
+       10},
+      {"0, 8 and 9 are ignored",
+       "0"
+       "8"
+       "9"
+       "6"
+       "7",
+       "  6      ",
+       {15},
+       5},
   };
   for (const ScriptCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +173,7 @@ TEST(OptionMenuTest, KeyScriptsSetChoicesAnswersAndMarks) {
     EXPECT_EQ(run.console.remaining_input(), "");
     for (int row = 5; row <= 15; row += 2) {
       SCOPED_TRACE(row);
-      bool marked = std::find(c.markedRows.begin(), c.markedRows.end(),
-                              row) != c.markedRows.end();
+      bool marked = std::find(c.markedRows.begin(), c.markedRows.end(), row) != c.markedRows.end();
       EXPECT_EQ(run.console.Text(1, row, 6), marked ? "    * " : "      ");
     }
   }
@@ -122,8 +187,12 @@ TEST(OptionMenuTest, QuitKeysEndTheMenuKeepingTheChoices) {
   const QuitCase kCases[] = {
       {"Q", kAllBlank},
       {"q", kAllBlank},
-      {"5" "q", "  5      "},
-      {"1332" "Q", "1  332   "},
+      {"5"
+       "q",
+       "  5      "},
+      {"1332"
+       "Q",
+       "1  332   "},
   };
   for (const QuitCase& c : kCases) {
     SCOPED_TRACE(c.keys);
@@ -192,8 +261,7 @@ struct Answers {
 };
 
 Status Ask(Console& console, LevelFamily kind, Answers* a) {
-  return AskLevelQuestions(console, kind, &a->birthDeath, &a->christening,
-                           &a->burial);
+  return AskLevelQuestions(console, kind, &a->birthDeath, &a->christening, &a->burial);
 }
 
 TEST(LevelQuestionsTest, EachQuestionWaitsAtItsPlace) {
@@ -209,8 +277,7 @@ TEST(LevelQuestionsTest, EachQuestionWaitsAtItsPlace) {
     const Wait kWaits[] = {
         {"", 1, 7 + static_cast<int>(questions[0].text.size()), 4},
         {{k.low}, 2, 1, 7},
-        {{k.low, k.high}, 3, 7 + static_cast<int>(questions[2].text.size()),
-         8},
+        {{k.low, k.high}, 3, 7 + static_cast<int>(questions[2].text.size()), 8},
     };
     for (const Wait& w : kWaits) {
       SCOPED_TRACE(w.shown);

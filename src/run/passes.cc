@@ -100,21 +100,20 @@ class Passes {
   template <class Record>
   Status RunPass(OldFile& source, NewFile& target, bool handle);
   template <class Record>
-  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle,
-                       ProgressCounter& progress);
+  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle, ProgressCounter& progress);
   template <class Record>
   Status HandleBlock(std::string& block, const std::string& file_name, uint64_t first,
                      ProgressCounter& progress);
   template <class Record>
   Status HandleRecord(uint8_t* bytes, RecordRef where);
-  Status CarryEditedName(const SlotRules& rules, int k, int32_t old_record,
-                         int32_t next_old_record, RecordRef where, int32_t* new_record);
+  Status CarryEditedName(const SlotRules& rules, int k, int32_t old_record, int32_t next_old_record,
+                         RecordRef where, int32_t* new_record);
   Status ReadNameError(int32_t old_record) const;
   Status EditOnce(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
                   const EditedName** result);
   std::vector<int32_t>& EditedIndex(const SlotRules& rules, int k, PlaceVerdict verdict);
-  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record,
-                        PlaceVerdict verdict, EditedName* edited);
+  Status MakeEditedName(const SlotRules& rules, int k, int32_t old_record, PlaceVerdict verdict,
+                        EditedName* edited);
   Status CarryUneditedName(int32_t old_record, RecordRef where, int32_t* new_record);
 
   PassState s_;
@@ -170,12 +169,11 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
     }
     ChecksumStream::AddSideBySide(source.digest, block, target.digest, written);
     if (handle) {
-      VORTANELLE_RETURN_IF_ERROR(
-          HandleBlock<Record>(block, source.name, start / kSize, progress));
+      VORTANELLE_RETURN_IF_ERROR(HandleBlock<Record>(block, source.name, start / kSize, progress));
       // Checked as it goes out, while the block is at hand: a slot can
       // only name a node that the tree already holds.
-      VORTANELLE_RETURN_IF_ERROR(CheckRecordSlots(block, kSize, start / kSize,
-                                                  s_.tree.record_count(), target.name));
+      VORTANELLE_RETURN_IF_ERROR(
+          CheckRecordSlots(block, kSize, start / kSize, s_.tree.record_count(), target.name));
     }
     VORTANELLE_RETURN_IF_ERROR(target.Write(start, block));
     // The disk takes the blocks while the rest is worked out, so the
@@ -246,9 +244,8 @@ Status Passes::HandleRecord(uint8_t* bytes, RecordRef where) {
       if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
       VORTANELLE_RETURN_IF_ERROR(
           rules.Unedited(k) ? CarryUneditedName(old_record, where, &new_record)
-                            : CarryEditedName(rules, k, old_record,
-                                              OldPointer<Kind>(bytes, k + 1), where,
-                                              &new_record));
+                            : CarryEditedName(rules, k, old_record, OldPointer<Kind>(bytes, k + 1),
+                                              where, &new_record));
     }
     const int low = Kind::kOffsets[k - 1];
     PutSlotValue(bytes, new_record, low, low + 1);

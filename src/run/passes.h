@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_system.h"
 #include "base/status.h"
+#include "files/file_system.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "run/change_log.h"

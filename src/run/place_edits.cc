@@ -17,9 +17,7 @@ bool CountyChosen(const RunOptions& o) { return o.countyChoice != CountyChoice::
 bool StateChosen(const RunOptions& o) { return o.stateChoice != StateChoice::kNone; }
 
 // The slot of a level (2 to 4) of a place.
-int LevelSlot(int place_start, PlaceLevel level) {
-  return place_start + LevelNumber(level) - 1;
-}
+int LevelSlot(int place_start, PlaceLevel level) { return place_start + LevelNumber(level) - 1; }
 
 SlotRules EmptyRules(int places) {
   SlotRules rules;
@@ -29,8 +27,8 @@ SlotRules EmptyRules(int places) {
 }
 
 template <size_t N>
-void SetUsaRules(const RunOptions& o, int place, int start,
-                 const std::array<int, N>& slot_offsets, SlotRules* rules) {
+void SetUsaRules(const RunOptions& o, int place, int start, const std::array<int, N>& slot_offsets,
+                 SlotRules* rules) {
   if (o.usaChoice == UsaChoice::kPut) {
     rules->usaMark[LevelSlot(start, PlaceLevel::kThree)] = place;
   }
@@ -63,9 +61,9 @@ SlotRules WithEditedSlots(SlotRules rules) {
 // state answers sends the state edit to level four of all four places.
 SlotRules IndividualSlotRules(const RunOptions& o) {
   SlotRules rules = EmptyRules(4);
-  const std::array<PlaceLevel, 4> county_answers = {
-      o.countyLevelBirthDeath, o.countyLevelChristening, o.countyLevelBirthDeath,
-      o.countyLevelBurial};
+  const std::array<PlaceLevel, 4> county_answers = {o.countyLevelBirthDeath,
+                                                    o.countyLevelChristening,
+                                                    o.countyLevelBirthDeath, o.countyLevelBurial};
   bool level_three = o.stateLevelBirthDeath == PlaceLevel::kThree;
   bool level_four = o.stateLevelBirthDeath == PlaceLevel::kFour ||
                     o.stateLevelChristening == PlaceLevel::kFour ||
@@ -94,8 +92,7 @@ SlotRules MarriageSlotRules(const RunOptions& o) {
   return WithEditedSlots(rules);
 }
 
-PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names,
-                       ChangeLog* log)
+PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names, ChangeLog* log)
     : options_(options),
       old_names_(old_names),
       log_(log),
@@ -125,16 +122,15 @@ void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameFie
       if (adding) AddCountyTerm(name, v);
       if (options_.countyChoice == CountyChoice::kDeleteTerm) DeleteCountyTerm(name, v);
     }
-    edits->Add(adding ? EditKind::kCountyTermAdded : EditKind::kCountyTermDeleted, before,
-               name, adding && CountyTermCutName(before, name));
+    edits->Add(adding ? EditKind::kCountyTermAdded : EditKind::kCountyTermDeleted, before, name,
+               adding && CountyTermCutName(before, name));
   }
   if (rules.state[k]) {
     const NameField before = name;
     const bool to_codes = options_.stateChoice == StateChoice::kNamesToCodes;
     if (to_codes) StateToPostalCode(name);
     if (options_.stateChoice == StateChoice::kCodesToNames) PostalCodeToState(name);
-    edits->Add(to_codes ? EditKind::kStateToCode : EditKind::kCodeToState, before, name,
-               false);
+    edits->Add(to_codes ? EditKind::kStateToCode : EditKind::kCodeToState, before, name, false);
   }
 }
 

@@ -109,8 +109,7 @@ inline Status PlaceEdits::MarkUsa(const SlotRules& rules, int k, int32_t old_poi
   return MarkPlace(place, old_pointer, name);
 }
 
-inline Status PlaceEdits::Classify(int32_t pointer, PlaceMode mode,
-                                   std::vector<uint8_t>& known,
+inline Status PlaceEdits::Classify(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
                                    PlaceVerdict* verdict) const {
   if (pointer > 0 && static_cast<size_t>(pointer) < known.size() && known[pointer] != 0) {
     *verdict = static_cast<PlaceVerdict>(known[pointer]);

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/rebuild.h"
 #include "support/paf_fixture.h"
 #include "support/run_choices.h"
@@ -40,23 +40,59 @@ TEST(PlaceEditsTest, SlotsEditedForEachCombinationOfAnswers) {
   struct Case {
     std::string name;
     RunOptions options;
-    SlotSet county, state, usa;             // individual pass
-    SlotSet m_county, m_state, m_usa;       // marriage pass
+    SlotSet county, state, usa;        // individual pass
+    SlotSet m_county, m_state, m_usa;  // marriage pass
   };
   const std::vector<Case> cases = {
       {"nothing chosen, answers kept", Options("   ", "233", "344"), {}, {}, {}, {}, {}, {}},
-      {"add county, mixed levels", Options("1  ", "232", "   "), {7, 15, 12, 19}, {}, {},
-       {2}, {}, {}},
-      {"delete county, same slots", Options("2  ", "232", "   "), {7, 15, 12, 19}, {}, {},
-       {2}, {}, {}},
-      {"county level three, christening two", Options("1  ", "323", "   "),
-       {8, 16, 11, 20}, {}, {}, {3}, {}, {}},
-      {"state four for birth & death only", Options(" 3 ", "   ", "433"), {},
-       {9, 13, 17, 21}, {}, {}, {4}, {}},
-      {"state three everywhere", Options(" 4 ", "   ", "333"), {}, {8, 12, 16, 20}, {},
-       {}, {3}, {}},
-      {"state three and a four elsewhere", Options(" 3 ", "   ", "343"), {},
-       {8, 12, 16, 20, 9, 13, 17, 21}, {}, {}, {3}, {}},
+      {"add county, mixed levels",
+       Options("1  ", "232", "   "),
+       {7, 15, 12, 19},
+       {},
+       {},
+       {2},
+       {},
+       {}},
+      {"delete county, same slots",
+       Options("2  ", "232", "   "),
+       {7, 15, 12, 19},
+       {},
+       {},
+       {2},
+       {},
+       {}},
+      {"county level three, christening two",
+       Options("1  ", "323", "   "),
+       {8, 16, 11, 20},
+       {},
+       {},
+       {3},
+       {},
+       {}},
+      {"state four for birth & death only",
+       Options(" 3 ", "   ", "433"),
+       {},
+       {9, 13, 17, 21},
+       {},
+       {},
+       {4},
+       {}},
+      {"state three everywhere",
+       Options(" 4 ", "   ", "333"),
+       {},
+       {8, 12, 16, 20},
+       {},
+       {},
+       {3},
+       {}},
+      {"state three and a four elsewhere",
+       Options(" 3 ", "   ", "343"),
+       {},
+       {8, 12, 16, 20, 9, 13, 17, 21},
+       {},
+       {},
+       {3},
+       {}},
       {"usa in", Options("  5", "   ", "   "), {}, {}, {8, 12, 16, 20}, {}, {}, {3}},
       {"usa out", Options("  6", "   ", "   "), {}, {}, {9, 13, 17, 21}, {}, {}, {4}},
   };
@@ -79,8 +115,7 @@ TEST(PlaceEditsTest, NamesAndOtherSlotsAreNeverEdited) {
       SlotRules person = IndividualSlotRules(Options(choices, levels, "344"));
       SlotRules marriage = MarriageSlotRules(Options(choices, levels, "344"));
       for (int k : {1, 2, 3, 4, 5, 6, 10, 14, 18, 22, 23, 24}) {
-        EXPECT_FALSE(person.county[k] || person.state[k] || person.usaMark[k] != kNoPlace)
-            << k;
+        EXPECT_FALSE(person.county[k] || person.state[k] || person.usaMark[k] != kNoPlace) << k;
       }
       EXPECT_FALSE(marriage.county[5] || marriage.state[5] || marriage.usaMark[5] != kNoPlace);
     }
@@ -142,8 +177,7 @@ TEST(PlaceEditsTest, CountyEditReadsTheOldTextOfTheNextSlot) {
 TEST(PlaceEditsTest, StateEditWorksOnTheResultOfTheCountyEdit) {
   // Birth place with county and state both in level 3: slot 8 gets the
   // county edit (classified by slot 9, Illinois) and then the state edit.
-  EditRun run({"Kansas", "Illinois"},
-              Records({IndividualHeader(), Individual({{8, 2}, {9, 3}})}));
+  EditRun run({"Kansas", "Illinois"}, Records({IndividualHeader(), Individual({{8, 2}, {9, 3}})}));
   run.Run(Options("13 ", "333", "333"));
   // 'Kansas' + " Co." still holds the pattern of Kansas.
   EXPECT_EQ(run.TextOf(1, 8), "KS");
@@ -183,9 +217,9 @@ TEST(PlaceEditsTest, UsaChoicesSetAndClearLevelFour) {
 }
 
 TEST(PlaceEditsTest, MarriagePassUsesTheBirthAndDeathAnswers) {
-  EditRun run({"Cook", "Ill", "USA"}, Records({IndividualHeader()}),
-              Records({MarriageHeader(), Marriage({{2, 2}, {3, 2}, {4, 3}}),
-                       Marriage({{3, 3}, {4, 4}})}));
+  EditRun run(
+      {"Cook", "Ill", "USA"}, Records({IndividualHeader()}),
+      Records({MarriageHeader(), Marriage({{2, 2}, {3, 2}, {4, 3}}), Marriage({{3, 3}, {4, 4}})}));
   // Counties in level 3 for birth & death, 2 for christening: only slot 3.
   run.Run(Options("1 6", "322", "   "));
   EXPECT_EQ(run.Text(run.MarriageSlot(1, 2)), "Cook");

@@ -56,16 +56,17 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
     VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + found, &kind));
     if (kind == EntryKind::kLink) {
       return Status::Said(ELOOP, found,
-                          found + " is a symbolic link; run VORTANELLE on the directory that "
-                                  "holds the file itself");
+                          found +
+                              " is a symbolic link; run VORTANELLE on the directory that "
+                              "holds the file itself");
     }
     bool can = true;
     std::string owner;
     VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(directory + found, &can, &owner));
     if (!can) {
       return Status::Said(EPERM, found,
-                          found + " belongs to the user " + owner + "; run VORTANELLE as " +
-                              owner + ", or as root, which keeps the owner");
+                          found + " belongs to the user " + owner + "; run VORTANELLE as " + owner +
+                              ", or as root, which keeps the owner");
     }
   }
   return Status::Ok();
@@ -96,8 +97,9 @@ Status ShowNotFound(Console& console, const std::string& data_path) {
 // A dry run keeps the layout of the closing lines with its own two.
 Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
   VORTANELLE_RETURN_IF_ERROR(WriteRightAligned(
-      console, settings.dryRun ? "Dry run: no file was changed."
-                               : "Your new files are now ready to use", 50));
+      console,
+      settings.dryRun ? "Dry run: no file was changed." : "Your new files are now ready to use",
+      50));
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.Write(
       settings.dryRun ? "The changes are listed in " + ReportPlace(settings) + "."
@@ -117,8 +119,7 @@ Status ShowReport(Console& console, const RebuildReport& report, const RunSettin
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.Write("          You " + verb + " "));
   VORTANELLE_RETURN_IF_ERROR(WriteNumber(console, deleted ? removed : -removed, 4));
-  VORTANELLE_RETURN_IF_ERROR(
-      console.Write("  records " + preposition + " your NAME2.DAT file."));
+  VORTANELLE_RETURN_IF_ERROR(console.Write("  records " + preposition + " your NAME2.DAT file."));
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(WriteOutcomeLines(console, settings));
@@ -141,8 +142,7 @@ Status ShowClosing(Console& console, bool quit) {
     VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   }
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
-  VORTANELLE_RETURN_IF_ERROR(
-      WriteRightAligned(console, "Press <ENTER> to exit to DOS", 48));
+  VORTANELLE_RETURN_IF_ERROR(WriteRightAligned(console, "Press <ENTER> to exit to DOS", 48));
   std::string ignored;
   Status status = console.ReadLine(&ignored);
   return status.code() == kInputEnded ? Status::Ok() : status;
@@ -151,15 +151,14 @@ Status ShowClosing(Console& console, bool quit) {
 // The start screens until a directory with the data files is given or
 // the user quits. The directory is locked for the rest of the run as soon
 // as it is known.
-Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path,
-                           bool* quit, std::unique_ptr<DirectoryLock>* lock,
-                           std::string* outcome, bool dry_run) {
+Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path, bool* quit,
+                           std::unique_ptr<DirectoryLock>* lock, std::string* outcome,
+                           bool dry_run) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
     bool found = false;
-    VORTANELLE_RETURN_IF_ERROR(
-        OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run));
+    VORTANELLE_RETURN_IF_ERROR(OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run));
     if (found) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
   }
@@ -167,8 +166,8 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
 
 // A dry run's record of changes goes to its file before the closing
 // screen names it, or to the caller for standard output.
-Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings,
-                           const RebuildReport& report, std::string* dry_run_report) {
+Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const RebuildReport& report,
+                           std::string* dry_run_report) {
   if (!settings.reportPath.empty()) return WriteReportFile(fs, settings.reportPath, report.changes);
   if (dry_run_report != nullptr) *dry_run_report = report.changes;
   return Status::Ok();
@@ -179,8 +178,8 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings,
 // Before the presence test: a crash may have left INDIV2.DAT in the
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, bool* found,
-                         std::string* outcome, bool dry_run) {
+                         std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
+                         bool dry_run) {
   *found = false;
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
@@ -221,8 +220,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   std::unique_ptr<DirectoryLock> lock;
   std::string outcome = kNothingChanged;
   if (status.ok()) {
-    status =
-        AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun);
+    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun);
   }
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);

@@ -44,8 +44,8 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 // became of the files. A dry run recovers nothing: it refuses a
 // directory with anything to recover.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, bool* found,
-                         std::string* outcome, bool dry_run = false);
+                         std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
+                         bool dry_run = false);
 
 // The rebuild, with out of memory and anything else unforeseen ending it
 // like any other failure: its own clean-up has removed its work files.
@@ -59,8 +59,8 @@ Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string&
 // first. A dry run without a report file
 // leaves its record of changes in *dry_run_report, for the caller to
 // write out once the terminal is restored.
-int RunProgram(Console& console, FileSystem& fs, RunClock& clock,
-               const RunSettings& settings = {}, std::string* dry_run_report = nullptr);
+int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSettings& settings = {},
+               std::string* dry_run_report = nullptr);
 
 }  // namespace vortanelle
 

@@ -9,15 +9,15 @@
 #include <cctype>
 #include <cerrno>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/commit.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
-#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/run_choices.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -43,13 +43,10 @@ struct ProgramRun {
                       std::vector<std::string> names = {"Smith", "Unused", "Ann"})
       : console(std::move(input)) {
     fs.SetFile(Db("NAME2.DAT"), OldNameFile(names));
-    fs.SetFile(Db("INDIV2.DAT"),
-               Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
+    fs.SetFile(Db("INDIV2.DAT"), Records({IndividualHeader(), Individual({{1, 2}, {2, 4}})}));
     fs.SetFile(Db("MARR2.DAT"), "");
   }
-  void Run() {
-    exit_status = RunProgram(console, fs, clock);
-  }
+  void Run() { exit_status = RunProgram(console, fs, clock); }
   // The screen at the closing prompt, row by row.
   std::string LastScreenRow(int row) const {
     std::string screen = console.screens_at_input().back();
@@ -66,14 +63,11 @@ TEST(ProgramTest, PlainRunReportsAndWaitsAtTheClosingPrompt) {
   EXPECT_EQ(run.fs.FileBytes(Db("NAME2.DAT")).substr(0, 21), " 3         0         ");
   // The individual pass leaves the cursor on row 6; no marriage pass.
   EXPECT_EQ(run.LastScreenRow(8), std::string(30, ' ') + "FINISHED");
-  EXPECT_EQ(run.LastScreenRow(10),
-            "          You deleted    1  records from your NAME2.DAT file.");
-  EXPECT_EQ(run.LastScreenRow(12),
-            std::string(15, ' ') + "Your new files are now ready to use");
+  EXPECT_EQ(run.LastScreenRow(10), "          You deleted    1  records from your NAME2.DAT file.");
+  EXPECT_EQ(run.LastScreenRow(12), std::string(15, ' ') + "Your new files are now ready to use");
   EXPECT_EQ(run.LastScreenRow(13),
             "Run FRCHK.EXE to insure they are good before deleting your old files.");
-  EXPECT_EQ(run.LastScreenRow(14),
-            "Your old files are kept in vortanelle-backup-20261222-021509");
+  EXPECT_EQ(run.LastScreenRow(14), "Your old files are kept in vortanelle-backup-20261222-021509");
   EXPECT_EQ(run.LastScreenRow(16), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
   EXPECT_EQ(run.console.remaining_input(), "");
 }
@@ -85,12 +79,13 @@ TEST(ProgramTest, ReportLineForFewerEqualAndMoreNames) {
     std::string line;
   };
   const std::vector<Case> cases = {
-      {{"Smith", "U1", "Ann", "U2", "U3"}, kPlainRun,
+      {{"Smith", "U1", "Ann", "U2", "U3"},
+       kPlainRun,
        "          You deleted    3  records from your NAME2.DAT file."},
-      {{"Smith", "Ann"}, kPlainRun,
-       "          You added    0  records to your NAME2.DAT file."},
+      {{"Smith", "Ann"}, kPlainRun, "          You added    0  records to your NAME2.DAT file."},
       // The "USA" preset adds a record.
-      {{"Smith", "Ann"}, kToMenu + "57\n",
+      {{"Smith", "Ann"},
+       kToMenu + "57\n",
        "          You added    1  records to your NAME2.DAT file."},
   };
   for (const Case& c : cases) {
@@ -122,8 +117,7 @@ TEST(ProgramTest, QuitLeavesEveryFileUntouched) {
     run.Run();
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.fs.Snapshot(), before);
-    EXPECT_EQ(run.LastScreenRow(c.terminated_row),
-              std::string(27, ' ') + "User Terminated");
+    EXPECT_EQ(run.LastScreenRow(c.terminated_row), std::string(27, ' ') + "User Terminated");
     EXPECT_EQ(run.LastScreenRow(c.terminated_row + 2),
               std::string(20, ' ') + "Press <ENTER> to exit to DOS");
   }
@@ -167,8 +161,8 @@ TEST(ProgramTest, FindsTheDataFilesInADirectoryThatCannotBeListed) {
 }
 
 TEST(ProgramTest, InputEndingBeforeTheRunChangesNothing) {
-  for (std::string input : {std::string(), std::string("\n"), std::string("\n\x10"), kToMenu,
-                            kToMenu + "1"}) {
+  for (std::string input :
+       {std::string(), std::string("\n"), std::string("\n\x10"), kToMenu, kToMenu + "1"}) {
     SCOPED_TRACE(input);
     ProgramRun run(input);
     Snapshot before = run.fs.Snapshot();
@@ -195,8 +189,7 @@ TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
   EXPECT_EQ(run.exit_status, kShortRead);
   EXPECT_EQ(run.fs.Snapshot(), before);
   std::string screen = run.console.ToString();
-  EXPECT_NE(screen.find("Error 100 (short read) in NAME2.DAT at record 9."),
-            std::string::npos);
+  EXPECT_NE(screen.find("Error 100 (short read) in NAME2.DAT at record 9."), std::string::npos);
   EXPECT_NE(screen.find("No file was changed."), std::string::npos);
   // The progress line shows the record that failed.
   EXPECT_EQ(run.console.Text(47, 5, 2), "2 ");

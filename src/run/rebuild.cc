@@ -123,11 +123,11 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
     work_files_.NotePendingList();
     std::unique_ptr<File> pending;
-    Status status = StartPendingList(
-        fs_, dir_,
-        {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
-         NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
-        PrivateLikePath(), &pending);
+    Status status =
+        StartPendingList(fs_, dir_,
+                         {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
+                          NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
+                         PrivateLikePath(), &pending);
     if (!status.ok()) return DirectoryRefusal(status);
     // The old names are read while the list is synced: no work file is
     // made until the list is in place.
@@ -170,8 +170,8 @@ class Rebuild {
     if (status.code() != EACCES && status.code() != EPERM && status.code() != EROFS) {
       return status;
     }
-    return Status::Said(status.code(), dir_, "Cannot write in " + dir_ + ": " +
-                                                 ErrorCodeText(status.code()));
+    return Status::Said(status.code(), dir_,
+                        "Cannot write in " + dir_ + ": " + ErrorCodeText(status.code()));
   }
 
   // A database file changed by another program during the run would lose
@@ -392,9 +392,9 @@ class Rebuild {
     files.folder = folder;
     files.kept = {individuals_.name, marriages_.name, names_.name};
     if (!alpha_.empty()) files.kept.push_back(alpha_);
-    for (const auto& [made, old] : {std::pair{&new_individuals_, &individuals_},
-                                    std::pair{&new_marriages_, &marriages_},
-                                    std::pair{&new_names_, &names_}}) {
+    for (const auto& [made, old] :
+         {std::pair{&new_individuals_, &individuals_}, std::pair{&new_marriages_, &marriages_},
+          std::pair{&new_names_, &names_}}) {
       files.replacements.push_back({made->name, old->name, {made->size, made->digest.Value()}});
     }
     *plan = MakeSwapPlan(dir_, files);
@@ -424,7 +424,7 @@ class Rebuild {
   NameTree tree_;
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
-  std::string alpha_;  // ALPHA.DAT as found, or empty
+  std::string alpha_;          // ALPHA.DAT as found, or empty
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;
@@ -449,17 +449,15 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   return console_.Flush();
 }
 
-Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
-                       const std::string& directory, const RunOptions& options,
-                       RunClock& clock, RebuildReport* report,
+Status RebuildDatabase(PassProgress& progress, FileSystem& fs, const std::string& directory,
+                       const RunOptions& options, RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
   Rebuild rebuild(progress, fs, directory, options, settings, clock);
   return rebuild.Run(report);
 }
 
-Status RebuildDatabase(Console& console, FileSystem& fs,
-                       const std::string& directory, const RunOptions& options,
-                       RunClock& clock, RebuildReport* report,
+Status RebuildDatabase(Console& console, FileSystem& fs, const std::string& directory,
+                       const RunOptions& options, RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
   ScreenProgress progress(console);
   return RebuildDatabase(progress, fs, directory, options, clock, report, settings);

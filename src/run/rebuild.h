@@ -70,14 +70,12 @@ class ScreenProgress : public PassProgress {
 // directory is as it was, unless report->stuck says otherwise. A dry run
 // stops before the commit, with report->changes, and leaves every file
 // and entry as it was.
-Status RebuildDatabase(Console& console, FileSystem& fs,
-                       const std::string& directory, const RunOptions& options,
-                       RunClock& clock, RebuildReport* report,
+Status RebuildDatabase(Console& console, FileSystem& fs, const std::string& directory,
+                       const RunOptions& options, RunClock& clock, RebuildReport* report,
                        const RunSettings& settings = {});
 // The same, showing the passes through `progress`.
-Status RebuildDatabase(PassProgress& progress, FileSystem& fs,
-                       const std::string& directory, const RunOptions& options,
-                       RunClock& clock, RebuildReport* report,
+Status RebuildDatabase(PassProgress& progress, FileSystem& fs, const std::string& directory,
+                       const RunOptions& options, RunClock& clock, RebuildReport* report,
                        const RunSettings& settings = {});
 
 }  // namespace vortanelle

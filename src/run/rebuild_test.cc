@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/commit.h"
 #include "run/run_platform.h"
 #include "support/fault_file_system.h"
@@ -21,23 +21,18 @@ using namespace std::string_literals;
 constexpr char kDir[] = "/db/";
 constexpr char kBackup[] = "/db/vortanelle-backup-20261222-021509/";
 
-
-
 // Names: 2 Smith, 3 John, 4 SMITH, 5 Unused, 6 Cook, 7 Illinois, 8 Ann.
 std::string SampleNames() {
   return OldNameFile({"Smith", "John", "SMITH", "Unused", "Cook", "Illinois", "Ann"});
 }
 
 std::string SampleIndividuals() {
-  return Records({IndividualHeader(),
-                  Individual({{1, 2}, {2, 3}, {7, 6}, {8, 7}}),
-                  Individual({{1, 5}}, 'D'),
-                  Individual({{1, 4}, {24, 3}}, 'd')});
+  return Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {7, 6}, {8, 7}}),
+                  Individual({{1, 5}}, 'D'), Individual({{1, 4}, {24, 3}}, 'd')});
 }
 
 std::string SampleMarriages() {
-  return Records({MarriageHeader(), Marriage({{1, 6}, {5, 8}}),
-                  Marriage({{1, 5}}, 'D')});
+  return Records({MarriageHeader(), Marriage({{1, 6}, {5, 8}}), Marriage({{1, 5}}, 'D')});
 }
 
 struct Fixture {
@@ -66,16 +61,15 @@ TEST(RebuildTest, PlainRebuildGivesTheHandWorkedFiles) {
   // Arrival order: Smith, John, Cook, Illinois (record 1); SMITH and John
   // again (record 3); Cook again and Ann (marriage 1), which goes below
   // NAME, John and Cook.
-  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
-            Records({" 6         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0),
-                     Node(4, "John", 0), Node(6, "Cook", 5), Node(0, "Illinois", 0),
-                     Node(0, "Ann", 0)}));
+  EXPECT_EQ(
+      f.fs.FileBytes("/db/NAME2.DAT"),
+      Records({" 6         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0), Node(4, "John", 0),
+               Node(6, "Cook", 5), Node(0, "Illinois", 0), Node(0, "Ann", 0)}));
   EXPECT_EQ(f.fs.FileBytes("/db/INDIV2.DAT"),
             Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {7, 4}, {8, 5}}),
                      Individual({{1, 5}}, 'D'), Individual({{1, 2}, {24, 3}}, 'd')}));
   EXPECT_EQ(f.fs.FileBytes("/db/MARR2.DAT"),
-            Records({MarriageHeader(), Marriage({{1, 4}, {5, 6}}),
-                     Marriage({{1, 5}}, 'D')}));
+            Records({MarriageHeader(), Marriage({{1, 4}, {5, 6}}), Marriage({{1, 5}}, 'D')}));
   EXPECT_EQ(f.report.oldCount, 9);
   EXPECT_EQ(f.report.newCount, 7);
   EXPECT_FALSE(f.report.swapFailed);
@@ -100,12 +94,11 @@ TEST(RebuildTest, NamesAnEditLeavesAloneShareTheNodeOfTheirUneditedUses) {
                      Individual({{1, 4}}), Individual({{8, 4}, {9, 3}})}),
             Records({MarriageHeader(), Marriage({{3, 4}})}));
   f.options.stateChoice = StateChoice::kNamesToCodes;
-  f.options.stateLevelBirthDeath = f.options.stateLevelChristening =
-      f.options.stateLevelBurial = PlaceLevel::kThree;
+  f.options.stateLevelBirthDeath = f.options.stateLevelChristening = f.options.stateLevelBurial =
+      PlaceLevel::kThree;
   ASSERT_TRUE(f.Run().ok());
-  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
-            Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "Smith", 0),
-                     Node(0, "Cook", 0)}));
+  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"), Records({" 3         0         ", Node(3, "NAME", 2),
+                                                      Node(0, "Smith", 0), Node(0, "Cook", 0)}));
   EXPECT_EQ(f.fs.FileBytes("/db/INDIV2.DAT"),
             Records({IndividualHeader(), Individual({{8, 2}}), Individual({{1, 2}}),
                      Individual({{1, 3}}), Individual({{8, 3}, {9, 2}})}));
@@ -121,8 +114,8 @@ TEST(RebuildTest, ProgressScreenShowsTheLastRecordOfEachPass) {
   ASSERT_TRUE(f.Run().ok());
   EXPECT_EQ(f.console.Text(25, 2, 20), "***    STANDBY   ***");
   EXPECT_EQ(f.console.Text(25, 4, 20), "Processing names in ");
-  EXPECT_EQ(f.console.Row(5), std::string(19, ' ') + "Individual record  RIN #   3" +
-                                  std::string(33, ' '));
+  EXPECT_EQ(f.console.Row(5),
+            std::string(19, ' ') + "Individual record  RIN #   3" + std::string(33, ' '));
   EXPECT_EQ(f.console.Text(25, 8, 20), "Processing names in ");
   EXPECT_EQ(f.console.Text(21, 9, 28), "Marriage record MRIN #    2 ");
   EXPECT_EQ(f.console.cursor_row(), 10);
@@ -161,14 +154,12 @@ TEST(RebuildTest, SmallFilesAreHandledAsTheirRecordCountsSay) {
 }
 
 TEST(RebuildTest, UsaChoicePresetsTheUsaRecord) {
-  Fixture f(OldNameFile({"USA", "Adams"}), Records({IndividualHeader(),
-                                                    Individual({{9, 2}, {1, 3}})}),
-            "");
+  Fixture f(OldNameFile({"USA", "Adams"}),
+            Records({IndividualHeader(), Individual({{9, 2}, {1, 3}})}), "");
   f.options.usaChoice = UsaChoice::kPut;
   ASSERT_TRUE(f.Run().ok());
-  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"),
-            Records({" 3         0         ", Node(3, "NAME", 2), Node(0, "USA", 0),
-                     Node(0, "Adams", 0)}));
+  EXPECT_EQ(f.fs.FileBytes("/db/NAME2.DAT"), Records({" 3         0         ", Node(3, "NAME", 2),
+                                                      Node(0, "USA", 0), Node(0, "Adams", 0)}));
 }
 
 TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
@@ -191,8 +182,8 @@ TEST(RebuildTest, FileNamesAreFoundInAnyCaseAndKeepTheirCase) {
 }
 
 TEST(RebuildTest, ReportCountsFewerEqualAndMoreNames) {
-  Fixture fewer(OldNameFile({"Ann", "Unused"}),
-                Records({IndividualHeader(), Individual({{1, 2}})}), "");
+  Fixture fewer(OldNameFile({"Ann", "Unused"}), Records({IndividualHeader(), Individual({{1, 2}})}),
+                "");
   ASSERT_TRUE(fewer.Run().ok());
   EXPECT_EQ(fewer.report.oldCount - fewer.report.newCount, 1);
 
@@ -220,14 +211,13 @@ TEST(RebuildTest, FailuresChangeNoFile) {
   const std::string people = SampleIndividuals();
   const std::vector<Case> cases = {
       {"slot past the end of NAME2.DAT", SampleNames(),
-       Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}),
-       SampleMarriages(), kShortRead, "NAME2.DAT", 9},
-      {"partial last individual", SampleNames(), people + "partial", SampleMarriages(),
-       kShortRead, "INDIV2.DAT", 4},
-      {"partial last marriage", SampleNames(), people, SampleMarriages() + "x",
-       kShortRead, "MARR2.DAT", 3},
-      {"NAME2.DAT of 0 bytes", "", people, SampleMarriages(), kShortRead,
-       "NAME2.DAT", 2},
+       Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}), SampleMarriages(),
+       kShortRead, "NAME2.DAT", 9},
+      {"partial last individual", SampleNames(), people + "partial", SampleMarriages(), kShortRead,
+       "INDIV2.DAT", 4},
+      {"partial last marriage", SampleNames(), people, SampleMarriages() + "x", kShortRead,
+       "MARR2.DAT", 3},
+      {"NAME2.DAT of 0 bytes", "", people, SampleMarriages(), kShortRead, "NAME2.DAT", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,11 +285,20 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   faults.BeforeEach([&](int) {
     const std::string name = faults.current_path().substr(faults.current_path().rfind('/') + 1);
     switch (faults.current_operation()) {
-      case FileOperation::kCreate: trail.push_back("create " + name); break;
-      case FileOperation::kSync: trail.push_back("sync " + name); break;
-      case FileOperation::kSyncDirectory: trail.push_back("sync the directory"); break;
-      case FileOperation::kRename: trail.push_back("rename " + name); break;
-      default: break;
+      case FileOperation::kCreate:
+        trail.push_back("create " + name);
+        break;
+      case FileOperation::kSync:
+        trail.push_back("sync " + name);
+        break;
+      case FileOperation::kSyncDirectory:
+        trail.push_back("sync the directory");
+        break;
+      case FileOperation::kRename:
+        trail.push_back("rename " + name);
+        break;
+      default:
+        break;
     }
   });
   ASSERT_TRUE(f.Run(&faults).ok());
@@ -312,8 +311,8 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   EXPECT_LT(at("sync "s + kPendingDraftName), list_in_place);
   EXPECT_LT(list_in_place, at("sync the directory"));
   const auto journal_made = at("create "s + kJournalDraftName);
-  for (const std::string made : {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName,
-                                 kManifestDraftName}) {
+  for (const std::string made :
+       {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName, kManifestDraftName}) {
     SCOPED_TRACE(made);
     EXPECT_LT(at("sync the directory"), at("create " + made));
     EXPECT_LT(at("sync " + made), journal_made);

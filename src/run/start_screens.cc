@@ -22,18 +22,13 @@ constexpr PlacedLine kWarningScreen[] = {
      "VORTANELLE may give unpredictable results on data that fails the "
      "FRCHK.",
      2},
-    {0, 0,
-     "VORTANELLE makes pointer modifications to the INDIV2.DAT and MARR2.dat",
-     1},
-    {0, 0,
-     "files.  The NAME2.DAT file is completely restructured.  Be sure you ", 1},
-    {0, 0,
-     "have a good current backup of your PAF data files before proceding.", 1},
+    {0, 0, "VORTANELLE makes pointer modifications to the INDIV2.DAT and MARR2.dat", 1},
+    {0, 0, "files.  The NAME2.DAT file is completely restructured.  Be sure you ", 1},
+    {0, 0, "have a good current backup of your PAF data files before proceding.", 1},
     {14, 14, "Press <^P>rocede to continue or <Q>uit to terminate", 0},
 };
 
-constexpr PlacedLine kPathPrompt = {
-    10, 5, "Enter drive:\\path\\  of PAF data files ", 0};
+constexpr PlacedLine kPathPrompt = {10, 5, "Enter drive:\\path\\  of PAF data files ", 0};
 
 constexpr int kProceedKey = 16;  // Ctrl-P
 constexpr int kQuitKey = 'Q';
@@ -68,8 +63,7 @@ Status ShowWarningScreen(Console& console, bool* quit) {
 Status AskDataPath(Console& console, std::string* typed) {
   do {
     VORTANELLE_RETURN_IF_ERROR(console.Clear());
-    VORTANELLE_RETURN_IF_ERROR(
-        WritePlacedLines(console, std::span(&kPathPrompt, 1)));
+    VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, std::span(&kPathPrompt, 1)));
     VORTANELLE_RETURN_IF_ERROR(console.ReadLine(typed));
   } while (typed->empty());
   return Status::Ok();

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
 #include "base/status.h"
+#include "console/console.h"
 
 namespace vortanelle {
 

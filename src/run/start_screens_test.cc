@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/virtual_console.h"
-#include "support/screen_text.h"
 #include "run/data_path.h"
+#include "support/screen_text.h"
 
 namespace vortanelle {
 namespace {
@@ -31,10 +31,8 @@ const std::vector<Placed> kWarning = {
     {1, 9,
      "VORTANELLE makes pointer modifications to the INDIV2.DAT and "
      "MARR2.dat"},
-    {1, 10,
-     "files.  The NAME2.DAT file is completely restructured.  Be sure you "},
-    {1, 11,
-     "have a good current backup of your PAF data files before proceding."},
+    {1, 10, "files.  The NAME2.DAT file is completely restructured.  Be sure you "},
+    {1, 11, "have a good current backup of your PAF data files before proceding."},
     {14, 14, "Press <^P>rocede to continue or <Q>uit to terminate"},
 };
 
@@ -126,8 +124,7 @@ TEST(StartScreensTest, WarningKeysDecideByEachCode) {
     run.quit = !c.quits;
     ASSERT_TRUE(run.Run().ok());
     EXPECT_EQ(run.quit, c.quits);
-    EXPECT_EQ(run.path,
-              c.quits ? kOldPath : NormalisePlatformDataPath("C:PAF"));
+    EXPECT_EQ(run.path, c.quits ? kOldPath : NormalisePlatformDataPath("C:PAF"));
     EXPECT_EQ(run.console.remaining_input(), c.quits ? "C:PAF\n" : "");
   }
 }
@@ -162,8 +159,7 @@ TEST(StartScreensTest, EmptyLineClearsAndPromptsAgain) {
 }
 
 TEST(StartScreensTest, PathLineIsTakenAsTypedThenNormalised) {
-  const std::string kLines[] = {"C:PAF", "   ", " /data/paf ", "d",
-                                std::string(300, 'a')};
+  const std::string kLines[] = {"C:PAF", "   ", " /data/paf ", "d", std::string(300, 'a')};
   for (const std::string& line : kLines) {
     SCOPED_TRACE(line);
     StartRun run("\n"s + kProceed + line + "\n");
@@ -183,9 +179,8 @@ TEST(StartScreensTest, NormalisesForThePlatform) {
 }
 
 TEST(StartScreensTest, EndOfInputAtAnyWaitFailsAndKeepsThePath) {
-  const std::string kInputs[] = {"", "\n", "\nx", "\n"s + kProceed,
-                                 "\n"s + kProceed + "\n",
-                                 "\n"s + kProceed + "unended"};
+  const std::string kInputs[] = {
+      "", "\n", "\nx", "\n"s + kProceed, "\n"s + kProceed + "\n", "\n"s + kProceed + "unended"};
   for (const std::string& input : kInputs) {
     SCOPED_TRACE(input);
     StartRun run(input);

@@ -74,10 +74,10 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
   const std::string folder_dir = dir + name + "/";
   std::string changes, manifest;
   std::vector<ManifestEntry> kept;
-  std::string line = "  " + ReadableStamp(stamp) + ": " +
-                     (ReadOwnFile(fs, folder_dir, kChangesName, &changes).ok()
-                          ? RunCounts(changes)
-                          : std::string("no changes.txt"));
+  std::string line =
+      "  " + ReadableStamp(stamp) + ": " +
+      (ReadOwnFile(fs, folder_dir, kChangesName, &changes).ok() ? RunCounts(changes)
+                                                                : std::string("no changes.txt"));
   if (!ReadOwnFile(fs, folder_dir, kManifestName, &manifest).ok() ||
       !ParseManifest(manifest, &kept)) {
     line += "; it cannot be put back, as its manifest.txt is missing or damaged";
@@ -160,13 +160,13 @@ class Undo {
     std::string text;
     Status status = ReadOwnFile(fs_, folder_dir, kManifestName, &text);
     if (status.code() == ENOENT) {
-      return Refusal(folder_, folder_ + " has no " + kManifestName +
-                                  ", so what it holds cannot be checked");
+      return Refusal(folder_,
+                     folder_ + " has no " + kManifestName + ", so what it holds cannot be checked");
     }
     VORTANELLE_RETURN_IF_ERROR(status);
     if (!ParseManifest(text, &kept_)) {
-      return Refusal(folder_, "the " + std::string(kManifestName) + " of " + folder_ +
-                                  " is damaged");
+      return Refusal(folder_,
+                     "the " + std::string(kManifestName) + " of " + folder_ + " is damaged");
     }
     for (const ManifestEntry& entry : kept_) {
       EntryKind kind = EntryKind::kMissing;
@@ -180,8 +180,7 @@ class Undo {
       FileDigest digest;
       VORTANELLE_RETURN_IF_ERROR(DigestFile(fs_, folder_dir + entry.name, &digest));
       if (!(digest == entry.digest)) {
-        return Refusal(folder_, entry.name + " in " + folder_ +
-                                    " is not as the run kept it");
+        return Refusal(folder_, entry.name + " in " + folder_ + " is not as the run kept it");
       }
     }
     return Status::Ok();
@@ -193,16 +192,17 @@ class Undo {
     ParseBackupFolderName(folder_, &stamp, &n);
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "VORTANELLE undo"));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
-    VORTANELLE_RETURN_IF_ERROR(WriteLine(
-        console_, (newer_.empty() ? "The newest backup in " : "The backup in ") + dir_ + " is " +
-                      folder_ + ", kept by the run of " + ReadableStamp(stamp) +
-                      ". It puts back:"));
+    VORTANELLE_RETURN_IF_ERROR(
+        WriteLine(console_, (newer_.empty() ? "The newest backup in " : "The backup in ") + dir_ +
+                                " is " + folder_ + ", kept by the run of " + ReadableStamp(stamp) +
+                                ". It puts back:"));
     for (const ManifestEntry& entry : kept_) {
       VORTANELLE_RETURN_IF_ERROR(WriteLine(console_, "  " + entry.name));
     }
     if (!newer_.empty()) VORTANELLE_RETURN_IF_ERROR(WriteNewerRuns());
-    VORTANELLE_RETURN_IF_ERROR(WriteLine(
-        console_, "The files now in their place go into a new backup folder, so that this "
+    VORTANELLE_RETURN_IF_ERROR(
+        WriteLine(console_,
+                  "The files now in their place go into a new backup folder, so that this "
                   "undo can be undone too. The backup folder stays."));
     VORTANELLE_RETURN_IF_ERROR(WriteLine(console_));
     return console_.Write("Put these files back? (y/n) ");
@@ -310,9 +310,9 @@ class Undo {
     std::vector<ManifestEntry> entries;
     VORTANELLE_RETURN_IF_ERROR(DigestFiles(fs_, dir_, files.kept, &entries));
     VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, LikePath()));
-    const std::string text =
-        "VORTANELLE undo\n\nThese are the files of " + dir_ + " that the undo of " + folder_ +
-        " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";
+    const std::string text = "VORTANELLE undo\n\nThese are the files of " + dir_ +
+                             " that the undo of " + folder_ +
+                             " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";
     return WritePrivateFile(fs_, dir_ + kChangesDraftName, LikePath(), text);
   }
 
@@ -340,8 +340,8 @@ std::string NewestBackupFolder(const std::vector<std::string>& names) {
   return folders.empty() ? std::string() : folders.front();
 }
 
-int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
-            RunClock& clock, const std::string& folder) {
+int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory, RunClock& clock,
+            const std::string& folder) {
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);
@@ -388,8 +388,9 @@ BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory) {
   listing.report = "Backup folders in " + dir + ", newest first:\n" + listing.report +
                    "To put one back:  vortanelle --undo " + dir + " FOLDER\n";
   if (!journal.empty()) {
-    listing.report += "A run or undo was interrupted here; the next start of vortanelle on\n"
-                      "this directory finishes it.\n";
+    listing.report +=
+        "A run or undo was interrupted here; the next start of vortanelle on\n"
+        "this directory finishes it.\n";
   }
   return listing;
 }

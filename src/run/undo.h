@@ -28,8 +28,8 @@ std::string NewestBackupFolder(const std::vector<std::string>& names);
 // without a backup or without the named one, else the code of the
 // failure, reported with nothing changed. The new backup folder is named
 // by the clock's local time.
-int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory,
-            RunClock& clock, const std::string& folder = {});
+int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory, RunClock& clock,
+            const std::string& folder = {});
 
 // What --undo --list shows: the backup folders of the directory, newest
 // first, each with the time of its run and its counts.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/rebuild.h"
 #include "run/undo.h"
 #include "run/work_files.h"
@@ -152,7 +152,8 @@ TEST(UndoChoiceTest, TheListShowsEachBackupNewestFirstWithItsCounts) {
                 "\n"
                 "  2026-12-22 02:15:09: name records 5 -> 4, 1 individual and 0 marriage "
                 "records rewritten\n"
-                "To put one back:  vortanelle --undo " + kDb + " FOLDER\n");
+                "To put one back:  vortanelle --undo " +
+                kDb + " FOLDER\n");
 }
 
 TEST(UndoChoiceTest, AListWithoutBackupsSaysSo) {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/rebuild.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
@@ -18,8 +18,6 @@
 
 namespace vortanelle {
 namespace {
-
-
 
 // A database, and the same after a run with place edits.
 struct Database {
@@ -37,8 +35,8 @@ struct Database {
   void Rebuild() {
     RunOptions options;
     options.countyChoice = CountyChoice::kAddTerm;
-    options.countyLevelBirthDeath = options.countyLevelChristening =
-        options.countyLevelBurial = PlaceLevel::kTwo;
+    options.countyLevelBirthDeath = options.countyLevelChristening = options.countyLevelBurial =
+        PlaceLevel::kTwo;
     VirtualConsole console;
     RebuildReport report;
     ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, clock, &report).ok());
@@ -97,8 +95,9 @@ TEST(UndoTest, WithoutABackupItSaysSoAndChangesNothing) {
   VirtualConsole console;
   EXPECT_EQ(db.Undo("y", &console), kNoBackup);
   EXPECT_EQ(db.fs.Snapshot(), before);
-  EXPECT_NE(console.ToString().find(std::string("No backup of a VORTANELLE run was found in ") + kDb),
-            std::string::npos);
+  EXPECT_NE(
+      console.ToString().find(std::string("No backup of a VORTANELLE run was found in ") + kDb),
+      std::string::npos);
 }
 
 TEST(UndoTest, NewestBackupIsChosenByTimeThenNumber) {
@@ -200,8 +199,8 @@ TEST(UndoTest, AnIndexInAnyCaseIsPutBackAndKept) {
 // A name file longer than any slot can reach is kept, and checked, whole.
 TEST(UndoTest, ANameFileBeyondTheReachOfSlotsComesBackWhole) {
   Database db;
-  db.fs.SetFile(Db("NAME2.DAT"), OldNameFile({"Cook", "Ill", "Unused"}) +
-                                     std::string(70000 * 21, 'x'));
+  db.fs.SetFile(Db("NAME2.DAT"),
+                OldNameFile({"Cook", "Ill", "Unused"}) + std::string(70000 * 21, 'x'));
   db.before = db.fs.Snapshot();
   db.Rebuild();
   VirtualConsole console;

@@ -65,8 +65,7 @@ bool IsWorkFileName(std::string_view name) {
   if (name == kChangesDraftName || name == kManifestDraftName) return true;
   const std::string upper = UpperCased(name);
   for (const char* usual : kKeptFileNames) {
-    if (upper == UpperCased(NewFileNameFor(usual)) ||
-        upper == UpperCased(UndoCopyNameFor(usual))) {
+    if (upper == UpperCased(NewFileNameFor(usual)) || upper == UpperCased(UndoCopyNameFor(usual))) {
       return true;
     }
   }
@@ -121,8 +120,7 @@ std::string SealLines(std::string_view heading, const std::vector<std::string>& 
   return body + "end " + std::to_string(Checksum(body)) + "\n";
 }
 
-bool UnsealLines(std::string_view text, std::string_view heading,
-                 std::vector<std::string>* lines) {
+bool UnsealLines(std::string_view text, std::string_view heading, std::vector<std::string>* lines) {
   size_t end_at = text.rfind("end ");
   if (end_at == std::string_view::npos) return false;
   std::string_view body = text.substr(0, end_at);
@@ -141,8 +139,8 @@ Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::str
   return (*file)->WriteAt(0, text.data(), text.size());
 }
 
-Status WritePrivateFile(FileSystem& fs, const std::string& path,
-                       const std::string& like_path, const std::string& text) {
+Status WritePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+                        const std::string& text) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(CreatePrivateFile(fs, path, like_path, text, &file));
   VORTANELLE_RETURN_IF_ERROR(file->Sync());
@@ -152,12 +150,13 @@ Status WritePrivateFile(FileSystem& fs, const std::string& path,
 Status UntrustedEntry(const std::string& directory, const std::string& name,
                       const std::string& why) {
   return Status::Error(kJournal, directory + name,
-                       why + "; VORTANELLE touched nothing. Look at it, and remove it "
-                             "by hand if no run of VORTANELLE is at work on this directory");
+                       why +
+                           "; VORTANELLE touched nothing. Look at it, and remove it "
+                           "by hand if no run of VORTANELLE is at work on this directory");
 }
 
-Status ReadOwnFile(FileSystem& fs, const std::string& directory,
-                   const std::string& name, std::string* text) {
+Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::string& name,
+                   std::string* text) {
   EntryKind kind = EntryKind::kMissing;
   VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + name, &kind));
   switch (kind) {
@@ -226,8 +225,8 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries) {
     words >> name >> size >> checksum >> extra;
     ManifestEntry entry;
     entry.name = name;
-    if (UsualNameOf(name).empty() || !extra.empty() ||
-        !ParseNumber(size, &entry.digest.size) || !ParseNumber(checksum, &entry.digest.checksum)) {
+    if (UsualNameOf(name).empty() || !extra.empty() || !ParseNumber(size, &entry.digest.size) ||
+        !ParseNumber(checksum, &entry.digest.checksum)) {
       return false;
     }
     for (const ManifestEntry& seen : *entries) {
@@ -247,8 +246,6 @@ WorkFileGuard::~WorkFileGuard() {
 
 void WorkFileGuard::Note(const std::string& name) { names_.push_back(name); }
 
-void WorkFileGuard::Forget(const std::string& name) {
-  std::erase(names_, name);
-}
+void WorkFileGuard::Forget(const std::string& name) { std::erase(names_, name); }
 
 }  // namespace vortanelle

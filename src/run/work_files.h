@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/file_system.h"
@@ -68,21 +68,20 @@ bool IsPlainName(std::string_view name);
 // line that carries the checksum of everything before it.
 std::string SealLines(std::string_view heading, const std::vector<std::string>& lines);
 // False unless `text` is such a list with that heading, intact.
-bool UnsealLines(std::string_view text, std::string_view heading,
-                 std::vector<std::string>* lines);
+bool UnsealLines(std::string_view text, std::string_view heading, std::vector<std::string>* lines);
 
 // Makes a new file that takes the rights of `like_path` and writes `text`
 // into it, leaving it open in `*file` for the sync it still needs.
 Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
                          const std::string& text, std::unique_ptr<File>* file);
 // The same, durable and closed on return.
-Status WritePrivateFile(FileSystem& fs, const std::string& path,
-                       const std::string& like_path, const std::string& text);
+Status WritePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+                        const std::string& text);
 
 // Reads one of VORTANELLE's own files: fails with kJournal, naming it,
 // when the entry is not a regular file (a link, a directory, a FIFO).
-Status ReadOwnFile(FileSystem& fs, const std::string& directory,
-                   const std::string& name, std::string* text);
+Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::string& name,
+                   std::string* text);
 // The kJournal failure for an entry VORTANELLE cannot trust.
 Status UntrustedEntry(const std::string& directory, const std::string& name,
                       const std::string& why);

@@ -44,12 +44,24 @@ TEST(WorkFileGuardTest, RemovesWhatWasNotedUnlessTheCommitWasDecided) {
                                       "notes.txt"};
   const std::vector<std::string> kMade = {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP"};
   const Case kCases[] = {
-      {"a failed run: the noted files, made or not, and the list go", true, kMade, {},
-       Ending::kFailed, {"INDIV2.DAT", "notes.txt"}},
-      {"a name forgotten, as not made, stays", true, kMade, {"INDIV2.TMP"}, Ending::kFailed,
+      {"a failed run: the noted files, made or not, and the list go",
+       true,
+       kMade,
+       {},
+       Ending::kFailed,
+       {"INDIV2.DAT", "notes.txt"}},
+      {"a name forgotten, as not made, stays",
+       true,
+       kMade,
+       {"INDIV2.TMP"},
+       Ending::kFailed,
        {"INDIV2.DAT", "INDIV2.TMP", "notes.txt"}},
       {"a decided commit keeps them all", true, kMade, {}, Ending::kDecided, kAll},
-      {"a commit taken back leaves them to go again", true, kMade, {}, Ending::kTakenBack,
+      {"a commit taken back leaves them to go again",
+       true,
+       kMade,
+       {},
+       Ending::kTakenBack,
        {"INDIV2.DAT", "notes.txt"}},
       {"before the pending list nothing goes", false, kMade, {}, Ending::kFailed, kAll},
   };

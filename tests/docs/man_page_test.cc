@@ -25,9 +25,8 @@ constexpr struct {
   std::string_view escape;
   std::string_view text;
 } kEscapes[] = {
-    {"\\fB", ""},   {"\\fI", ""},   {"\\fR", ""},   {"\\fP", ""},
-    {"\\-", "-"},   {"\\e", "\\"},  {"\\&", ""},    {"\\(aq", "'"},
-    {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(em", "-"}, {"\\(ti", "~"},
+    {"\\fB", ""}, {"\\fI", ""},   {"\\fR", ""},    {"\\fP", ""},    {"\\-", "-"},   {"\\e", "\\"},
+    {"\\&", ""},  {"\\(aq", "'"}, {"\\(lq", "\""}, {"\\(rq", "\""}, {"\\(em", "-"}, {"\\(ti", "~"},
 };
 
 // One pass from left to right, so that what an escape gives is not read
@@ -35,9 +34,8 @@ constexpr struct {
 std::string PlainText(std::string_view line) {
   std::string text;
   while (!line.empty()) {
-    const auto* e = std::find_if(
-        std::begin(kEscapes), std::end(kEscapes),
-        [line](const auto& e) { return line.starts_with(e.escape); });
+    const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                 [line](const auto& e) { return line.starts_with(e.escape); });
     if (e != std::end(kEscapes)) {
       text += e->text;
       line.remove_prefix(e->escape.size());
@@ -89,8 +87,7 @@ Sections ReadSections(const std::string& page) {
 std::set<std::string> OptionsIn(const std::string& text) {
   std::set<std::string> options;
   std::regex option(R"(--[a-z][a-z-]*|(^|[\s\[|,])-[A-Za-z](?![\w-]))");
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end;
-       it != end; ++it) {
+  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
     std::string found = it->str();
     options.insert(found.substr(found.find('-')));
   }
@@ -146,9 +143,8 @@ class ManPageTest : public testing::Test {
 
 TEST_F(ManPageTest, HasEverySection) {
   for (const char* name :
-       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DIALOGUE", "FILES",
-        "SAFETY", "CHECKING A DATABASE", "UNDO", "EXIT STATUS", "EXAMPLES",
-        "SEE ALSO"}) {
+       {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "THE DIALOGUE", "FILES", "SAFETY",
+        "CHECKING A DATABASE", "UNDO", "EXIT STATUS", "EXAMPLES", "SEE ALSO"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(sections_.contains(name));
   }
@@ -157,8 +153,7 @@ TEST_F(ManPageTest, HasEverySection) {
 TEST_F(ManPageTest, DocumentsTheOptionsThatHelpLists) {
   std::set<std::string> listed = OptionsIn(help_);
   for (const char* option : {"--help", "-h", "--version", "-V", "--undo", "--dry-run", "--report",
-                             "--county", "--county-levels", "--state", "--state-levels",
-                             "--usa"}) {
+                             "--county", "--county-levels", "--state", "--state-levels", "--usa"}) {
     EXPECT_TRUE(listed.contains(option)) << option << " in\n" << help_;
   }
   EXPECT_EQ(OptionsIn(SectionText("SYNOPSIS")), listed);

@@ -25,9 +25,8 @@ using Files = std::map<std::string, std::string>;
 
 void WriteSound(const std::string& dir) {
   WriteFileBytes(dir + "/NAME2.DAT", OldNameFile({"Smith", "Ann", "Cook", "Unused"}));
-  WriteFileBytes(dir + "/INDIV2.DAT",
-                 Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}),
-                          Individual({{1, 2}, {7, 4}})}));
+  WriteFileBytes(dir + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}),
+                                               Individual({{1, 2}, {7, 4}})}));
   WriteFileBytes(dir + "/MARR2.DAT",
                  Records({MarriageHeader(), Marriage({{2, 4}}), Marriage({{5, 3}})}));
   WriteFileBytes(dir + "/ALPHA.DAT", "index");
@@ -74,7 +73,9 @@ Files Everything(const std::string& dir) {
   Files all;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     std::string rel = entry.path().string().substr(dir.size());
-    all[rel] = entry.is_directory() ? "<dir>" : entry.is_symlink() ? "<link>" : ReadFileBytes(entry.path().string());
+    all[rel] = entry.is_directory() ? "<dir>"
+               : entry.is_symlink() ? "<link>"
+                                    : ReadFileBytes(entry.path().string());
   }
   return all;
 }
@@ -91,8 +92,8 @@ std::vector<Case> DamagedDatabases() {
        100, "Error 100 (short read) in NAME2.DAT at record"},
       {"truncated last individual", [](const std::string& d) { Truncate(d + "/INDIV2.DAT", 5); },
        100, "Error 100 (short read) in INDIV2.DAT at record 2."},
-      {"truncated last marriage", [](const std::string& d) { Truncate(d + "/MARR2.DAT", 1); },
-       100, "Error 100 (short read) in MARR2.DAT at record 2."},
+      {"truncated last marriage", [](const std::string& d) { Truncate(d + "/MARR2.DAT", 1); }, 100,
+       "Error 100 (short read) in MARR2.DAT at record 2."},
       {"truncated last name, which a record uses",
        [](const std::string& d) {
          Truncate(d + "/NAME2.DAT", 3);
@@ -101,8 +102,7 @@ std::vector<Case> DamagedDatabases() {
        100, "Error 100 (short read) in NAME2.DAT at record 5."},
       {"slot past the end of NAME2.DAT",
        [](const std::string& d) {
-         WriteFileBytes(d + "/INDIV2.DAT",
-                        Records({IndividualHeader(), Individual({{3, 4000}})}));
+         WriteFileBytes(d + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{3, 4000}})}));
        },
        100, "Error 100 (short read) in NAME2.DAT at record 4000."},
       {"NAME2.DAT of 0 bytes", [](const std::string& d) { WriteFileBytes(d + "/NAME2.DAT", ""); },
@@ -120,7 +120,7 @@ std::vector<Case> DamagedDatabases() {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod(d.c_str(), 0555);
        },
-       13, "Cannot write in " , true},
+       13, "Cannot write in ", true},
       {"NAME2.DAT without read permission",
        [](const std::string& d) {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
@@ -133,8 +133,7 @@ std::vector<Case> DamagedDatabases() {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod(d.c_str(), 0777);
        },
-       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", true,
-       true},
+       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", true, true},
   };
 }
 
@@ -165,8 +164,8 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
 // it sound.
 void LinkSoundTree(const std::string& dir) {
   std::string names = ReadFileBytes(dir + "/NAME2.DAT");
-  for (auto [record, offset, child] : {std::array<int, 3>{1, 0, 3}, {1, 19, 2}, {3, 19, 4},
-                                       {2, 19, 5}}) {
+  for (auto [record, offset, child] :
+       {std::array<int, 3>{1, 0, 3}, {1, 19, 2}, {3, 19, 4}, {2, 19, 5}}) {
     names[record * 21 + offset] = static_cast<char>(child);
   }
   WriteFileBytes(dir + "/NAME2.DAT", names);
@@ -181,11 +180,13 @@ TEST(BadInputTest, TheCheckReportsEachDamage) {
        {1, "INDIV2.DAT record 2: 87 bytes after the last whole record"}},
       {"truncated last marriage", {1, "MARR2.DAT record 2: 27 bytes after the last whole record"}},
       {"truncated last name, which a record uses",
-       {1, "INDIV2.DAT record 1: slot 1 names name record 5, past the end of the name file (5 "
-           "records)"}},
+       {1,
+        "INDIV2.DAT record 1: slot 1 names name record 5, past the end of the name file (5 "
+        "records)"}},
       {"slot past the end of NAME2.DAT",
-       {1, "INDIV2.DAT record 1: slot 3 names name record 4000, past the end of the name file "
-           "(6 records)"}},
+       {1,
+        "INDIV2.DAT record 1: slot 3 names name record 4000, past the end of the name file "
+        "(6 records)"}},
       {"NAME2.DAT of 0 bytes", {1, "NAME2.DAT record 0: the file ends before the root record 1"}},
       {"NAME2.DAT missing", {2, "Error 2 (No such file or directory) in "}},
       {"INDIV2.DAT a directory", {EISDIR, "Error 21 (Is a directory) in "}},
@@ -209,9 +210,9 @@ TEST(BadInputTest, TheCheckReportsEachDamage) {
     if (c.unprivileged && !c.foreign_owner) GiveToRunner(dir);
     Files before = Everything(dir);
     std::string prefix = c.unprivileged ? AsUnprivileged() : "";
-    BinaryResult run = RunBinary("/usr/bin/timeout", "",
-                                 "60 " + prefix + "'" + VORTANELLE_BINARY + "' --check '" + dir +
-                                     "'");
+    BinaryResult run =
+        RunBinary("/usr/bin/timeout", "",
+                  "60 " + prefix + "'" + VORTANELLE_BINARY + "' --check '" + dir + "'");
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(run.exit_status, status) << run.output;
     EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
@@ -253,10 +254,10 @@ TEST(BadInputTest, AwkwardPathsAndLinesAreHandled) {
   WriteSound(db);
   Files before = DirectoryFiles(db);
   const std::string long_line(100000, 'x');
-  BinaryResult lines = RunBinary(
-      "/usr/bin/timeout",
-      long_line + kKeysToDirectory + db + long_line + "\n" + KeysToMenu(db) + "Q\n\n",
-      "60 '" + std::string(VORTANELLE_BINARY) + "'");
+  BinaryResult lines =
+      RunBinary("/usr/bin/timeout",
+                long_line + kKeysToDirectory + db + long_line + "\n" + KeysToMenu(db) + "Q\n\n",
+                "60 '" + std::string(VORTANELLE_BINARY) + "'");
   EXPECT_EQ(lines.exit_status, 0) << lines.output.substr(0, 2000);
   EXPECT_NE(lines.output.find("Data Files not found in " + db + "xxx"), std::string::npos);
   EXPECT_NE(lines.output.find("User Terminated"), std::string::npos);
@@ -272,9 +273,9 @@ TEST(BadInputTest, FullDiskChangesNothing) {
   const std::string dir = scratch.path() + "/small";
   fs::create_directory(dir);
   TempDir source;
-  BinaryResult made = RunBinary(PAF_GEN_BINARY, "",
-                                "--individuals 20000 --marriages 5000 --names 20000 '" +
-                                    source.path() + "/db'");
+  BinaryResult made =
+      RunBinary(PAF_GEN_BINARY, "",
+                "--individuals 20000 --marriages 5000 --names 20000 '" + source.path() + "/db'");
   ASSERT_EQ(made.exit_status, 0) << made.output;
   Files database = DirectoryFiles(source.path() + "/db");
   size_t records = database["INDIV2.DAT"].size() + database["MARR2.DAT"].size();

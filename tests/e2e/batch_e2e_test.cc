@@ -39,8 +39,7 @@ TEST(BatchEndToEndTest, RebuildsAsTheDialogueDoesAndSaysWhereTheOldFilesAre) {
   TempDir dialogue, batch;
   WriteSmallDatabase(dialogue.path());
   WriteSmallDatabase(batch.path());
-  BinaryResult typed =
-      RunBinary(VORTANELLE_BINARY, KeysToMenu(dialogue.path()) + "5\n7\n\n");
+  BinaryResult typed = RunBinary(VORTANELLE_BINARY, KeysToMenu(dialogue.path()) + "5\n7\n\n");
   ASSERT_EQ(typed.exit_status, 0) << typed.output;
   SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "", "--usa add " + batch.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -52,10 +51,8 @@ TEST(BatchEndToEndTest, RebuildsAsTheDialogueDoesAndSaysWhereTheOldFilesAre) {
             WithoutTheTime(ChangesOfTheOnlyRun(dialogue.path())));
   ASSERT_EQ(Subdirectories(batch.path()).size(), 1u);
   const std::string folder = batch.path() + "/" + Subdirectories(batch.path())[0];
-  EXPECT_NE(run.out.find("Old files kept in:     " + folder + "\n"), std::string::npos)
-      << run.out;
-  EXPECT_NE(run.out.find("Record of changes:     " + folder + "/changes.txt\n"),
-            std::string::npos)
+  EXPECT_NE(run.out.find("Old files kept in:     " + folder + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Record of changes:     " + folder + "/changes.txt\n"), std::string::npos)
       << run.out;
 }
 
@@ -125,8 +122,8 @@ TEST(BatchEndToEndTest, FailureIsOneLineOnStandardError) {
   SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "", "--county delete " + empty.path());
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "vortanelle: Data Files not found in " + empty.path() +
-                         "/. No file was changed.\n");
+  EXPECT_EQ(run.err,
+            "vortanelle: Data Files not found in " + empty.path() + "/. No file was changed.\n");
 }
 
 }  // namespace

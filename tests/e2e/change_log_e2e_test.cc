@@ -7,16 +7,16 @@
 #include <regex>
 #include <set>
 
-#include "files/file_system.h"
 #include "console/virtual_console.h"
+#include "files/file_system.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "run/rebuild.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
-#include "support/test_clock.h"
 #include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -81,8 +81,7 @@ TEST(ChangeLogEndToEndTest, PlainRebuildCountsMatchTheOldFiles) {
     ASSERT_TRUE(
         RebuildDatabase(console, PlatformFileSystem(), dir + "/", RunOptions(), clock, &report)
             .ok());
-    const std::string changes =
-        ReadFileBytes(dir + "/" + report.backupFolder + "/changes.txt");
+    const std::string changes = ReadFileBytes(dir + "/" + report.backupFolder + "/changes.txt");
     const int64_t after = static_cast<int64_t>(ReadFileBytes(dir + "/NAME2.DAT").size() / 21) - 1;
     EXPECT_EQ(CountAfter(changes, "  Names before"), records - 1);
     EXPECT_EQ(CountAfter(changes, "  Names after"), after);
@@ -91,8 +90,9 @@ TEST(ChangeLogEndToEndTest, PlainRebuildCountsMatchTheOldFiles) {
               static_cast<int64_t>(keys.size()));
     EXPECT_EQ(CountAfter(changes, "    merged with a name equal but for letter case"),
               records - 1 - dropped - static_cast<int64_t>(keys.size()));
-    EXPECT_EQ(CountAfter(changes, "    replaced, as the place edits changed every place that "
-                                  "used them"),
+    EXPECT_EQ(CountAfter(changes,
+                         "    replaced, as the place edits changed every place that "
+                         "used them"),
               0);
     EXPECT_EQ(CountAfter(changes, "    new texts made by the place edits"), 0);
     EXPECT_EQ(CountAfter(changes, "Names dropped because no live record uses them"), dropped);

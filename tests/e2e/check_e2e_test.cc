@@ -5,14 +5,14 @@
 
 #include <cstdio>
 
-#include "files/file_system.h"
 #include "console/virtual_console.h"
+#include "files/file_system.h"
 #include "run/check_database.h"
 #include "run/rebuild.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
-#include "support/test_clock.h"
 #include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {

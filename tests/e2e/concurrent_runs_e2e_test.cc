@@ -81,8 +81,7 @@ Instance StartAtGate(int gate_read, int gate_write, const char* option = nullptr
 }
 
 void Send(Instance& instance, const std::string& keys) {
-  ASSERT_EQ(::write(instance.in, keys.data(), keys.size()),
-            static_cast<ssize_t>(keys.size()));
+  ASSERT_EQ(::write(instance.in, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
 }
 
 // Reads what the instances write until `done` holds or time runs out; an
@@ -152,9 +151,8 @@ Instance StartLate(const LateStart& start, const std::string& directory,
                    const std::string& to_the_menu) {
   int gate[2];
   if (::pipe2(gate, O_CLOEXEC) != 0) return {};
-  Instance instance = start.option
-                          ? StartAtGate(gate[0], gate[1], start.option, directory.c_str())
-                          : StartAtGate(gate[0], gate[1]);
+  Instance instance = start.option ? StartAtGate(gate[0], gate[1], start.option, directory.c_str())
+                                   : StartAtGate(gate[0], gate[1]);
   const std::string keys = start.option ? start.keys : to_the_menu + start.keys;
   ::close(gate[0]);
   ::close(gate[1]);
@@ -166,8 +164,7 @@ void ExpectTurnedAway(const Instance& run, const std::string& directory,
                       const LateStart& start = kLateStarts[0]) {
   EXPECT_EQ(run.exit_status, 106) << run.output;
   if (start.says_who) {
-    EXPECT_NE(run.output.find("VORTANELLE is already working on " + directory),
-              std::string::npos)
+    EXPECT_NE(run.output.find("VORTANELLE is already working on " + directory), std::string::npos)
         << run.output;
   }
   EXPECT_NE(run.output.find(start.outcome), std::string::npos) << run.output;
@@ -223,8 +220,9 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
     });
     if (!settled || runs[0].AtMenu() == runs[1].AtMenu()) KillAll(runs, 2);
     ASSERT_TRUE(settled) << runs[0].output << "\n----\n" << runs[1].output;
-    ASSERT_NE(runs[0].AtMenu(), runs[1].AtMenu())
-        << "both or neither at the menu:\n" << runs[0].output << "\n----\n" << runs[1].output;
+    ASSERT_NE(runs[0].AtMenu(), runs[1].AtMenu()) << "both or neither at the menu:\n"
+                                                  << runs[0].output << "\n----\n"
+                                                  << runs[1].output;
     Instance& winner = runs[0].AtMenu() ? runs[0] : runs[1];
     Instance& loser = runs[0].AtMenu() ? runs[1] : runs[0];
     first_won += runs[0].AtMenu() ? 1 : 0;
@@ -253,10 +251,11 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
     EXPECT_EQ(ReadDirectoryState(work), quits ? old_state : new_state);
     (quits ? quit : rebuilt) += 1;
   }
-  std::printf("%d tries: %d rebuilt (each with a late run, undo or check turned away), %d quit "
-              "at the menu; "
-              "the first started won %d times\n",
-              kTries, rebuilt, quit, first_won);
+  std::printf(
+      "%d tries: %d rebuilt (each with a late run, undo or check turned away), %d quit "
+      "at the menu; "
+      "the first started won %d times\n",
+      kTries, rebuilt, quit, first_won);
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   TempDir scratch;
   const std::string original = scratch.path() + "/original";
   const std::string work = scratch.path() + "/work";
-  BinaryResult made = GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
+  BinaryResult made =
+      GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
   ASSERT_EQ(made.exit_status, 0) << made.output;
   const std::string plain = KeysToMenu(work) + "7\n\n";
   const std::string input_file = scratch.path() + "/keys";
@@ -120,7 +121,8 @@ TEST(CrashTest, KilledUndosLeaveOneStateOrTheOther) {
   TempDir scratch;
   const std::string original = scratch.path() + "/original";
   const std::string work = scratch.path() + "/work";
-  BinaryResult made = GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
+  BinaryResult made =
+      GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
   ASSERT_EQ(made.exit_status, 0) << made.output;
   const std::string input_file = scratch.path() + "/yes";
   WriteFileBytes(input_file, "y");

@@ -37,7 +37,8 @@ using RightsByName = std::map<std::string, FileRights>;
 void PrintTo(const FileRights& file, std::ostream* out) {
   *out << file.stored.uid << ":" << file.stored.gid << " " << std::oct << file.stored.mode
        << std::dec << " [" << file.rights << "]";
-  for (const auto& [name, value] : file.stored.attributes) *out << " " << name << "(" << value.size() << ")";
+  for (const auto& [name, value] : file.stored.attributes)
+    *out << " " << name << "(" << value.size() << ")";
 }
 
 // The text as a person reads it: every run of blanks and line ends one
@@ -46,8 +47,10 @@ std::string Flowed(const std::string& text) {
   std::string flowed;
   for (char c : text) {
     bool blank = c == ' ' || c == '\n' || c == '\r';
-    if (!blank) flowed += c;
-    else if (!flowed.empty() && flowed.back() != ' ') flowed += ' ';
+    if (!blank)
+      flowed += c;
+    else if (!flowed.empty() && flowed.back() != ' ')
+      flowed += ' ';
   }
   return flowed;
 }
@@ -98,7 +101,8 @@ class KeptRightsTest : public ::testing::Test {
       GTEST_SKIP() << "setpriv is not installed (package util-linux)";
     }
     ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
-    BinaryResult made = GenerateDatabase("--individuals 300 --marriages 100 --names 300", original_);
+    BinaryResult made =
+        GenerateDatabase("--individuals 300 --marriages 100 --names 300", original_);
     ASSERT_EQ(made.exit_status, 0) << made.output;
   }
 
@@ -126,8 +130,8 @@ class KeptRightsTest : public ::testing::Test {
     std::string groups;
     for (gid_t group : user->groups) groups += (groups.empty() ? "" : ",") + std::to_string(group);
     return RunBinary("setpriv", input,
-                     "--reuid=" + std::to_string(user->uid) + " --regid=" +
-                         std::to_string(user->gid) + " --groups=" + groups + " '" +
+                     "--reuid=" + std::to_string(user->uid) +
+                         " --regid=" + std::to_string(user->gid) + " --groups=" + groups + " '" +
                          VORTANELLE_BINARY + "' " + args);
   }
 
@@ -181,8 +185,9 @@ TEST_F(KeptRightsTest, AMemberWhoIsNotTheOwnerIsStoppedBeforeTheMenu) {
   const DirectoryState before = ReadDirectoryState(work);
   BinaryResult run = RunBy(&kMember, KeysToMenu(work) + "7\n\n");
   EXPECT_NE(run.exit_status, 0);
-  EXPECT_NE(Flowed(run.output).find("INDIV2.DAT belongs to the user 4601; run VORTANELLE as 4601, or as "
-                            "root, which keeps the owner."),
+  EXPECT_NE(Flowed(run.output)
+                .find("INDIV2.DAT belongs to the user 4601; run VORTANELLE as 4601, or as "
+                      "root, which keeps the owner."),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("Enter the number of your choice."), std::string::npos);

@@ -65,8 +65,7 @@ void ExpectSoundTree(const std::string& names) {
 
 template <class Record>
 void ExpectRecordsKept(const std::string& before, const std::string& after,
-                       const std::string& old_names, const std::string& new_names,
-                       bool plain) {
+                       const std::string& old_names, const std::string& new_names, bool plain) {
   constexpr size_t kSize = sizeof(Record{}.bytes);
   ASSERT_EQ(before.size(), after.size());
   const int32_t new_count = static_cast<int32_t>(new_names.size() / 21);
@@ -89,8 +88,7 @@ void ExpectRecordsKept(const std::string& before, const std::string& after,
       if (plain && was.value != 0) {
         NameField text;
         ASSERT_TRUE(old_file.ReadName(was.value, &text).ok());
-        EXPECT_EQ(UpperText(new_names, now.value),
-                  UpperCased(TextBeforeNul(text).substr(0, 16)));
+        EXPECT_EQ(UpperText(new_names, now.value), UpperCased(TextBeforeNul(text).substr(0, 16)));
       }
       PutSlotValue(masked_old.bytes, 0, was.lowOffset, was.highOffset);
       PutSlotValue(masked_new.bytes, 0, now.lowOffset, now.highOffset);
@@ -101,9 +99,25 @@ void ExpectRecordsKept(const std::string& before, const std::string& after,
 
 TEST(SampleRunsEndToEndTest, EveryChoiceKeepsTheDatabaseSound) {
   const std::vector<std::pair<std::string, std::string>> runs = {
-      {"plain", "7"},       {"1", "12227"}, {"2", "23337"}, {"3", "33447"},
-      {"4", "44337"},       {"5", "57"},    {"6", "67"},    {"1 3 5", "1222" "3333" "57"},
-      {"2 4 6", "2333" "4444" "67"}, {"1 4 5", "1323" "4343" "57"},
+      {"plain", "7"},
+      {"1", "12227"},
+      {"2", "23337"},
+      {"3", "33447"},
+      {"4", "44337"},
+      {"5", "57"},
+      {"6", "67"},
+      {"1 3 5",
+       "1222"
+       "3333"
+       "57"},
+      {"2 4 6",
+       "2333"
+       "4444"
+       "67"},
+      {"1 4 5",
+       "1323"
+       "4343"
+       "57"},
   };
   TempDir scratch;
   const std::string original = scratch.path() + "/original";
@@ -123,8 +137,8 @@ TEST(SampleRunsEndToEndTest, EveryChoiceKeepsTheDatabaseSound) {
     ExpectSoundTree(after.names);
     ExpectRecordsKept<IndividualRecord>(before.individuals, after.individuals, before.names,
                                         after.names, name == "plain");
-    ExpectRecordsKept<MarriageRecord>(before.marriages, after.marriages, before.names,
-                                      after.names, name == "plain");
+    ExpectRecordsKept<MarriageRecord>(before.marriages, after.marriages, before.names, after.names,
+                                      name == "plain");
   }
 }
 

@@ -20,7 +20,6 @@
 namespace vortanelle {
 namespace {
 
-
 constexpr char kNotFound[] = "Data Files not found in ";
 
 // The path the prompt gave, as the "not found" message shows it.
@@ -43,7 +42,10 @@ TEST(TerminalEndToEndTest, LineEditorGivesThePath) {
       {"typed straight", "/nowhere/paf\r", "/nowhere/paf/"},
       {"Left, insert, End", "/nowhere/pf\x1b[Da\x1b[F/x\r", "/nowhere/paf/x/"},
       {"Home, Delete", "x/nowhere\x1b[H\x1b[3~\r", "/nowhere/"},
-      {"Backspace", "/nowherr\x7f" "e\r", "/nowhere/"},
+      {"Backspace",
+       "/nowherr\x7f"
+       "e\r",
+       "/nowhere/"},
       {"Ctrl-U, then typed again", "/wrong/place\x15/nowhere\r", "/nowhere/"},
       {"Tab and Up enter nothing", "/no\t\x1b[Awhere\r", "/nowhere/"},
       {"function keys enter nothing", "/no\x1b[15~\x1bOPwhere\r", "/nowhere/"},
@@ -109,7 +111,8 @@ TEST(TerminalEndToEndTest, LargeTerminalShowsTheScreensAsTheyAre) {
   EXPECT_EQ(session.screen().Text(28, 14, 25), "Press <ENTER> to continue");
   session.Type("\r");
   ASSERT_TRUE(session.WaitFor("<Q>uit to terminate"));
-  EXPECT_EQ(session.screen().Text(14, 14, 51), "Press <^P>rocede to continue or <Q>uit to terminate");
+  EXPECT_EQ(session.screen().Text(14, 14, 51),
+            "Press <^P>rocede to continue or <Q>uit to terminate");
   EXPECT_EQ(session.output().find("this one is"), std::string::npos);
 }
 
@@ -215,8 +218,8 @@ TEST(TerminalEndToEndTest, EveryStopAtEveryPromptGivesItsCodeAndName) {
       ASSERT_TRUE(session.WaitFor(prompt.shown));
       kill(session.pid(), signal.number);
       EXPECT_EQ(session.Wait(), StopCodeOf(signal.number));
-      const std::string message = std::string("Stopped by ") + signal.name +
-                                  " (exit status " + std::to_string(StopCodeOf(signal.number)) + ").";
+      const std::string message = std::string("Stopped by ") + signal.name + " (exit status " +
+                                  std::to_string(StopCodeOf(signal.number)) + ").";
       EXPECT_TRUE(session.WaitFor(message)) << session.screen().ToString();
       EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
     }

@@ -29,10 +29,9 @@ TEST(UndoListEndToEndTest, ListsTheBackupsOfARunAndChangesNothing) {
 
   BinaryResult listed = RunBinary(VORTANELLE_BINARY, "", list);
   EXPECT_EQ(listed.exit_status, 0);
-  EXPECT_EQ(listed.output.rfind("Backup folders in " + dir + "/, newest first:\n" +
-                                    folders[0] + "\n",
-                                0),
-            0u)
+  EXPECT_EQ(
+      listed.output.rfind("Backup folders in " + dir + "/, newest first:\n" + folders[0] + "\n", 0),
+      0u)
       << listed.output;
   EXPECT_NE(listed.output.find(": name records 249 -> "), std::string::npos) << listed.output;
   EXPECT_NE(listed.output.find("To put one back:  vortanelle --undo " + dir + "/ FOLDER\n"),

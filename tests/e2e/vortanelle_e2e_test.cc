@@ -155,9 +155,9 @@ TEST(EndToEndTest, SigtermAtTheMenuRestoresTheTerminalAndChangesNothing) {
 // individuals repeated until there are about 400,000.
 void WriteLargeDatabase(const std::string& dir) {
   TempDir source;
-  BinaryResult made = RunBinary(PAF_GEN_BINARY, "",
-                                "--individuals 65535 --marriages 20000 --names 30000 '" +
-                                    source.path() + "/db'");
+  BinaryResult made =
+      RunBinary(PAF_GEN_BINARY, "",
+                "--individuals 65535 --marriages 20000 --names 30000 '" + source.path() + "/db'");
   ASSERT_EQ(made.exit_status, 0) << made.output;
   for (const auto& [name, bytes] : DirectoryFiles(source.path() + "/db")) {
     std::string content = bytes;

@@ -11,24 +11,28 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "files/memory_file_system.h"
 #include "console/virtual_console.h"
+#include "files/memory_file_system.h"
 #include "run/commit.h"
 #include "run/program.h"
 #include "run/undo.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
-#include "support/test_clock.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
+#include "support/test_clock.h"
 #include "support/test_directory.h"
 
 namespace vortanelle {
 namespace {
 
 // Edits of every kind, so that the change log is written in full.
-const std::string kDialogue = "\n\x10/db\n" "1222" "3333" "5" "7\n";
-
+const std::string kDialogue =
+    "\n\x10/db\n"
+    "1222"
+    "3333"
+    "5"
+    "7\n";
 
 void SetDatabase(MemoryFileSystem& fs) {
   fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "USA", "Smith", "Unused"}));
@@ -104,8 +108,8 @@ TEST(FaultInjectionTest, EveryFailingOperationOfARunLeavesOldOrNew) {
   // The faults fell both before and after the commit point.
   EXPECT_GT(old_kept, 0);
   EXPECT_GT(new_made, 0);
-  std::printf("%d operations; %d faults kept the old database, %d gave the new one\n",
-              total, old_kept, new_made);
+  std::printf("%d operations; %d faults kept the old database, %d gave the new one\n", total,
+              old_kept, new_made);
 }
 
 TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) {
@@ -223,16 +227,14 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     if (late) {
       // After the last look and before the move: the write is kept whole
       // with the old files.
-      EXPECT_EQ(fs.FileBytes(Db(std::string(kFixedBackupFolder) + "/INDIV2.DAT")),
-                people + extra);
+      EXPECT_EQ(fs.FileBytes(Db(std::string(kFixedBackupFolder) + "/INDIV2.DAT")), people + extra);
       continue;
     }
     // Not caught: the run must have read the grown file.
     EXPECT_EQ(fs.FileBytes("/db/INDIV2.DAT").size(), people.size() + extra.size());
   }
   EXPECT_GT(caught, total / 2);
-  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total,
-              caught);
+  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total, caught);
 }
 
 }  // namespace

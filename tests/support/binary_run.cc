@@ -55,8 +55,8 @@ namespace {
 
 // Runs the command line with standard input from `input`, standard output
 // into scratch/out and standard error as `err_redirect` says.
-int RunWithInput(const TempDir& scratch, const std::string& command_line,
-                 const std::string& input, const std::string& err_redirect) {
+int RunWithInput(const TempDir& scratch, const std::string& command_line, const std::string& input,
+                 const std::string& err_redirect) {
   std::string in = scratch.path() + "/in", out = scratch.path() + "/out";
   WriteFileBytes(in, input);
   std::string command = command_line + " < '" + in + "' > '" + out + "' " + err_redirect;

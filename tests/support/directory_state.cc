@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-
 namespace vortanelle {
 
 DirectoryState ReadDirectoryState(const std::string& directory) {

@@ -60,8 +60,7 @@ Status FaultFileSystem::Check(FileOperation operation, const std::string& path) 
   return Status::Error(error_, path);
 }
 
-Status FaultFileSystem::Open(const std::string& path, OpenMode mode,
-                             std::unique_ptr<File>* file) {
+Status FaultFileSystem::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kOpen, path));
   std::unique_ptr<File> base;
   VORTANELLE_RETURN_IF_ERROR(base_.Open(path, mode, &base));
@@ -69,8 +68,7 @@ Status FaultFileSystem::Open(const std::string& path, OpenMode mode,
   return Status::Ok();
 }
 
-Status FaultFileSystem::CreateExclusive(const std::string& path,
-                                        const std::string& like_path,
+Status FaultFileSystem::CreateExclusive(const std::string& path, const std::string& like_path,
                                         std::unique_ptr<File>* file) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kCreate, path));
   std::unique_ptr<File> base;
@@ -89,8 +87,7 @@ Status FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   return base_.Rename(from, to);
 }
 
-Status FaultFileSystem::List(const std::string& directory,
-                             std::vector<std::string>* names) {
+Status FaultFileSystem::List(const std::string& directory, std::vector<std::string>* names) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kList, directory));
   return base_.List(directory, names);
 }
@@ -105,8 +102,7 @@ Status FaultFileSystem::Identify(const std::string& path, FileIdentity* identity
   return base_.Identify(path, identity);
 }
 
-Status FaultFileSystem::MakeDirectory(const std::string& path,
-                                      const std::string& like_path) {
+Status FaultFileSystem::MakeDirectory(const std::string& path, const std::string& like_path) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kMakeDirectory, path));
   return base_.MakeDirectory(path, like_path);
 }
@@ -122,8 +118,7 @@ Status FaultFileSystem::LockDirectory(const std::string& directory, LockMode mod
   return base_.LockDirectory(directory, mode, lock);
 }
 
-Status FaultFileSystem::CanKeepOwner(const std::string& path, bool* can,
-                                     std::string* owner) {
+Status FaultFileSystem::CanKeepOwner(const std::string& path, bool* can, std::string* owner) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kOwner, path));
   return base_.CanKeepOwner(path, can, owner);
 }

@@ -14,9 +14,24 @@
 namespace vortanelle {
 
 enum class FileOperation {
-  kOpen, kCreate, kRead, kWrite, kSize, kSync, kClose, kRemove, kRename,
-  kList, kKind, kMakeDirectory, kSyncDirectory, kIdentify, kRemoveDirectory,
-  kLock, kOwner, kAny,
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSize,
+  kSync,
+  kClose,
+  kRemove,
+  kRename,
+  kList,
+  kKind,
+  kMakeDirectory,
+  kSyncDirectory,
+  kIdentify,
+  kRemoveDirectory,
+  kLock,
+  kOwner,
+  kAny,
 };
 
 class FaultFileSystem : public FileSystem {
@@ -53,23 +68,19 @@ class FaultFileSystem : public FileSystem {
   // Counts one operation and tells whether it is to fail.
   Status Check(FileOperation operation, const std::string& path);
 
-  Status Open(const std::string& path, OpenMode mode,
-              std::unique_ptr<File>* file) override;
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override;
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
-  Status List(const std::string& directory,
-              std::vector<std::string>* names) override;
+  Status List(const std::string& directory, std::vector<std::string>* names) override;
   Status Kind(const std::string& path, EntryKind* kind) override;
   Status Identify(const std::string& path, FileIdentity* identity) override;
-  Status MakeDirectory(const std::string& path,
-                       const std::string& like_path) override;
+  Status MakeDirectory(const std::string& path, const std::string& like_path) override;
   Status RemoveDirectory(const std::string& path) override;
   Status LockDirectory(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock) override;
-  Status CanKeepOwner(const std::string& path, bool* can,
-                      std::string* owner) override;
+  Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
 
  private:

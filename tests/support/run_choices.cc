@@ -32,8 +32,8 @@ Choice ChoiceOf(const std::array<char, 3>& keys, char key) {
 }
 
 PlaceLevel LevelOf(char key) {
-  for (PlaceLevel level : {PlaceLevel::kUnasked, PlaceLevel::kTwo, PlaceLevel::kThree,
-                           PlaceLevel::kFour}) {
+  for (PlaceLevel level :
+       {PlaceLevel::kUnasked, PlaceLevel::kTwo, PlaceLevel::kThree, PlaceLevel::kFour}) {
     if (LevelDigit(level) == key) return level;
   }
   ADD_FAILURE() << "no level has the key '" << key << "'";
@@ -54,10 +54,10 @@ std::vector<std::string> EveryLevels(char low) {
 }  // namespace
 
 std::string OptionKeys(const RunOptions& o) {
-  return {KeyOf(kCountyKeys, o.countyChoice),     KeyOf(kStateKeys, o.stateChoice),
-          KeyOf(kUsaKeys, o.usaChoice),           LevelDigit(o.countyLevelBirthDeath),
-          LevelDigit(o.countyLevelChristening),   LevelDigit(o.countyLevelBurial),
-          LevelDigit(o.stateLevelBirthDeath),     LevelDigit(o.stateLevelChristening),
+  return {KeyOf(kCountyKeys, o.countyChoice),   KeyOf(kStateKeys, o.stateChoice),
+          KeyOf(kUsaKeys, o.usaChoice),         LevelDigit(o.countyLevelBirthDeath),
+          LevelDigit(o.countyLevelChristening), LevelDigit(o.countyLevelBurial),
+          LevelDigit(o.stateLevelBirthDeath),   LevelDigit(o.stateLevelChristening),
           LevelDigit(o.stateLevelBurial)};
 }
 
@@ -133,8 +133,8 @@ std::vector<std::string> BatchOptions(const RunChoices& c) {
                                    "--county-levels", c.countyLevels});
   }
   if (c.state != ' ') {
-    options.insert(options.end(), {"--state", c.state == '3' ? "codes" : "names",
-                                   "--state-levels", c.stateLevels});
+    options.insert(options.end(), {"--state", c.state == '3' ? "codes" : "names", "--state-levels",
+                                   c.stateLevels});
   }
   if (c.usa != ' ') options.insert(options.end(), {"--usa", c.usa == '5' ? "add" : "remove"});
   return options;
@@ -152,19 +152,41 @@ void SetPlaceDatabase(MemoryFileSystem& fs) {
   // Record 2 on: 2 Smith, 3 Cook, 4 Ill, 5 Cook Co., 6 Illinois, 7 USA,
   // 8 IL, 9 Orleans, 10 La, 11 Ontario, 12 Canada, 13 Unused,
   // 14 San Bernardino, 15 Calif, 16 COOK, 17 Orleans Par.
-  fs.SetFile(Db("NAME2.DAT"),
-             OldNameFile({"Smith", "Cook", "Ill", "Cook Co.", "Illinois", "USA", "IL", "Orleans",
-                          "La", "Ontario", "Canada", "Unused", "San Bernardino", "Calif", "COOK",
-                          "Orleans Par."}));
-  fs.SetFile(Db("INDIV2.DAT"),
-             Records({IndividualHeader(),
-                      Individual({{1, 2}, {7, 3}, {8, 4}, {9, 7}, {11, 5}, {12, 6},
-                                  {15, 9}, {16, 10}, {19, 11}, {20, 12}}),
-                      Individual({{1, 2}, {6, 3}, {7, 4}, {8, 8}, {12, 14}, {13, 15},
-                                  {14, 17}, {15, 10}, {18, 16}, {19, 4}, {21, 7}}),
-                      Individual({{1, 13}, {7, 3}}, 'D'),
-                      Individual({{7, 14}, {8, 15}, {9, 7}, {10, 3}, {11, 6}, {16, 16},
-                                  {17, 6}, {20, 9}, {21, 10}})}));
+  fs.SetFile(Db("NAME2.DAT"), OldNameFile({"Smith", "Cook", "Ill", "Cook Co.", "Illinois", "USA",
+                                           "IL", "Orleans", "La", "Ontario", "Canada", "Unused",
+                                           "San Bernardino", "Calif", "COOK", "Orleans Par."}));
+  fs.SetFile(Db("INDIV2.DAT"), Records({IndividualHeader(),
+                                        Individual({{1, 2},
+                                                    {7, 3},
+                                                    {8, 4},
+                                                    {9, 7},
+                                                    {11, 5},
+                                                    {12, 6},
+                                                    {15, 9},
+                                                    {16, 10},
+                                                    {19, 11},
+                                                    {20, 12}}),
+                                        Individual({{1, 2},
+                                                    {6, 3},
+                                                    {7, 4},
+                                                    {8, 8},
+                                                    {12, 14},
+                                                    {13, 15},
+                                                    {14, 17},
+                                                    {15, 10},
+                                                    {18, 16},
+                                                    {19, 4},
+                                                    {21, 7}}),
+                                        Individual({{1, 13}, {7, 3}}, 'D'),
+                                        Individual({{7, 14},
+                                                    {8, 15},
+                                                    {9, 7},
+                                                    {10, 3},
+                                                    {11, 6},
+                                                    {16, 16},
+                                                    {17, 6},
+                                                    {20, 9},
+                                                    {21, 10}})}));
   fs.SetFile(Db("MARR2.DAT"),
              Records({MarriageHeader(), Marriage({{2, 3}, {3, 6}, {4, 7}}),
                       Marriage({{2, 17}, {3, 10}, {5, 2}}), Marriage({{1, 16}, {2, 8}})}));
@@ -180,16 +202,16 @@ Status CapturedBatchOutput::Err(std::string_view text) {
   return Status::Ok();
 }
 
-int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out, int stop_signal) {
+int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options, CapturedBatchOutput& out,
+                 int stop_signal) {
   options.push_back(kTypedDb);
   std::vector<const char*> arguments;
   for (const std::string& option : options) arguments.push_back(option.c_str());
   ParsedCommandLine parsed = ParseCommandLine(arguments);
   if (!parsed.fault.empty() || parsed.line.mode != Mode::kBatch) return -1;
   TestClock clock(stop_signal);
-  return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings,
-                  out, clock);
+  return RunBatch(fs, parsed.line.batch_directory, parsed.line.options, parsed.line.settings, out,
+                  clock);
 }
 
 }  // namespace vortanelle

@@ -72,8 +72,8 @@ struct CapturedBatchOutput : BatchOutput {
 // The batch form on the test directory as main starts it, the options
 // read by the command line, on a TestClock (test_clock.h) with the given
 // stop signal; -1 for a bad command line.
-int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options,
-                 CapturedBatchOutput& out, int stop_signal = 0);
+int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options, CapturedBatchOutput& out,
+                 int stop_signal = 0);
 
 }  // namespace vortanelle
 

@@ -24,8 +24,8 @@ int32_t WalkedTree::Insert(std::string_view text) {
     std::string n = UpperCased(bytes_.substr(current * kNode + 2, 17));
     if (u == n) return current;
     size_t link_at = current * kNode + (u < n ? 0 : 19);
-    int32_t child = static_cast<uint8_t>(bytes_[link_at]) +
-                    256 * static_cast<uint8_t>(bytes_[link_at + 1]);
+    int32_t child =
+        static_cast<uint8_t>(bytes_[link_at]) + 256 * static_cast<uint8_t>(bytes_[link_at + 1]);
     if (child != 0) {
       current = child;
       continue;

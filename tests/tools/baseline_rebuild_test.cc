@@ -15,15 +15,13 @@
 namespace vortanelle {
 namespace {
 
-constexpr const char* kDatabaseFiles[] = {"INDIV2.DAT", "MARR2.DAT",
-                                          "NAME2.DAT"};
+constexpr const char* kDatabaseFiles[] = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 void CopyDirectory(const std::string& from, const std::string& to) {
   ASSERT_EQ(std::system(("mkdir " + Quoted(to)).c_str()), 0);
-  for (const auto& [name, bytes] : DirectoryFiles(from))
-    WriteFileBytes(to + "/" + name, bytes);
+  for (const auto& [name, bytes] : DirectoryFiles(from)) WriteFileBytes(to + "/" + name, bytes);
 }
 
 struct GeneratedCase {
@@ -36,8 +34,7 @@ struct GeneratedCase {
 // sample's real names, padded with blanks and varying in letter case.
 constexpr GeneratedCase kGeneratedCases[] = {
     {"random", "--individuals 100 --marriages 40 --names 1500"},
-    {"sorted",
-     "--individuals 100 --marriages 40 --names 1500 --order sorted"},
+    {"sorted", "--individuals 100 --marriages 40 --names 1500 --order sorted"},
     {"sample", "--sample"},
 };
 
@@ -49,16 +46,15 @@ TEST(BaselineRebuildTest, LeavesTheFilesTheProgramLeaves) {
     const std::string original = temp.path() + "/original";
     const std::string baseline = temp.path() + "/baseline";
     const std::string program = temp.path() + "/program";
-    BinaryResult generated = RunBinary(
-        PAF_GEN_BINARY, "", std::string(c.options) + " " + Quoted(original));
+    BinaryResult generated =
+        RunBinary(PAF_GEN_BINARY, "", std::string(c.options) + " " + Quoted(original));
     ASSERT_EQ(generated.exit_status, 0) << generated.output;
     CopyDirectory(original, baseline);
     CopyDirectory(original, program);
 
     BinaryResult by_baseline = RunBinary(BASELINE_BINARY, "", Quoted(baseline));
     ASSERT_EQ(by_baseline.exit_status, 0) << by_baseline.output;
-    BinaryResult by_program =
-        RunBinary(VORTANELLE_BINARY, KeysToMenu(program + "/") + "7\n\n");
+    BinaryResult by_program = RunBinary(VORTANELLE_BINARY, KeysToMenu(program + "/") + "7\n\n");
     ASSERT_EQ(by_program.exit_status, 0) << by_program.output;
 
     // NAME2.TMP put in place, ALPHA.DAT erased, nothing else left behind.
@@ -89,8 +85,7 @@ TEST(BaselineRebuildTest, FailsWithoutADatabase) {
     SCOPED_TRACE(c.args);
     BinaryResult result = RunBinary(BASELINE_BINARY, "", c.args);
     EXPECT_EQ(result.exit_status, c.exit_status);
-    EXPECT_NE(result.output.find(c.message), std::string::npos)
-        << result.output;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
   }
   EXPECT_TRUE(DirectoryFiles(temp.path()).empty());
 }

@@ -26,8 +26,8 @@ TEST(DurableCopyTest, ReplacesEachFileByItsOwnBytes) {
   for (const auto& [name, bytes] : kFiles) WriteFileBytes(temp.path() + "/" + name, bytes);
   WriteFileBytes(temp.path() + "/OTHER", "left alone");
 
-  BinaryResult run = RunBinary(DURABLE_COPY_BINARY, "",
-                               Quoted(temp.path()) + " EMPTY.DAT NAME2.DAT INDIV2.DAT");
+  BinaryResult run =
+      RunBinary(DURABLE_COPY_BINARY, "", Quoted(temp.path()) + " EMPTY.DAT NAME2.DAT INDIV2.DAT");
   ASSERT_EQ(run.exit_status, 0) << run.output;
   std::map<std::string, std::string> expected = kFiles;
   expected["OTHER"] = "left alone";

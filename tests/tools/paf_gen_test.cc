@@ -28,8 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kNodeSize = 21;
-constexpr char kLargeSizes[] =
-    "--individuals 65000 --marriages 30000 --names 65000";
+constexpr char kLargeSizes[] = "--individuals 65000 --marriages 30000 --names 65000";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,8 +39,8 @@ template <typename Record>
 std::vector<Record> SplitRecords(const std::string& bytes) {
   std::vector<Record> records(bytes.size() / sizeof(Record{}.bytes));
   for (size_t i = 0; i < records.size(); ++i) {
-    std::copy_n(bytes.begin() + i * records[i].bytes.size(),
-                records[i].bytes.size(), records[i].bytes.begin());
+    std::copy_n(bytes.begin() + i * records[i].bytes.size(), records[i].bytes.size(),
+                records[i].bytes.begin());
   }
   return records;
 }
@@ -61,9 +60,7 @@ struct Database {
   std::vector<MarriageRecord> marriages;
   std::string names;  // NAME2.DAT
 
-  int32_t NameCount() const {
-    return static_cast<int32_t>(names.size() / kNodeSize);
-  }
+  int32_t NameCount() const { return static_cast<int32_t>(names.size() / kNodeSize); }
   std::string RawText(int32_t record) const {
     return names.substr(record * kNodeSize + 2, kNameFieldLength);
   }
@@ -76,15 +73,13 @@ struct Database {
   std::string Key(int32_t record) const { return UpperCased(Text(record)); }
   int32_t Link(int32_t record, int offset) const {
     size_t at = record * kNodeSize + offset;
-    return WordFromBytes(static_cast<uint8_t>(names[at]),
-                         static_cast<uint8_t>(names[at + 1]));
+    return WordFromBytes(static_cast<uint8_t>(names[at]), static_cast<uint8_t>(names[at + 1]));
   }
 };
 
 Database LoadDatabase(const fs::path& dir) {
   return {SplitRecords<IndividualRecord>(ReadFile(dir / "INDIV2.DAT")),
-          SplitRecords<MarriageRecord>(ReadFile(dir / "MARR2.DAT")),
-          ReadFile(dir / "NAME2.DAT")};
+          SplitRecords<MarriageRecord>(ReadFile(dir / "MARR2.DAT")), ReadFile(dir / "NAME2.DAT")};
 }
 
 // Every slot of records 1 on, in the order a rebuild visits them.
@@ -93,16 +88,15 @@ std::vector<SlotUse> AllSlots(const Database& db) {
   for (size_t rin = 1; rin < db.individuals.size(); ++rin) {
     const IndividualRecord& record = db.individuals[rin];
     for (int slot = 1; slot <= kIndividualSlotCount; ++slot) {
-      uses.push_back({'I', static_cast<int32_t>(rin), slot,
-                      GetIndividualSlot(slot, record).value,
+      uses.push_back({'I', static_cast<int32_t>(rin), slot, GetIndividualSlot(slot, record).value,
                       !IsDeleted(record)});
     }
   }
   for (size_t mrin = 1; mrin < db.marriages.size(); ++mrin) {
     const MarriageRecord& record = db.marriages[mrin];
     for (int slot = 1; slot <= kMarriageSlotCount; ++slot) {
-      uses.push_back({'M', static_cast<int32_t>(mrin), slot,
-                      GetMarriageSlot(slot, record).value, !IsDeleted(record)});
+      uses.push_back({'M', static_cast<int32_t>(mrin), slot, GetMarriageSlot(slot, record).value,
+                      !IsDeleted(record)});
     }
   }
   return uses;
@@ -124,15 +118,12 @@ class PafGenTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
 
-  fs::path Dir(const std::string& name) const {
-    return fs::path(temp_.path()) / name;
-  }
+  fs::path Dir(const std::string& name) const { return fs::path(temp_.path()) / name; }
 
   // Runs paf-gen with `options` into directory `name`; true on exit 0.
   bool Generate(const std::string& options, const std::string& name) {
-    std::string command = std::string(PAF_GEN_BINARY) + " " + options + " '" +
-                          Dir(name).string() + "' >>'" + Dir("log").string() +
-                          "' 2>&1";
+    std::string command = std::string(PAF_GEN_BINARY) + " " + options + " '" + Dir(name).string() +
+                          "' >>'" + Dir("log").string() + "' 2>&1";
     return std::system(command.c_str()) == 0;
   }
 
@@ -152,19 +143,16 @@ TEST_F(PafGenTest, SameOptionsGiveSameBytesAndOtherSeedsOthers) {
     ASSERT_TRUE(Generate(options, "second"));
     ASSERT_TRUE(Generate(options + " --seed 7", "other"));
     size_t files = 0;
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(Dir("first"))) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Dir("first"))) {
       fs::path name = entry.path().filename();
       SCOPED_TRACE(name.string());
       EXPECT_EQ(ReadFile(entry.path()), ReadFile(Dir("second") / name));
       EXPECT_NE(ReadFile(entry.path()), ReadFile(Dir("other") / name));
       ++files;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(Dir("second")),
-                            fs::directory_iterator()),
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir("second")), fs::directory_iterator()),
               static_cast<ptrdiff_t>(files));
-    for (const char* dir : {"first", "second", "other"})
-      fs::remove_all(Dir(dir));
+    for (const char* dir : {"first", "second", "other"}) fs::remove_all(Dir(dir));
   }
 }
 
@@ -176,10 +164,7 @@ TEST_F(PafGenTest, FilesHoldWholeRecordsUnderTheirHeaders) {
     std::vector<std::string> files;
   };
   const Case kCases[] = {
-      {"--sample",
-       300,
-       120,
-       {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}},
+      {"--sample", 300, 120, {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}},
       {"--individuals 50 --marriages 0 --names 40 --no-alpha",
        50,
        0,
@@ -197,10 +182,8 @@ TEST_F(PafGenTest, FilesHoldWholeRecordsUnderTheirHeaders) {
       written.insert(entry.path().filename().string());
     }
     EXPECT_EQ(written, std::set<std::string>(c.files.begin(), c.files.end()));
-    EXPECT_EQ(fs::file_size(Dir("db") / c.files[0]),
-              (c.individuals + 1) * kIndividualRecordSize);
-    EXPECT_EQ(fs::file_size(Dir("db") / c.files[1]),
-              (c.marriages + 1) * kMarriageRecordSize);
+    EXPECT_EQ(fs::file_size(Dir("db") / c.files[0]), (c.individuals + 1) * kIndividualRecordSize);
+    EXPECT_EQ(fs::file_size(Dir("db") / c.files[1]), (c.marriages + 1) * kMarriageRecordSize);
     std::string names = ReadFile(Dir("db") / c.files[2]);
     ASSERT_EQ(names.size() % kNodeSize, 0u);
     std::string header(kNodeSize, ' ');
@@ -261,17 +244,14 @@ class PafGenSampleTest : public PafGenTest {
       if (use.value == 0) continue;
       (use.live ? live_ : deletedOnly_).insert(use.value);
       if (use.live) {
-        slotsOf_[db_.Text(use.value)].insert(use.slot +
-                                             (use.pass == 'M' ? 100 : 0));
+        slotsOf_[db_.Text(use.value)].insert(use.slot + (use.pass == 'M' ? 100 : 0));
       }
     }
     for (int32_t record : live_) deletedOnly_.erase(record);
     for (int32_t record : live_) liveTexts_.insert(db_.Text(record));
   }
 
-  bool LiveText(const std::string& text) const {
-    return liveTexts_.count(text) > 0;
-  }
+  bool LiveText(const std::string& text) const { return liveTexts_.count(text) > 0; }
 
   Database db_;
   std::set<int32_t> live_;
@@ -305,8 +285,7 @@ TEST_F(PafGenSampleTest, HasEmptyRecordsAndOneWithOnlyTheLastSlots) {
     int low = 0;
     int last = 0;
     for (int slot = 1; slot <= kIndividualSlotCount; ++slot) {
-      if (GetIndividualSlot(slot, record).value != 0)
-        ++(slot < 22 ? low : last);
+      if (GetIndividualSlot(slot, record).value != 0) ++(slot < 22 ? low : last);
     }
     empty |= low + last == 0;
     onlyLast |= low == 0 && last == 3;
@@ -339,8 +318,7 @@ TEST_F(PafGenSampleTest, StoresBlankPaddingAndCutsLongTexts) {
   for (int32_t record = 2; record < db_.NameCount(); ++record) {
     std::string raw = db_.RawText(record);
     size_t nul = raw.find('\0');
-    EXPECT_TRUE(nul == std::string::npos ||
-                raw.find_first_not_of('\0', nul) == std::string::npos)
+    EXPECT_TRUE(nul == std::string::npos || raw.find_first_not_of('\0', nul) == std::string::npos)
         << record;  // nothing stands after the padding
     blanks |= raw[15] == ' ';
     nulPadded |= raw[15] == '\0';
@@ -365,8 +343,7 @@ TEST_F(PafGenSampleTest, HasPlacesWrittenTheWaysUsersWriteThem) {
       "La", "LA", "Ontario", "ON", "Quebec", "British Columbia",
       "Nova Scotia", "Kent", "Yorkshire", "England"};
   // clang-format on
-  for (const std::string& place : kPlaces)
-    EXPECT_TRUE(LiveText(place)) << place;
+  for (const std::string& place : kPlaces) EXPECT_TRUE(LiveText(place)) << place;
 }
 
 TEST_F(PafGenSampleTest, PutsCountiesInLevelTwoOrThreeAndCountriesInFour) {
@@ -374,12 +351,10 @@ TEST_F(PafGenSampleTest, PutsCountiesInLevelTwoOrThreeAndCountriesInFour) {
   const std::set<int> kLevelThree = {8, 12, 16, 20, 103};
   const std::set<int> kLevelFour = {9, 13, 17, 21, 104};
   auto in = [](const std::set<int>& slots, const std::set<int>& level) {
-    return std::any_of(slots.begin(), slots.end(),
-                       [&](int slot) { return level.count(slot) > 0; });
+    return std::any_of(slots.begin(), slots.end(), [&](int slot) { return level.count(slot) > 0; });
   };
   auto only = [](const std::set<int>& slots, const std::set<int>& level) {
-    return std::all_of(slots.begin(), slots.end(),
-                       [&](int slot) { return level.count(slot) > 0; });
+    return std::all_of(slots.begin(), slots.end(), [&](int slot) { return level.count(slot) > 0; });
   };
   bool cookInTwo = false;
   bool cookInThree = false;
@@ -398,8 +373,7 @@ TEST_F(PafGenSampleTest, PutsCountiesInLevelTwoOrThreeAndCountriesInFour) {
   EXPECT_TRUE(cookInThree);
   for (size_t rin = 1; rin < db_.individuals.size(); ++rin) {
     const IndividualRecord& record = db_.individuals[rin];
-    stateWithoutCountry |= !IsDeleted(record) &&
-                           GetIndividualSlot(8, record).value != 0 &&
+    stateWithoutCountry |= !IsDeleted(record) && GetIndividualSlot(8, record).value != 0 &&
                            GetIndividualSlot(9, record).value == 0;
   }
   EXPECT_TRUE(stateWithoutCountry);
@@ -412,8 +386,7 @@ TEST_F(PafGenTest, LargeDatabasesUseEveryNameWithinTheLimit) {
   } kCases[] = {{"random", false}, {"sorted", true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.order);
-    ASSERT_TRUE(
-        Generate(std::string(kLargeSizes) + " --order " + c.order, "db"));
+    ASSERT_TRUE(Generate(std::string(kLargeSizes) + " --order " + c.order, "db"));
     Database db = LoadDatabase(Dir("db"));
     EXPECT_EQ(db.NameCount(), 65002);
     std::vector<std::string> keys = LiveKeysInArrivalOrder(db);
@@ -476,8 +449,8 @@ TEST_F(PafGenTest, UsPlacesGiveEveryPlaceEditWork) {
         AddCountyTerm(text, verdict);
         counties += text != field(county);
       }
-      empty_fourth += country == 0 &&
-                      ClassifyPlaceText(field(state), PlaceMode::kPlain) == PlaceVerdict::kUnitedStates;
+      empty_fourth += country == 0 && ClassifyPlaceText(field(state), PlaceMode::kPlain) ==
+                                          PlaceVerdict::kUnitedStates;
     }
   }
   ASSERT_GT(places, 1000);
@@ -488,8 +461,8 @@ TEST_F(PafGenTest, UsPlacesGiveEveryPlaceEditWork) {
 
 TEST_F(PafGenTest, RefusesOptionsThatCannotBeMet) {
   const std::string kOptions[] = {
-      "--names 65534", "--names 0",    "--individuals 65536",
-      "--order up",    "--case mixed", "--sample --names 10",
+      "--names 65534", "--names 0",     "--individuals 65536",
+      "--order up",    "--case mixed",  "--sample --names 10",
       "--bogus",       "--places moon", "--sample --places us",
   };
   for (const std::string& options : kOptions) {
@@ -508,8 +481,7 @@ TEST_F(PafGenTest, KeepsExistingPafFilesUnlessForced) {
 
   ASSERT_TRUE(Generate("--individuals 20 --names 30 --force", "db"));
   EXPECT_FALSE(fs::exists(Dir("db") / "name2.dat"));
-  EXPECT_EQ(fs::file_size(Dir("db") / "INDIV2.DAT"),
-            21 * kIndividualRecordSize);
+  EXPECT_EQ(fs::file_size(Dir("db") / "INDIV2.DAT"), 21 * kIndividualRecordSize);
 }
 
 }  // namespace

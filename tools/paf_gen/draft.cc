@@ -34,12 +34,10 @@ std::array<uint8_t, N> MakeCountHeader(int count) {
 
 }  // namespace
 
-IndividualBytes MakeIndividualData(Random& random, int individuals,
-                                   int marriages) {
+IndividualBytes MakeIndividualData(Random& random, int individuals, int marriages) {
   IndividualBytes bytes{};
   constexpr std::array<char, 3> kSexes = {'M', 'F', ' '};
-  bytes[11] =
-      static_cast<uint8_t>(kSexes[random.Below(random.Percent(97) ? 2 : 3)]);
+  bytes[11] = static_cast<uint8_t>(kSexes[random.Below(random.Percent(97) ? 2 : 3)]);
   PutDate(random, &bytes[23], 75);  // birth
   PutDate(random, &bytes[35], 30);  // christening
   PutDate(random, &bytes[47], 50);  // death
@@ -66,16 +64,14 @@ MarriageBytes MakeMarriageData(Random& random, int individuals, int marriages) {
   PutWord(&bytes[2], RandomLink(random, individuals, 95));  // wife
   PutDate(random, &bytes[4], 60);
   PutWord(&bytes[8], RandomLink(random, marriages, 10));  // next of husband
-  if (random.Percent(10))
-    bytes[18] = static_cast<uint8_t>(random.Between(1, 99));
+  if (random.Percent(10)) bytes[18] = static_cast<uint8_t>(random.Between(1, 99));
   PutWord(&bytes[23], RandomLink(random, individuals, 70));  // first child
   PutWord(&bytes[25], RandomLink(random, marriages, 5));     // next of wife
   return bytes;
 }
 
 void StartDraft(int individuals, int marriages, Draft* draft) {
-  draft->individuals.assign(
-      1, MakeCountHeader<kIndividualRecordSize>(individuals));
+  draft->individuals.assign(1, MakeCountHeader<kIndividualRecordSize>(individuals));
   draft->marriages.assign(1, MakeCountHeader<kMarriageRecordSize>(marriages));
   IndividualTexts noIndividualTexts;
   noIndividualTexts.fill(kNoText);
@@ -89,8 +85,7 @@ std::string StoredText(std::string_view text, Padding padding) {
   std::string stored(text.substr(0, kStoredNameLength));
   char pad = padding == Padding::kNul ? '\0' : ' ';
   stored.resize(kStoredNameLength, pad);
-  bool blank17 =
-      padding == Padding::kBlanksTo17 && text.size() < kStoredNameLength;
+  bool blank17 = padding == Padding::kBlanksTo17 && text.size() < kStoredNameLength;
   stored.push_back(blank17 ? ' ' : '\0');
   return stored;
 }

@@ -77,8 +77,7 @@ void PutWord(uint8_t* at, int value);
 
 // A record's bytes but for its name slots and flag; links point at
 // records from 1 to `individuals` or `marriages`.
-IndividualBytes MakeIndividualData(Random& random, int individuals,
-                                   int marriages);
+IndividualBytes MakeIndividualData(Random& random, int individuals, int marriages);
 MarriageBytes MakeMarriageData(Random& random, int individuals, int marriages);
 
 // Gives *draft the two header records and room for the texts of

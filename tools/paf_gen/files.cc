@@ -26,13 +26,12 @@ std::string NameNode(const std::string& stored) {
 // Sets the link at `offset` (left or right) of node `record`.
 void SetLink(std::string& file, size_t record, size_t offset, size_t child) {
   file[record * kNameNodeSize + offset] = static_cast<char>(child & 0xFF);
-  file[record * kNameNodeSize + offset + 1] =
-      static_cast<char>((child >> 8) & 0xFF);
+  file[record * kNameNodeSize + offset + 1] = static_cast<char>((child >> 8) & 0xFF);
 }
 
 // The names a PAF directory may hold that a new database would clash with.
-constexpr std::array<std::string_view, 5> kPafFileNames = {
-    "INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT", "NAME2.TMP"};
+constexpr std::array<std::string_view, 5> kPafFileNames = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT",
+                                                           "ALPHA.DAT", "NAME2.TMP"};
 
 }  // namespace
 
@@ -78,11 +77,9 @@ bool PrepareDirectory(const Options& options, std::string* error) {
   std::error_code ec;
   fs::create_directories(options.directory, ec);
   std::vector<fs::path> clashes;
-  for (fs::directory_iterator it(options.directory, ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::directory_iterator it(options.directory, ec), end; !ec && it != end; it.increment(ec)) {
     std::string upper = UpperCased(it->path().filename().string());
-    if (std::find(kPafFileNames.begin(), kPafFileNames.end(), upper) !=
-        kPafFileNames.end()) {
+    if (std::find(kPafFileNames.begin(), kPafFileNames.end(), upper) != kPafFileNames.end()) {
       clashes.push_back(it->path());
     }
   }
@@ -91,8 +88,7 @@ bool PrepareDirectory(const Options& options, std::string* error) {
     return false;
   }
   if (!clashes.empty() && !options.force) {
-    *error = options.directory + " already holds " +
-             clashes[0].filename().string() +
+    *error = options.directory + " already holds " + clashes[0].filename().string() +
              "; give --force to replace the PAF files there";
     return false;
   }
@@ -105,13 +101,12 @@ bool PrepareDirectory(const Options& options, std::string* error) {
   return true;
 }
 
-bool WriteFiles(const std::string& directory,
-                const std::vector<OutputFile>& files, std::string* error) {
+bool WriteFiles(const std::string& directory, const std::vector<OutputFile>& files,
+                std::string* error) {
   for (const OutputFile& file : files) {
     fs::path path = fs::path(directory) / file.name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(file.bytes.data(),
-              static_cast<std::streamsize>(file.bytes.size()));
+    out.write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
     out.close();
     if (!out) {
       *error = "cannot write " + path.string();

@@ -43,8 +43,8 @@ std::string JoinRecords(const std::vector<std::array<uint8_t, N>>& records) {
 bool PrepareDirectory(const Options& options, std::string* error);
 
 // Writes each file into `directory`; on failure names the file in *error.
-bool WriteFiles(const std::string& directory,
-                const std::vector<OutputFile>& files, std::string* error);
+bool WriteFiles(const std::string& directory, const std::vector<OutputFile>& files,
+                std::string* error);
 
 // The upper-case file name, or with `lowerCase` the same in lower case.
 std::string FileName(std::string_view upper, bool lowerCase);

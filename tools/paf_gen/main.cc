@@ -37,29 +37,22 @@ int Run(const Options& options) {
   std::vector<TextId> order = OrderNames(random, draft);
   size_t liveNames = CountLiveNames(draft);
   // The root "NAME" is record 1 and the names follow it.
-  if (order.size() + 1 > kMaxRecordNumber ||
-      liveNames + kSetUpRecords > kMaxRecordNumber) {
+  if (order.size() + 1 > kMaxRecordNumber || liveNames + kSetUpRecords > kMaxRecordNumber) {
     return Fail(2, "the names do not fit in 65535 name records");
   }
   StoreAllSlots(order, &draft);
-  Padding rootPadding =
-      options.sample ? Padding::kBlanksTo16 : Padding::kBlanksTo17;
+  Padding rootPadding = options.sample ? Padding::kBlanksTo16 : Padding::kBlanksTo17;
   std::vector<OutputFile> files = {
-      {FileName("INDIV2.DAT", options.lowerCase),
-       JoinRecords(draft.individuals)},
+      {FileName("INDIV2.DAT", options.lowerCase), JoinRecords(draft.individuals)},
       {FileName("MARR2.DAT", options.lowerCase), JoinRecords(draft.marriages)},
-      {FileName("NAME2.DAT", options.lowerCase),
-       BuildNameFile(draft, order, rootPadding)}};
+      {FileName("NAME2.DAT", options.lowerCase), BuildNameFile(draft, order, rootPadding)}};
   if (options.alpha) {
-    files.push_back(
-        {FileName("ALPHA.DAT", options.lowerCase), BuildAlphaFile(draft)});
+    files.push_back({FileName("ALPHA.DAT", options.lowerCase), BuildAlphaFile(draft)});
   }
   if (!WriteFiles(options.directory, files, &error)) return Fail(1, error);
-  std::cout << "paf-gen: " << options.directory << ": "
-            << draft.individuals.size() << " individual, "
-            << draft.marriages.size() << " marriage and " << order.size() + 2
-            << " name records (headers included); " << order.size()
-            << " names, " << liveNames
+  std::cout << "paf-gen: " << options.directory << ": " << draft.individuals.size()
+            << " individual, " << draft.marriages.size() << " marriage and " << order.size() + 2
+            << " name records (headers included); " << order.size() << " names, " << liveNames
             << " distinct ones (letter case ignored) used by live records\n";
   return 0;
 }

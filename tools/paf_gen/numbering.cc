@@ -28,13 +28,10 @@ void WalkSlots(const Draft& draft, Visit visit) {
 }
 
 template <size_t N, size_t M>
-void StoreSlots(const std::array<TextId, M>& ids,
-                const std::array<int, M>& offsets,
-                const std::vector<int>& recordOf,
-                std::array<uint8_t, N>& bytes) {
+void StoreSlots(const std::array<TextId, M>& ids, const std::array<int, M>& offsets,
+                const std::vector<int>& recordOf, std::array<uint8_t, N>& bytes) {
   for (size_t slot = 0; slot < M; ++slot) {
-    if (ids[slot] != kNoText)
-      PutWord(&bytes[offsets[slot]], recordOf[ids[slot]]);
+    if (ids[slot] != kNoText) PutWord(&bytes[offsets[slot]], recordOf[ids[slot]]);
   }
 }
 
@@ -52,9 +49,7 @@ std::vector<TextId> OrderNames(Random& random, const Draft& draft) {
   for (TextId id : draft.orphans) {
     if (seen[id]) continue;
     seen[id] = true;
-    order.insert(
-        order.begin() + static_cast<ptrdiff_t>(random.Below(order.size() + 1)),
-        id);
+    order.insert(order.begin() + static_cast<ptrdiff_t>(random.Below(order.size() + 1)), id);
   }
   return order;
 }
@@ -63,8 +58,7 @@ size_t CountLiveNames(const Draft& draft) {
   std::set<std::string> keys;
   WalkSlots(draft, [&](TextId id, bool live) {
     if (live) {
-      keys.insert(ComparisonKey(
-          StoredText(draft.texts.text(id), draft.texts.padding(id))));
+      keys.insert(ComparisonKey(StoredText(draft.texts.text(id), draft.texts.padding(id))));
     }
   });
   return keys.size();
@@ -80,8 +74,7 @@ void StoreAllSlots(const std::vector<TextId>& order, Draft* draft) {
                draft->individuals[rin]);
   }
   for (size_t mrin = 1; mrin < draft->marriages.size(); ++mrin) {
-    StoreSlots(draft->marriageTexts[mrin], kMarriageSlotOffsets, recordOf,
-               draft->marriages[mrin]);
+    StoreSlots(draft->marriageTexts[mrin], kMarriageSlotOffsets, recordOf, draft->marriages[mrin]);
   }
 }
 

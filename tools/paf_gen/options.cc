@@ -31,8 +31,8 @@ bool ParseSeed(std::string_view text, uint64_t* seed) {
 }
 
 // Reads the value of an option taking one; gives an error text on failure.
-bool ParseValuedOption(std::string_view name, std::string_view value,
-                       Options* options, std::string* error) {
+bool ParseValuedOption(std::string_view name, std::string_view value, Options* options,
+                       std::string* error) {
   bool ok = true;
   if (name == "--seed") {
     ok = ParseSeed(value, &options->seed);
@@ -60,8 +60,7 @@ bool ParseValuedOption(std::string_view name, std::string_view value,
     options->lowerCase = value == "lower";
   }
   if (name != "--seed" && name != "--case") options->sizeGiven = true;
-  if (!ok)
-    *error = "bad value for " + std::string(name) + ": " + std::string(value);
+  if (!ok) *error = "bad value for " + std::string(name) + ": " + std::string(value);
   return ok;
 }
 
@@ -69,8 +68,7 @@ bool ParseValuedOption(std::string_view name, std::string_view value,
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   constexpr std::array<std::string_view, 7> kValued = {
-      "--seed",  "--individuals", "--marriages", "--names",
-      "--order", "--places",      "--case"};
+      "--seed", "--individuals", "--marriages", "--names", "--order", "--places", "--case"};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (std::find(kValued.begin(), kValued.end(), arg) != kValued.end()) {

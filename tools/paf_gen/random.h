@@ -26,14 +26,11 @@ class Random {
   int Between(int low, int high) {
     return low + static_cast<int>(Below(static_cast<uint64_t>(high - low + 1)));
   }
-  bool Percent(int percent) {
-    return Below(100) < static_cast<uint64_t>(percent);
-  }
+  bool Percent(int percent) { return Below(100) < static_cast<uint64_t>(percent); }
 
   template <typename T>
   void Shuffle(std::vector<T>& items) {
-    for (size_t i = items.size(); i > 1; --i)
-      std::swap(items[i - 1], items[Below(i)]);
+    for (size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[Below(i)]);
   }
 
  private:

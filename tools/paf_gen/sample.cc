@@ -18,27 +18,25 @@ constexpr int kSampleLowerDMarriages = 2;
 // Smith and SMITH, like Cook (a surname and a county) and COOK, differ only
 // in letter case: a rebuild makes one name of each pair.
 constexpr std::array<std::string_view, 49> kSampleSurnames = {
-    "Smith",     "SMITH",        "Johnson",  "Brown",           "Cook",
-    "Miller",    "Davis",        "Wilson",   "Taylor",          "Anderson",
-    "Thomas",    "Moore",        "Martin",   "Jackson",         "Thompson",
-    "White",     "Harris",       "Clark",    "Lewis",           "Walker",
-    "Young",     "Allen",        "King",     "Wright",          "Baker",
-    "Adams",     "Nelson",       "Hill",     "Campbell",        "Mitchell",
-    "Carter",    "Evans",        "Turner",   "Parker",          "Collins",
-    "Boudreaux", "Thibodeaux",   "Fontenot", "LeBlanc",         "Tremblay",
-    "Gagnon",    "MacDonald",    "Fraser",   "Ashworth",        "Whitfield",
-    "Kowalski",  "Van der Berg", "O'Brien",  "Featherstonhaugh"};
+    "Smith",           "SMITH",    "Johnson",   "Brown",    "Cook",         "Miller",
+    "Davis",           "Wilson",   "Taylor",    "Anderson", "Thomas",       "Moore",
+    "Martin",          "Jackson",  "Thompson",  "White",    "Harris",       "Clark",
+    "Lewis",           "Walker",   "Young",     "Allen",    "King",         "Wright",
+    "Baker",           "Adams",    "Nelson",    "Hill",     "Campbell",     "Mitchell",
+    "Carter",          "Evans",    "Turner",    "Parker",   "Collins",      "Boudreaux",
+    "Thibodeaux",      "Fontenot", "LeBlanc",   "Tremblay", "Gagnon",       "MacDonald",
+    "Fraser",          "Ashworth", "Whitfield", "Kowalski", "Van der Berg", "O'Brien",
+    "Featherstonhaugh"};
 
 constexpr std::array<std::string_view, 36> kSampleGivenNames = {
-    "John",   "William", "James",         "Mary",   "Elizabeth", "Sarah",
-    "George", "Thomas",  "Margaret",      "Anna",   "Charles",   "Henry",
-    "Joseph", "Martha",  "Catherine",     "Robert", "Edward",    "Susan",
-    "Jane",   "Ann",     "Emma",          "Alice",  "Frank",     "Samuel",
-    "Louise", "Marie",   "Jean-Baptiste", "Pierre", "Hannah",    "Ellen",
-    "Isaac",  "Ruth",    "Clara",         "Walter", "Amelie",    "Mary Ann"};
+    "John",     "William", "James",         "Mary",    "Elizabeth", "Sarah",  "George",    "Thomas",
+    "Margaret", "Anna",    "Charles",       "Henry",   "Joseph",    "Martha", "Catherine", "Robert",
+    "Edward",   "Susan",   "Jane",          "Ann",     "Emma",      "Alice",  "Frank",     "Samuel",
+    "Louise",   "Marie",   "Jean-Baptiste", "Pierre",  "Hannah",    "Ellen",  "Isaac",     "Ruth",
+    "Clara",    "Walter",  "Amelie",        "Mary Ann"};
 
-constexpr std::array<std::string_view, 6> kSampleTitles = {
-    "Jr.", "Sr.", "III", "Rev.", "Dr.", "Capt."};
+constexpr std::array<std::string_view, 6> kSampleTitles = {"Jr.",  "Sr.", "III",
+                                                           "Rev.", "Dr.", "Capt."};
 
 constexpr std::array<std::string_view, 6> kSampleOtherNames = {
     "Salt Lake", "Logan", "Manti", "St. George", "Mesa", "Idaho Falls"};
@@ -51,31 +49,23 @@ struct PlaceTemplate {
 
 // City, county, state or province, country.
 constexpr std::array<PlaceTemplate, 24> kCountyInLevelTwo = {{
-    {{"Chicago|Evanston|Oak Park|Cicero",
-      "Cook|Cook Co.|Cook County|Cook CO|COOK", "Illinois|Ill.|IL|Ill",
-      "USA|usa|"}},
+    {{"Chicago|Evanston|Oak Park|Cicero", "Cook|Cook Co.|Cook County|Cook CO|COOK",
+      "Illinois|Ill.|IL|Ill", "USA|usa|"}},
     {{"Springfield", "Sangamon|Sangamon Co.", "Illinois|IL", "USA|"}},
-    {{"Oakland|Concord|Richmond", "Contra Costa|Contra Costa Co.",
-      "California|Calif.|CA|Cal", "USA|"}},
-    {{"Los Angeles|Pasadena|Long Beach",
-      "Los Angeles|Los Angeles Co.|Los Angeles County", "California|Calif.|CA",
-      "USA|usa|"}},
-    {{"Redlands|San Bernardino", "San Bernardino", "California|Calif.",
-      "|USA"}},
-    {{"Tulsa|Broken Arrow", "Tulsa|Tulsa Co.", "Oklahoma|Okla.|OK|Okla",
+    {{"Oakland|Concord|Richmond", "Contra Costa|Contra Costa Co.", "California|Calif.|CA|Cal",
       "USA|"}},
+    {{"Los Angeles|Pasadena|Long Beach", "Los Angeles|Los Angeles Co.|Los Angeles County",
+      "California|Calif.|CA", "USA|usa|"}},
+    {{"Redlands|San Bernardino", "San Bernardino", "California|Calif.", "|USA"}},
+    {{"Tulsa|Broken Arrow", "Tulsa|Tulsa Co.", "Oklahoma|Okla.|OK|Okla", "USA|"}},
     {{"Fargo", "Cass", "North Dakota|N. Dak.|ND|N.D.", "USA|"}},
     {{"Washington", "", "DC|District of Columbia|D.C.", "USA|"}},
-    {{"Philadelphia", "Philadelphia|Philadelphia Co.",
-      "Pennsylvania|Penna|PA|Pa.", "USA|"}},
-    {{"Pittsburgh", "Allegheny|Allegheny County", "Pennsylvania|Penna|Pa.",
-      "|USA"}},
-    {{"New York|Brooklyn|Manhattan", "New York|Kings|Kings Co.",
-      "New York|NY|N.Y.", "USA|usa|"}},
+    {{"Philadelphia", "Philadelphia|Philadelphia Co.", "Pennsylvania|Penna|PA|Pa.", "USA|"}},
+    {{"Pittsburgh", "Allegheny|Allegheny County", "Pennsylvania|Penna|Pa.", "|USA"}},
+    {{"New York|Brooklyn|Manhattan", "New York|Kings|Kings Co.", "New York|NY|N.Y.", "USA|usa|"}},
     {{"Wheeling", "Ohio|Ohio Co.", "West Virginia|W. Va.|WV|W.Va.", "USA|"}},
     {{"Charleston", "Kanawha", "West Virginia|W. Va.", "USA|"}},
-    {{"New Orleans", "Orleans Parish|Orleans|Orleans Par.|Orleans Par",
-      "Louisiana|La|LA", "USA|"}},
+    {{"New Orleans", "Orleans Parish|Orleans|Orleans Par.|Orleans Par", "Louisiana|La|LA", "USA|"}},
     {{"New Roads", "Pointe Coupee|Pointe Coupee Par", "Louisiana|La", "USA|"}},
     {{"Baton Rouge", "East Baton Rouge", "Louisiana|LA|La.", "|USA"}},
     {{"Kansas City", "Jackson|Jackson Co.", "Missouri|Mo.|MO", "USA|"}},
@@ -90,14 +80,11 @@ constexpr std::array<PlaceTemplate, 24> kCountyInLevelTwo = {{
 
 // Burials: cemetery or township, city, county, state.
 constexpr std::array<PlaceTemplate, 8> kCountyInLevelThree = {{
-    {{"Rosehill Cem.|Graceland Cem.|", "Chicago", "Cook|Cook Co.|Cook County",
-      "Illinois|Ill.|IL"}},
+    {{"Rosehill Cem.|Graceland Cem.|", "Chicago", "Cook|Cook Co.|Cook County", "Illinois|Ill.|IL"}},
     {{"Forest Lawn|", "Glendale|Los Angeles", "Los Angeles|Los Angeles Co.",
       "California|Calif.|CA"}},
-    {{"St. Louis No. 1|Metairie Cem.", "New Orleans", "Orleans Parish|Orleans",
-      "Louisiana|La|LA"}},
-    {{"Hillside Cem.|", "Redlands", "San Bernardino|San Bernardino Co",
-      "California|Calif."}},
+    {{"St. Louis No. 1|Metairie Cem.", "New Orleans", "Orleans Parish|Orleans", "Louisiana|La|LA"}},
+    {{"Hillside Cem.|", "Redlands", "San Bernardino|San Bernardino Co", "California|Calif."}},
     {{"Rose Hill|", "Tulsa", "Tulsa|Tulsa Co.", "Okla.|Oklahoma"}},
     {{"Arlington Cem.|", "Arlington", "Arlington", "Virginia|Va.|VA"}},
     {{"Green-Wood Cem.", "Brooklyn", "Kings", "New York|NY"}},
@@ -105,13 +92,11 @@ constexpr std::array<PlaceTemplate, 8> kCountyInLevelThree = {{
 }};
 
 // Texts that only deleted records use, and texts that no record uses.
-constexpr std::array<std::string_view, 3> kDeletedOnlySurnames = {
-    "Pettigrew", "Quackenbush", "Zabriskie"};
-constexpr PlaceTemplate kDeletedOnlyPlace = {
-    {"Tombstone", "Cochise", "Arizona Terr.", ""}};
+constexpr std::array<std::string_view, 3> kDeletedOnlySurnames = {"Pettigrew", "Quackenbush",
+                                                                  "Zabriskie"};
+constexpr PlaceTemplate kDeletedOnlyPlace = {{"Tombstone", "Cochise", "Arizona Terr.", ""}};
 constexpr std::array<std::string_view, 6> kOrphanTexts = {
-    "Wainwright",           "Peoria", "Muskingum", "Oxfordshire",
-    "Prince Edward Island", "Mrs."};
+    "Wainwright", "Peoria", "Muskingum", "Oxfordshire", "Prince Edward Island", "Mrs."};
 
 // How often the parts of a sample individual are there.
 constexpr std::array<int, 5> kSampleNamePercents = {98, 95, 50, 10, 6};
@@ -154,17 +139,14 @@ class PlaceDealer {
  public:
   template <size_t N>
   explicit PlaceDealer(const std::array<PlaceTemplate, N>& places)
-      : places_(places.begin(), places.end()),
-        deck_(N),
-        turns_(N, std::array<size_t, 4>{}) {}
+      : places_(places.begin(), places.end()), deck_(N), turns_(N, std::array<size_t, 4>{}) {}
 
   std::array<std::string_view, 4> Draw(Random& random) {
     size_t place = deck_.Draw(random);
     std::array<std::string_view, 4> levels{};
     for (int level = 0; level < 4; ++level) {
       if (!random.Percent(kSampleLevelPercents[level])) continue;
-      std::vector<std::string_view> forms =
-          SplitForms(places_[place].levels[level]);
+      std::vector<std::string_view> forms = SplitForms(places_[place].levels[level]);
       levels[level] = forms[turns_[place][level]++ % forms.size()];
     }
     return levels;
@@ -190,11 +172,9 @@ class SampleNamer {
 
   void NameIndividual(IndividualTexts& ids) {
     constexpr std::array<int, 4> kPlaceSlots = {6, 10, 14, 18};
-    SetIf(ids[0], kSampleNamePercents[0],
-          kSampleSurnames[surnames_.Draw(random_)]);
+    SetIf(ids[0], kSampleNamePercents[0], kSampleSurnames[surnames_.Draw(random_)]);
     for (int slot = 1; slot <= 3; ++slot) {
-      SetIf(ids[slot], kSampleNamePercents[slot],
-            kSampleGivenNames[givenNames_.Draw(random_)]);
+      SetIf(ids[slot], kSampleNamePercents[slot], kSampleGivenNames[givenNames_.Draw(random_)]);
     }
     SetIf(ids[4], kSampleNamePercents[4], kSampleTitles[titles_.Draw(random_)]);
     for (int place = 0; place < 4; ++place) {
@@ -220,15 +200,12 @@ class SampleNamer {
   }
 
   void NameDeletedIndividual(IndividualTexts& ids) {
-    ids[0] = Intern(
-        kDeletedOnlySurnames[random_.Below(kDeletedOnlySurnames.size())]);
+    ids[0] = Intern(kDeletedOnlySurnames[random_.Below(kDeletedOnlySurnames.size())]);
     ids[1] = Intern(kSampleGivenNames[random_.Below(kSampleGivenNames.size())]);
     SetPlace(kDeletedOnlyPlace.levels, &ids[5]);
   }
 
-  void NameDeletedMarriage(MarriageTexts& ids) {
-    SetPlace(kDeletedOnlyPlace.levels, &ids[0]);
-  }
+  void NameDeletedMarriage(MarriageTexts& ids) { SetPlace(kDeletedOnlyPlace.levels, &ids[0]); }
 
   TextId Intern(std::string_view text) {
     uint64_t roll = random_.Below(10);
@@ -282,10 +259,8 @@ std::vector<bool> PickRecords(Random& random, int count, int high) {
 
 // The flags of the sample's records: exactly `deleted` with 'D' and
 // `lowerD` with 'd', at random places, none among the last `kept` records.
-std::vector<uint8_t> SampleFlags(Random& random, int records, int kept,
-                                 int deleted, int lowerD) {
-  std::vector<bool> marked =
-      PickRecords(random, deleted + lowerD, records - kept);
+std::vector<uint8_t> SampleFlags(Random& random, int records, int kept, int deleted, int lowerD) {
+  std::vector<bool> marked = PickRecords(random, deleted + lowerD, records - kept);
   std::vector<uint8_t> flags(records + 1, 0);
   int seen = 0;
   for (int record = 1; record <= records - kept; ++record) {
@@ -300,12 +275,10 @@ void DraftSample(Random& random, Draft* draft) {
   SampleNamer namer(random, draft);
   // The last two individuals are live: one with names only in slots 22
   // to 24, one with no names at all.
-  std::vector<uint8_t> flags =
-      SampleFlags(random, kSampleIndividuals, 2, kSampleDeletedIndividuals,
-                  kSampleLowerDIndividuals);
+  std::vector<uint8_t> flags = SampleFlags(random, kSampleIndividuals, 2, kSampleDeletedIndividuals,
+                                           kSampleLowerDIndividuals);
   for (int rin = 1; rin <= kSampleIndividuals; ++rin) {
-    draft->individuals.push_back(
-        MakeIndividualData(random, kSampleIndividuals, kSampleMarriages));
+    draft->individuals.push_back(MakeIndividualData(random, kSampleIndividuals, kSampleMarriages));
     draft->individuals.back()[kIndividualFlagOffset] = flags[rin];
     IndividualTexts& ids = draft->individualTexts[rin];
     if (flags[rin] == 'D') {
@@ -316,11 +289,9 @@ void DraftSample(Random& random, Draft* draft) {
       namer.NameIndividual(ids);
     }
   }
-  flags = SampleFlags(random, kSampleMarriages, 0, kSampleDeletedMarriages,
-                      kSampleLowerDMarriages);
+  flags = SampleFlags(random, kSampleMarriages, 0, kSampleDeletedMarriages, kSampleLowerDMarriages);
   for (int mrin = 1; mrin <= kSampleMarriages; ++mrin) {
-    draft->marriages.push_back(
-        MakeMarriageData(random, kSampleIndividuals, kSampleMarriages));
+    draft->marriages.push_back(MakeMarriageData(random, kSampleIndividuals, kSampleMarriages));
     draft->marriages.back()[kMarriageFlagOffset] = flags[mrin];
     if (flags[mrin] == 'D') {
       namer.NameDeletedMarriage(draft->marriageTexts[mrin]);

@@ -35,15 +35,14 @@ struct SlotChance {
 };
 
 // Individual slots other than places and how often they hold a name.
-constexpr std::array<SlotChance, 8> kIndividualNameChances = {
-    {{1, kSurname, 95},
-     {2, kGiven, 92},
-     {3, kGiven, 50},
-     {4, kGiven, 12},
-     {5, kTitle, 5},
-     {22, kOther, 4},
-     {23, kOther, 3},
-     {24, kOther, 2}}};
+constexpr std::array<SlotChance, 8> kIndividualNameChances = {{{1, kSurname, 95},
+                                                               {2, kGiven, 92},
+                                                               {3, kGiven, 50},
+                                                               {4, kGiven, 12},
+                                                               {5, kTitle, 5},
+                                                               {22, kOther, 4},
+                                                               {23, kOther, 3},
+                                                               {24, kOther, 2}}};
 
 struct PlaceChance {
   int firstSlot;
@@ -59,30 +58,25 @@ constexpr std::array<int, 4> kLevelPercents = {90, 70, 85, 60};
 // is always followed by its state.
 void PlanPlace(Random& random, bool usPlaces, Kind* levels) {
   for (int level = 0; level < 4; ++level) {
-    if (random.Percent(kLevelPercents[level]))
-      levels[level] = kPlaceKinds[level];
+    if (random.Percent(kLevelPercents[level])) levels[level] = kPlaceKinds[level];
   }
   if (usPlaces && levels[1] == kCounty) levels[2] = kState;
 }
 
-std::array<Kind, kIndividualSlotCount> PlanIndividual(Random& random,
-                                                      bool usPlaces) {
+std::array<Kind, kIndividualSlotCount> PlanIndividual(Random& random, bool usPlaces) {
   std::array<Kind, kIndividualSlotCount> kinds{};
   for (const SlotChance& chance : kIndividualNameChances) {
     if (random.Percent(chance.percent)) kinds[chance.slot - 1] = chance.kind;
   }
   for (const PlaceChance& place : kIndividualPlaceChances) {
-    if (random.Percent(place.percent))
-      PlanPlace(random, usPlaces, &kinds[place.firstSlot - 1]);
+    if (random.Percent(place.percent)) PlanPlace(random, usPlaces, &kinds[place.firstSlot - 1]);
   }
   return kinds;
 }
 
-std::array<Kind, kMarriageSlotCount> PlanMarriage(Random& random,
-                                                 bool usPlaces) {
+std::array<Kind, kMarriageSlotCount> PlanMarriage(Random& random, bool usPlaces) {
   std::array<Kind, kMarriageSlotCount> kinds{};
-  if (random.Percent(kMarriagePlacePercent))
-    PlanPlace(random, usPlaces, &kinds[0]);
+  if (random.Percent(kMarriagePlacePercent)) PlanPlace(random, usPlaces, &kinds[0]);
   if (random.Percent(kMarriageOtherPercent)) kinds[4] = kOther;
   return kinds;
 }
@@ -119,8 +113,7 @@ constexpr std::array<std::array<std::string_view, 4>, kKindCount> kEndings = {{
 
 // How readily a live slot of each kind brings in a name not used before:
 // many surnames and towns, few states and countries.
-constexpr std::array<uint64_t, kKindCount> kNoveltyWeights = {
-    0, 150, 50, 20, 150, 50, 1, 1, 150};
+constexpr std::array<uint64_t, kKindCount> kNoveltyWeights = {0, 150, 50, 20, 150, 50, 1, 1, 150};
 
 // With --places us: states as users write them, in full, abbreviated and
 // as codes, so that turning names into codes has work; a county before
@@ -129,27 +122,90 @@ constexpr std::array<uint64_t, kKindCount> kNoveltyWeights = {
 // written the same way, so that its edit gives it one new text and the
 // name file does not grow. Countries are all "USA".
 constexpr std::array<std::string_view, 84> kUsStateForms = {
-    "Illinois",     "Ill.",          "IL",         "ILLINOIS",
-    "California",   "Calif.",        "CA",         "Cal",
-    "New York",     "N.Y.",          "NY",         "Pennsylvania",
-    "Penna",        "Pa.",           "Ohio",       "OHIO",
-    "Texas",        "Tex.",          "Virginia",   "Va.",
-    "West Virginia", "W. Va.",       "Kentucky",   "Ky.",
-    "Tennessee",    "Tenn.",         "Missouri",   "Mo.",
-    "Indiana",      "Ind.",          "Iowa",       "IOWA",
-    "Michigan",     "Mich.",         "Wisconsin",  "Wis.",
-    "Massachusetts", "Mass.",        "Connecticut", "Conn.",
-    "New Jersey",   "N.J.",          "Maryland",   "Md.",
-    "North Carolina", "N.C.",        "South Carolina", "S.C.",
-    "Georgia",      "Ga.",           "Alabama",    "Ala.",
-    "Mississippi",  "Miss.",         "Louisiana",  "La.",
-    "Arkansas",     "Ark.",          "Kansas",     "Kans.",
-    "Nebraska",     "Nebr.",         "Minnesota",  "Minn.",
-    "Oregon",       "Oreg.",         "Washington", "Wash.",
-    "Utah",         "Idaho",         "Colorado",   "Colo.",
-    "Oklahoma",     "Okla.",         "Vermont",    "Vt.",
-    "Maine",        "New Hampshire", "N.H.",       "Florida",
-    "Fla.",         "Delaware",      "Del.",       "Montana",
+    "Illinois",
+    "Ill.",
+    "IL",
+    "ILLINOIS",
+    "California",
+    "Calif.",
+    "CA",
+    "Cal",
+    "New York",
+    "N.Y.",
+    "NY",
+    "Pennsylvania",
+    "Penna",
+    "Pa.",
+    "Ohio",
+    "OHIO",
+    "Texas",
+    "Tex.",
+    "Virginia",
+    "Va.",
+    "West Virginia",
+    "W. Va.",
+    "Kentucky",
+    "Ky.",
+    "Tennessee",
+    "Tenn.",
+    "Missouri",
+    "Mo.",
+    "Indiana",
+    "Ind.",
+    "Iowa",
+    "IOWA",
+    "Michigan",
+    "Mich.",
+    "Wisconsin",
+    "Wis.",
+    "Massachusetts",
+    "Mass.",
+    "Connecticut",
+    "Conn.",
+    "New Jersey",
+    "N.J.",
+    "Maryland",
+    "Md.",
+    "North Carolina",
+    "N.C.",
+    "South Carolina",
+    "S.C.",
+    "Georgia",
+    "Ga.",
+    "Alabama",
+    "Ala.",
+    "Mississippi",
+    "Miss.",
+    "Louisiana",
+    "La.",
+    "Arkansas",
+    "Ark.",
+    "Kansas",
+    "Kans.",
+    "Nebraska",
+    "Nebr.",
+    "Minnesota",
+    "Minn.",
+    "Oregon",
+    "Oreg.",
+    "Washington",
+    "Wash.",
+    "Utah",
+    "Idaho",
+    "Colorado",
+    "Colo.",
+    "Oklahoma",
+    "Okla.",
+    "Vermont",
+    "Vt.",
+    "Maine",
+    "New Hampshire",
+    "N.H.",
+    "Florida",
+    "Fla.",
+    "Delaware",
+    "Del.",
+    "Montana",
 };
 constexpr std::string_view kUsCountry = "USA";
 
@@ -167,8 +223,7 @@ std::string_view FixedText(Random& random, Kind kind, TextId before) {
 
 std::string StemText(uint64_t stem, Kind kind) {
   std::string text;
-  for (uint64_t scale = kSyllables * kSyllables; scale > 0;
-       scale /= kSyllables) {
+  for (uint64_t scale = kSyllables * kSyllables; scale > 0; scale /= kSyllables) {
     uint64_t syllable = (stem / scale) % kSyllables;
     text.push_back(kConsonants[syllable / 5]);
     text.push_back(kVowels[syllable % 5]);
@@ -199,8 +254,8 @@ std::vector<uint64_t> ChooseStems(Random& random, int count, bool sorted) {
 // enough live slots; otherwise it repeats a text of its kind.
 class SyntheticNamer {
  public:
-  SyntheticNamer(std::vector<uint64_t> stems, uint64_t liveSlots,
-                 uint64_t liveWeight, bool usPlaces, TextTable* texts)
+  SyntheticNamer(std::vector<uint64_t> stems, uint64_t liveSlots, uint64_t liveWeight,
+                 bool usPlaces, TextTable* texts)
       : stems_(std::move(stems)),
         slotsLeft_(liveSlots),
         weightLeft_(liveWeight),
@@ -238,16 +293,14 @@ class SyntheticNamer {
   }
 
   TextId BringIn(Kind kind) {
-    TextId id =
-        texts_->Intern(StemText(stems_[next_++], kind), Padding::kBlanksTo17);
+    TextId id = texts_->Intern(StemText(stems_[next_++], kind), Padding::kBlanksTo17);
     pools_[kind].push_back(id);
     all_.push_back(id);
     return id;
   }
 
   TextId Repeat(Random& random, Kind kind) {
-    const std::vector<TextId>& pool =
-        pools_[kind].empty() ? all_ : pools_[kind];
+    const std::vector<TextId>& pool = pools_[kind].empty() ? all_ : pools_[kind];
     return pool[random.Below(pool.size())];
   }
 
@@ -263,8 +316,8 @@ class SyntheticNamer {
 
 // The live slots that take a stem, and their novelty weights.
 template <size_t N>
-void CountLiveSlots(const std::array<Kind, N>& kinds, bool usPlaces,
-                    uint64_t* slots, uint64_t* weight) {
+void CountLiveSlots(const std::array<Kind, N>& kinds, bool usPlaces, uint64_t* slots,
+                    uint64_t* weight) {
   for (Kind kind : kinds) {
     if (kind == kNone || IsFixedKind(kind, usPlaces)) continue;
     ++*slots;
@@ -273,8 +326,8 @@ void CountLiveSlots(const std::array<Kind, N>& kinds, bool usPlaces,
 }
 
 template <size_t N>
-void NameSlots(Random& random, const std::array<Kind, N>& kinds, bool live,
-               SyntheticNamer& namer, std::array<TextId, N>& ids) {
+void NameSlots(Random& random, const std::array<Kind, N>& kinds, bool live, SyntheticNamer& namer,
+               std::array<TextId, N>& ids) {
   for (size_t slot = 0; slot < N; ++slot) {
     if (kinds[slot] == kNone) continue;
     TextId before = slot > 0 ? ids[slot - 1] : kNoText;
@@ -297,31 +350,26 @@ void DraftSynthetic(const Options& options, Random& random, Draft* draft) {
     draft->individuals.back()[kIndividualFlagOffset] = RandomFlag(random);
     individualKinds.push_back(PlanIndividual(random, options.usPlaces));
     if (draft->individuals.back()[kIndividualFlagOffset] != 'D') {
-      CountLiveSlots(individualKinds.back(), options.usPlaces, &slots,
-                     &weight);
+      CountLiveSlots(individualKinds.back(), options.usPlaces, &slots, &weight);
     }
   }
   for (int mrin = 1; mrin <= options.marriages; ++mrin) {
-    draft->marriages.push_back(
-        MakeMarriageData(random, options.individuals, options.marriages));
+    draft->marriages.push_back(MakeMarriageData(random, options.individuals, options.marriages));
     draft->marriages.back()[kMarriageFlagOffset] = RandomFlag(random);
     marriageKinds.push_back(PlanMarriage(random, options.usPlaces));
     if (draft->marriages.back()[kMarriageFlagOffset] != 'D') {
-      CountLiveSlots(marriageKinds.back(), options.usPlaces, &slots,
-                     &weight);
+      CountLiveSlots(marriageKinds.back(), options.usPlaces, &slots, &weight);
     }
   }
-  SyntheticNamer namer(ChooseStems(random, options.names, options.sorted),
-                       slots, weight, options.usPlaces, &draft->texts);
+  SyntheticNamer namer(ChooseStems(random, options.names, options.sorted), slots, weight,
+                       options.usPlaces, &draft->texts);
   for (int rin = 1; rin <= options.individuals; ++rin) {
-    NameSlots(random, individualKinds[rin],
-              draft->individuals[rin][kIndividualFlagOffset] != 'D', namer,
-              draft->individualTexts[rin]);
+    NameSlots(random, individualKinds[rin], draft->individuals[rin][kIndividualFlagOffset] != 'D',
+              namer, draft->individualTexts[rin]);
   }
   for (int mrin = 1; mrin <= options.marriages; ++mrin) {
-    NameSlots(random, marriageKinds[mrin],
-              draft->marriages[mrin][kMarriageFlagOffset] != 'D', namer,
-              draft->marriageTexts[mrin]);
+    NameSlots(random, marriageKinds[mrin], draft->marriages[mrin][kMarriageFlagOffset] != 'D',
+              namer, draft->marriageTexts[mrin]);
   }
   draft->orphans = namer.Leftovers();
 }
