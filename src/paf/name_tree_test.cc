@@ -107,10 +107,12 @@ TEST(NameTreeTest, StoredFormIsMatchedByEveryTextThatHasIt) {
   }
 }
 
-TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
-  std::mt19937 random(7);
+// `count` random names of up to 18 characters, mixing cases, blanks and
+// bytes outside ASCII, in three orders: as drawn, sorted and reversed.
+std::vector<std::vector<std::string>> ArrivalOrders(unsigned seed, int count) {
+  std::mt19937 random(seed);
   std::vector<std::string> pool;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < count; ++i) {
     std::string text;
     int length = 1 + random() % 18;
     for (int j = 0; j < length; ++j) text += "AaBbMmNnZz .\x01\xE9"[random() % 15];
@@ -118,8 +120,11 @@ TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
   }
   std::vector<std::string> sorted = pool;
   std::sort(sorted.begin(), sorted.end());
-  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
-  for (const auto& order : {pool, sorted, reversed}) {
+  return {pool, sorted, {sorted.rbegin(), sorted.rend()}};
+}
+
+TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
+  for (const auto& order : ArrivalOrders(7, 400)) {
     for (bool with_usa : {false, true}) {
       NameTree tree(with_usa);
       WalkedTree walked(tree.bytes());
@@ -136,18 +141,7 @@ TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
 // The names so far sorted apart, and more names added after them: the
 // links are those of the walk all the same, wherever the cut falls.
 TEST(NameTreeTest, NamesSortedApartGiveTheSameShape) {
-  std::mt19937 random(11);
-  std::vector<std::string> pool;
-  for (int i = 0; i < 300; ++i) {
-    std::string text;
-    int length = 1 + random() % 18;
-    for (int j = 0; j < length; ++j) text += "AaBbMmNnZz .\x01\xE9"[random() % 15];
-    pool.push_back(text);
-  }
-  std::vector<std::string> sorted = pool;
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<std::string> reversed(sorted.rbegin(), sorted.rend());
-  for (const auto& order : {pool, sorted, reversed}) {
+  for (const auto& order : ArrivalOrders(11, 300)) {
     for (size_t cut : {size_t{0}, size_t{1}, size_t{150}, order.size() - 1, order.size()}) {
       SCOPED_TRACE(cut);
       NameTree tree(true);
