@@ -67,8 +67,7 @@ size_t NameTree::HashOf(const Key& key) {
   return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
-NameTree::Bucket& NameTree::EntryFor(const Key& key) {
-  const size_t hash = HashOf(key);
+NameTree::Bucket& NameTree::EntryFor(const Key& key, size_t hash) {
   const auto tag = static_cast<uint16_t>(hash >> 48);
   size_t at = hash & (kBuckets - 1);
   for (;; at = (at + 1) & (kBuckets - 1)) {
@@ -90,15 +89,35 @@ void NameTree::AddNode(std::string_view text, const Key& key) {
 }
 
 Status NameTree::InsertName(std::string_view text, int32_t* record) {
-  Key key = KeyOf(text);
-  uint16_t& entry = EntryFor(key).record;
+  Prepared prepared;
+  Prepare(text, &prepared);
+  return InsertPrepared(prepared, record);
+}
+
+void NameTree::Prepare(std::string_view text, Prepared* prepared) {
+  const size_t length = std::min(text.size(), prepared->text.size());
+  std::memcpy(prepared->text.data(), text.data(), length);
+  std::fill(prepared->text.begin() + static_cast<std::ptrdiff_t>(length), prepared->text.end(),
+            '\0');
+  prepared->key = KeyOf(text);
+  prepared->hash = HashOf(prepared->key);
+}
+
+void NameTree::Prefetch(const Prepared& prepared) const {
+#if defined(__GNUC__)
+  __builtin_prefetch(&buckets_[prepared.hash & (kBuckets - 1)]);
+#endif
+}
+
+Status NameTree::InsertPrepared(const Prepared& prepared, int32_t* record) {
+  uint16_t& entry = EntryFor(prepared.key, prepared.hash).record;
   if (entry == 0) {
     if (record_count() > kMaxNameRecord) {
       return Status::Error(kNameFileFull, "NAME2.TMP",
                            "the new name file cannot hold more than 65535 names");
     }
     entry = static_cast<uint16_t>(record_count());
-    AddNode(text, key);
+    AddNode(std::string_view(prepared.text.data(), prepared.text.size()), prepared.key);
   }
   *record = entry;
   return Status::Ok();

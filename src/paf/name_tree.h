@@ -49,6 +49,15 @@ class NameTree {
   // need a record number above 65535.
   Status InsertName(std::string_view text, int32_t* record);
 
+  // A text made ready to go in, on any thread, so that InsertPrepared
+  // has only the table to look at; many texts are inserted in a row, and
+  // the table entry of each can be fetched while those before it go in.
+  struct Prepared;
+  static void Prepare(std::string_view text, Prepared* prepared);
+  void Prefetch(const Prepared& prepared) const;
+  // As InsertName of the text that was prepared.
+  Status InsertPrepared(const Prepared& prepared, int32_t* record);
+
   // Replaces record 0 by the header for the file as it stands, of
   // record_count() records.
   void WriteTreeHeader();
@@ -69,6 +78,11 @@ class NameTree {
   };
   // A name as the tree compares it: the stored form, upper-cased.
   using Key = std::array<uint8_t, kNameFieldLength>;
+  struct Prepared {
+    std::array<char, kNameFieldLength> text{};  // as given, NUL-padded
+    Key key{};
+    size_t hash = 0;
+  };
   // The keys of records 1 on, as added so far. Adding names never moves
   // or changes them (room for every record a file can hold is made at the
   // start), so they may be sorted on another thread while more names go
@@ -94,7 +108,7 @@ class NameTree {
   };
   // The entry that holds the key's record, or the empty entry where it
   // belongs.
-  Bucket& EntryFor(const Key& key);
+  Bucket& EntryFor(const Key& key, size_t hash);
   void AddNode(std::string_view text, const Key& key);
   void LinkNodes() const;
 

@@ -283,17 +283,6 @@ EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::str
   return found;
 }
 
-// A record that holds the name in several slots counts once; the slots
-// of one record are noted one after another, so only the examples at the
-// end can be of the same record.
-void ChangeLog::NoteKeptExample(int32_t old_record, RecordRef where) {
-  for (auto it = keptExamples.rbegin(); it != keptExamples.rend() && it->where == where; ++it) {
-    if (it->oldRecord == old_record) return;
-  }
-  keptExamples.push_back({old_record, where});
-  ++kept[old_record].examples;
-}
-
 // Every old name is counted once: dropped when no live slot names it,
 // replaced when a slot names it but none kept it, and otherwise carried
 // over into its node, the first of a node's old names counting as carried

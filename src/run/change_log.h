@@ -85,9 +85,8 @@ struct EditTallies {
 };
 
 // A name of the old file that some place kept unchanged, and the node of
-// the new file it went to.
-// Small, since one is counted for nearly every slot of a run; the
-// examples stand apart, in the order they were noted.
+// the new file it went to. Its places and examples are counted only when
+// it shares the node with another old name: only those are shown.
 struct KeptName {
   uint16_t node = 0;     // 0: no place kept it
   uint8_t examples = 0;  // how many of its places are in keptExamples
@@ -135,23 +134,16 @@ struct ChangeLog {
   int64_t marriagesRewritten = 0;
   int64_t individualsDeleted = 0;
   int64_t marriagesDeleted = 0;
-  // By old record number; grown as names are kept.
+  // By old record number.
   std::vector<KeptName> kept;
-  // Up to Examples::kMost records for each kept old name, in the order
-  // the passes met them. Only names merged with others show theirs, so
-  // they are gathered by name only at the end.
+  // Up to Examples::kMost records for each old name merged with others,
+  // in the order of the files, gathered by name only at the end.
   std::vector<KeptExample> keptExamples;
   // Worked out by SettleNames at the end of the passes.
   NameCounts names;
   std::vector<MergeNote> merges;
   std::vector<std::string> droppedNames;  // sorted, case first ignored
 
-  // Room for the kept names of `old_records` old records and their
-  // examples, made once rather than grown as the passes note them.
-  void PrepareFor(size_t old_records) {
-    kept.resize(old_records);
-    keptExamples.reserve(old_records * Examples::kMost);
-  }
   // Notes the edits of one slot whose text went into the node that
   // `stored` is the text of.
   void NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where);
@@ -163,22 +155,6 @@ struct ChangeLog {
   EditTallies TallyFor(EditKind kind, std::string_view before, std::string_view after);
   // Notes a change of a level-four pointer ("USA" put in or taken out).
   void NoteEdit(EditKind kind, std::string_view before, std::string_view after, RecordRef where);
-  // Notes a slot whose old name went unchanged into node `node`. Nearly
-  // every slot comes here, so the usual case, a name whose examples are
-  // full, is counted without a call.
-  void NoteKept(int32_t old_record, int32_t node, RecordRef where) {
-    if (old_record >= static_cast<int32_t>(kept.size())) kept.resize(old_record + 1);
-    KeptName& name = kept[old_record];
-    name.node = static_cast<uint16_t>(node);
-    ++name.places;
-    if (name.examples < Examples::kMost) NoteKeptExample(old_record, where);
-  }
-  void NoteKeptExample(int32_t old_record, RecordRef where);
-  // The node that old record is kept in, or 0 while no place kept it.
-  // Every place that kept a name went to the one node of its text.
-  int32_t KeptNode(int32_t old_record) const {
-    return old_record < static_cast<int32_t>(kept.size()) ? kept[old_record].node : 0;
-  }
   // Works out the counts, the merges and the dropped names from the old
   // file, the old records that a live slot named, and the new tree.
   void SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,

@@ -1,7 +1,9 @@
 // The passes of a rebuild: the individual file and then the marriage file
-// are copied block by block into their new files, the name slots of every
-// live record pointed at the nodes of the new name tree, with the place
-// edits the run asked for.
+// are copied into their new files, the name slots of every live record
+// pointed at the nodes of the new name tree, with the place edits the run
+// asked for. The names go into the tree in the order a pass through the
+// records one by one meets them; the records themselves are read,
+// rewritten and written by several threads, each a run of them.
 #ifndef VORTANELLE_RUN_PASSES_H_
 #define VORTANELLE_RUN_PASSES_H_
 
@@ -71,6 +73,10 @@ struct PassState {
   // Each new record file's sync is begun in the background as soon as
   // its pass has written it (not for a dry run, which keeps none).
   bool syncWhenWritten = false;
+  // Threads that share the work, the caller's included; 0 for as many as
+  // the machine has, up to a few. The files and the record of changes
+  // come out the same for any number.
+  int threads = 0;
 };
 
 // The individual pass, then the marriage pass when the file holds a

@@ -92,25 +92,22 @@ SlotRules MarriageSlotRules(const RunOptions& o) {
   return WithEditedSlots(rules);
 }
 
-PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names, ChangeLog* log)
+PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names)
     : options_(options),
       old_names_(old_names),
-      log_(log),
       individual_(IndividualSlotRules(options)),
-      marriage_(MarriageSlotRules(options)) {}
+      marriage_(MarriageSlotRules(options)),
+      county_verdicts_(kMaxNameRecord + 1),
+      usa_verdicts_(kMaxNameRecord + 1) {}
 
-Status PlaceEdits::ClassifyOnce(int32_t pointer, PlaceMode mode, std::vector<uint8_t>& known,
-                                PlaceVerdict* verdict) const {
-  *verdict = PlaceVerdict::kNone;
-  if (pointer <= 0) return Status::Ok();
-  if (static_cast<size_t>(pointer) >= known.size()) known.resize(pointer + 1, 0);
-  if (known[pointer] == 0) {
-    NameField field;
-    VORTANELLE_RETURN_IF_ERROR(old_names_.ReadName(pointer, &field));
-    known[pointer] = static_cast<uint8_t>(ClassifyPlaceText(field, mode));
-  }
-  *verdict = static_cast<PlaceVerdict>(known[pointer]);
-  return Status::Ok();
+PlaceVerdict PlaceEdits::Classify(int32_t pointer, PlaceMode mode,
+                                  std::vector<std::atomic<char>>& known) const {
+  if (pointer <= 0 || !old_names_.Holds(pointer)) return PlaceVerdict::kNone;
+  NameField field;
+  static_cast<void>(old_names_.ReadName(pointer, &field));
+  const PlaceVerdict verdict = ClassifyPlaceText(field, mode);
+  known[pointer].store(static_cast<char>(verdict), std::memory_order_relaxed);
+  return verdict;
 }
 
 void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameField& name,
@@ -134,16 +131,11 @@ void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameFie
   }
 }
 
-Status PlaceEdits::MarkPlace(int place, int32_t old_pointer, const NameField& name) {
+bool PlaceEdits::MarksUsa(int32_t old_pointer, const NameField& name) const {
   if (options_.usaChoice == UsaChoice::kPut) {
-    PlaceVerdict verdict = PlaceVerdict::kNone;
-    VORTANELLE_RETURN_IF_ERROR(Classify(old_pointer, PlaceMode::kPlain, usa_verdicts_, &verdict));
-    if (verdict == PlaceVerdict::kUnitedStates) marks_[place] = true;
-  } else if (name.find("USA") != std::string::npos) {
-    marks_[place] = true;
-    marked_texts_[place] = std::string(TextBeforeNul(name));
+    return Verdict(old_pointer, PlaceMode::kPlain, usa_verdicts_) == PlaceVerdict::kUnitedStates;
   }
-  return Status::Ok();
+  return options_.usaChoice == UsaChoice::kRemove && name.find("USA") != std::string::npos;
 }
 
 }  // namespace vortanelle

@@ -236,8 +236,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(DigestRest(names_, got));
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
-    log_.PrepareFor(used_.size());
-    edits_.emplace(options_, *old_names_, &log_);
+    edits_.emplace(options_, *old_names_);
     return Status::Ok();
   }
 
