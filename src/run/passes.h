@@ -73,9 +73,7 @@ struct PassState {
   // Each new record file's sync is begun in the background as soon as
   // its pass has written it (not for a dry run, which keeps none).
   bool syncWhenWritten = false;
-  // Threads that share the work, the caller's included; 0 for as many as
-  // the machine has, up to a few. The files and the record of changes
-  // come out the same for any number.
+  // As RunSettings::threads.
   int threads = 0;
 };
 

@@ -255,7 +255,7 @@ class Rebuild {
 
   Status RunPasses() {
     return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_,
-                                  /*syncWhenWritten=*/!settings_.dryRun},
+                                  /*syncWhenWritten=*/!settings_.dryRun, settings_.threads},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 

@@ -17,6 +17,10 @@ struct RunSettings {
   bool dryRun = false;
   // Where a dry run writes its record of changes; empty: standard output.
   std::string reportPath;
+  // Threads the passes share their work among, the run's own included; 0
+  // for as many as the machine has, up to a few. Any number gives the
+  // same files and the same record of changes.
+  int threads = 0;
 };
 
 }  // namespace vortanelle

@@ -1,0 +1,140 @@
+// The passes share their work among threads, a round of records at a time.
+// Whatever the number of threads, a run must leave the same files and the
+// same record of changes, and a file changed between the reads of one run
+// must stop it.
+#include <gtest/gtest.h>
+
+#include "console/virtual_console.h"
+#include "files/memory_file_system.h"
+#include "paf/records.h"
+#include "run/passes.h"
+#include "run/rebuild.h"
+#include "run/work_files.h"
+#include "support/binary_run.h"
+#include "support/directory_state.h"
+#include "support/fault_file_system.h"
+#include "support/run_choices.h"
+#include "support/temp_dir.h"
+#include "support/test_clock.h"
+#include "support/test_directory.h"
+
+namespace vortanelle {
+namespace {
+
+// US places in every slot, several rounds of individuals, names equal but
+// for case, and deleted records.
+const Snapshot& GeneratedDatabase() {
+  static const Snapshot files = [] {
+    TempDir dir;
+    BinaryResult made = GenerateDatabase(
+        "--seed 7 --individuals 9000 --marriages 4200 --names 7000 --places us --no-alpha",
+        dir.path() + "/db");
+    EXPECT_EQ(made.exit_status, 0) << made.output;
+    return DirectoryFiles(dir.path() + "/db");
+  }();
+  return files;
+}
+
+void SetFiles(MemoryFileSystem& fs, const Snapshot& files) {
+  for (const auto& [name, bytes] : files) fs.SetFile(Db(name), bytes);
+}
+
+RunOptions OptionsOf(const RunChoices& c) {
+  return OptionsOfKeys(std::string{c.county, c.state, c.usa} + c.countyLevels + c.stateLevels);
+}
+
+// The names of the files that differ, so that a failure shows which
+// rather than megabytes of bytes.
+std::vector<std::string> Differing(const Snapshot& a, const Snapshot& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : a) {
+    auto other = b.find(name);
+    if (other == b.end() || other->second != bytes) names.push_back(name);
+  }
+  for (const auto& [name, bytes] : b) {
+    if (!a.count(name)) names.push_back(name);
+  }
+  return names;
+}
+
+struct RunResult {
+  Snapshot files;  // the directory's top level and changes.txt
+  std::string changes;
+};
+
+RunResult RunWithThreads(const Snapshot& database, const RunOptions& options, int threads) {
+  MemoryFileSystem fs;
+  SetFiles(fs, database);
+  VirtualConsole console;
+  TestClock clock;
+  RebuildReport report;
+  RunSettings settings;
+  settings.threads = threads;
+  Status status = RebuildDatabase(console, fs, kDb, options, clock, &report, settings);
+  EXPECT_TRUE(status.ok()) << status.Describe();
+  const Snapshot all = fs.Snapshot();
+  auto changes = all.find(Db(report.backupFolder) + "/changes.txt");
+  return {TopLevel(all), changes == all.end() ? "" : changes->second};
+}
+
+TEST(PassesTest, AnyNumberOfThreadsGivesTheSameRun) {
+  const Snapshot& database = GeneratedDatabase();
+  ASSERT_GT(database.at("INDIV2.DAT").size(), 2 * kBlockRecords * kIndividualRecordSize);
+  int with_merges = 0;
+  for (const RunChoices& choices : SomeRunChoices()) {
+    SCOPED_TRACE(Describe(choices));
+    const RunOptions options = OptionsOf(choices);
+    const RunResult alone = RunWithThreads(database, options, 1);
+    // The run did change the records.
+    EXPECT_TRUE(alone.files.at(Db("INDIV2.DAT")) != database.at("INDIV2.DAT"));
+    EXPECT_NE(alone.changes.find("now one name: "), std::string::npos);
+    if (alone.changes.find("now one name: 0 ") == std::string::npos) ++with_merges;
+    for (int threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      const RunResult shared = RunWithThreads(database, options, threads);
+      EXPECT_EQ(Differing(shared.files, alone.files), std::vector<std::string>{});
+      EXPECT_EQ(shared.changes, alone.changes);
+    }
+  }
+  // Some runs merged names, whose places the passes count apart.
+  EXPECT_GT(with_merges, 0);
+}
+
+// The old files are read a second time to count the places of merged
+// names; a change between the two reads stops the run with every file as
+// it was, the change included.
+TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
+  const Snapshot& database = GeneratedDatabase();
+  MemoryFileSystem memory;
+  SetFiles(memory, database);
+  FaultFileSystem fs(memory);
+  std::string changed = database.at("INDIV2.DAT");
+  changed[kIndividualRecordSize + 30] ^= 1;  // a byte of a date, in record 1
+  bool done = false, drafted = false;
+  fs.BeforeEach([&](int) {
+    drafted = drafted || (fs.current_operation() == FileOperation::kCreate &&
+                          fs.current_path().find(kChangesDraftName) != std::string::npos);
+    const bool marriages = fs.current_path().find("MARR2.DAT") != std::string::npos;
+    if (!done && marriages && fs.current_operation() == FileOperation::kRead) {
+      memory.SetFile(Db("INDIV2.DAT"), changed);
+      done = true;
+    }
+  });
+  VirtualConsole console;
+  TestClock clock;
+  RebuildReport report;
+  // County terms added: this database then has names merged.
+  const RunOptions options = OptionsOf({'1', "222"});
+  Status status = RebuildDatabase(console, fs, kDb, options, clock, &report);
+  ASSERT_TRUE(done);
+  // Found by the passes, before the record of changes is drafted.
+  EXPECT_FALSE(drafted);
+  EXPECT_EQ(status.code(), kChangedUnderneath) << status.Describe();
+  Snapshot expected;
+  for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
+  expected[Db("INDIV2.DAT")] = changed;
+  EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vortanelle
