@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "paf/records.h"
 
@@ -143,10 +144,18 @@ std::vector<NameTree::SortKey> SortKeysOf(std::span<const NameTree::Key> keys, i
 
 }  // namespace
 
-std::vector<NameTree::SortKey> NameTree::SortedKeys(std::span<const Key> keys) {
-  std::vector<SortKey> sorted = SortKeysOf(keys, 1);
+std::vector<NameTree::SortKey> NameTree::SortedKeys(std::span<const Key> keys, int32_t first) {
+  std::vector<SortKey> sorted = SortKeysOf(keys, first);
   std::sort(sorted.begin(), sorted.end());
   return sorted;
+}
+
+std::vector<NameTree::SortKey> NameTree::MergedKeys(const std::vector<SortKey>& a,
+                                                    const std::vector<SortKey>& b) {
+  std::vector<SortKey> merged;
+  merged.reserve(kMaxNameRecord + 1);
+  std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged));
+  return merged;
 }
 
 // Kept only when it can be what SortedKeys gave for this tree: records 1

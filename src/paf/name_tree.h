@@ -89,7 +89,10 @@ class NameTree {
   // in; handed back by UseSorted, the sort leaves the links only the
   // names added since to sort.
   std::span<const Key> KeysSoFar() const { return {keys_.data() + 1, keys_.size() - 1}; }
-  static std::vector<SortKey> SortedKeys(std::span<const Key> keys);
+  // Those of records first on, sorted; and two sorted runs as one.
+  static std::vector<SortKey> SortedKeys(std::span<const Key> keys, int32_t first = 1);
+  static std::vector<SortKey> MergedKeys(const std::vector<SortKey>& a,
+                                         const std::vector<SortKey>& b);
   void UseSorted(std::vector<SortKey> sorted);
 
   int32_t record_count() const { return static_cast<int32_t>(keys_.size()); }

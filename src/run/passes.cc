@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <span>
 #include <thread>
@@ -98,6 +99,25 @@ int32_t OldPointer(const uint8_t* bytes, int k) {
   if (k > Kind::kSlots) return 0;
   const int low = Kind::kOffsets[k - 1];
   return WordFromBytes(bytes[low], bytes[low + 1]);
+}
+
+// Sorts the keys in four pieces, each on a thread of its own, and then
+// merges them, while the caller goes on.
+std::future<std::vector<NameTree::SortKey>> SortInPieces(std::span<const NameTree::Key> keys) {
+  using Sorted = std::vector<NameTree::SortKey>;
+  std::array<std::future<Sorted>, 4> pieces;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t from = keys.size() * i / pieces.size();
+    const size_t to = keys.size() * (i + 1) / pieces.size();
+    pieces[i] = Meanwhile([piece = keys.subspan(from, to - from), first = from + 1] {
+      return NameTree::SortedKeys(piece, static_cast<int32_t>(first));
+    });
+  }
+  return Meanwhile([pieces = std::move(pieces)]() mutable {
+    const Sorted low = NameTree::MergedKeys(pieces[0].get(), pieces[1].get());
+    const Sorted high = NameTree::MergedKeys(pieces[2].get(), pieces[3].get());
+    return NameTree::MergedKeys(low, high);
+  });
 }
 
 // What the edits of a slot do depends only on the steps its rules name,
@@ -294,7 +314,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   if (s_.syncWhenWritten) new_individuals.file->SyncInBackground();
   // The names of the individuals are sorted for the links while the
   // marriages are handled; the few the marriages add are sorted after.
-  auto sorted = Meanwhile([keys = s_.tree.KeysSoFar()] { return NameTree::SortedKeys(keys); });
+  auto sorted = SortInPieces(s_.tree.KeysSoFar());
   bool handle_marriages = marriages.size / kMarriageRecordSize >= 2;
   if (handle_marriages) {
     VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<MarriageRecord>::kPass));

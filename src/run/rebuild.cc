@@ -67,16 +67,18 @@ class Rebuild {
   Status Run(RebuildReport* report) {
     Status status = Prepare();
     if (status.ok()) status = RunPasses();
-    if (status.ok()) status = WriteNameFile(report);
-    if (status.ok()) SyncInBackground({&new_names_});
+    if (status.ok()) NoteCounts(report);
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
-    // The disk takes the new files while they are read back and checked
-    // and the record of changes is worded; only then is the run's wait
-    // for them.
+    // The record of changes is worded while the name file is written, and
+    // the disk takes the new files while they are read back and checked;
+    // only then is the run's wait for them.
     std::future<std::string> changes;
     if (status.ok() && !settings_.dryRun) {
-      changes = Meanwhile([this, report] { return ChangesText(report->backupFolder); });
+      SettleNames();
+      changes = Meanwhile([this, report] { return FormatChanges(report->backupFolder); });
     }
+    if (status.ok()) status = WriteNameFile();
+    if (status.ok()) SyncInBackground({&new_names_});
     if (status.ok()) status = VerifyNewFiles();
     if (status.ok()) status = StopRequested(clock_);
     CommitPlan plan;
@@ -259,12 +261,16 @@ class Rebuild {
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
-  // The name file goes out once both passes have built its tree.
-  Status WriteNameFile(RebuildReport* report) {
+  // What the passes made, for the report and the record of changes.
+  void NoteCounts(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
     report->newCount = log_.newNameRecords = tree_.record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
+  }
+
+  // The name file goes out once both passes have built its tree.
+  Status WriteNameFile() {
     tree_.WriteTreeHeader();
     const std::string& bytes = tree_.bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
@@ -366,12 +372,18 @@ class Rebuild {
   // check that no database file changed meanwhile.
   Status EndDryRun(RebuildReport* report) {
     VORTANELLE_RETURN_IF_ERROR(CheckUnchanged(/*by_name=*/false));
-    report->changes = ChangesText(report->backupFolder);
+    SettleNames();
+    report->changes = FormatChanges(report->backupFolder);
     return Status::Ok();
   }
 
-  std::string ChangesText(const std::string& folder) {
+  void SettleNames() {
     log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == UsaChoice::kPut);
+  }
+
+  // Reads the record of changes alone, so that it can be worded on another
+  // thread.
+  std::string FormatChanges(const std::string& folder) const {
     ChangeLogContext context;
     context.when = now_;
     context.directory = dir_;
