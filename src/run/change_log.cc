@@ -143,9 +143,10 @@ std::vector<EditRow> RowsOfKind(const ChangeLog& log, EditKind kind) {
   for (const auto& [key, tally] : log.edits) {
     if (std::get<0>(key) == kind) rows.push_back({&std::get<1>(key), &std::get<2>(key), &tally});
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const EditRow& a, const EditRow& b) {
+  std::sort(rows.begin(), rows.end(), [](const EditRow& a, const EditRow& b) {
     if (a.tally->shortened != b.tally->shortened) return a.tally->shortened;
-    return a.tally->places > b.tally->places;
+    if (a.tally->places != b.tally->places) return a.tally->places > b.tally->places;
+    return std::tie(*a.before, *a.after) < std::tie(*b.before, *b.after);
   });
   return rows;
 }

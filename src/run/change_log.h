@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "paf/code_page.h"
@@ -125,9 +127,21 @@ struct NameCounts {
   int64_t after = 0;
 };
 
+// An edit as the record of changes counts it: (kind, old text, new text
+// as stored).
+using EditKey = std::tuple<EditKind, std::string, std::string>;
+struct EditKeyHash {
+  size_t operator()(const EditKey& key) const {
+    const size_t before = std::hash<std::string>()(std::get<1>(key));
+    const size_t after = std::hash<std::string>()(std::get<2>(key));
+    return (before * 31 + after) * 8 + static_cast<size_t>(std::get<0>(key));
+  }
+};
+
 struct ChangeLog {
-  // (kind, old text, new text as stored) -> the places so changed.
-  std::map<std::tuple<EditKind, std::string, std::string>, EditTally> edits;
+  // The places each edit changed. Found by hash, as a run looks one up
+  // for every distinct edited name; put in order only when written.
+  std::unordered_map<EditKey, EditTally, EditKeyHash> edits;
   int64_t oldNameRecords = 0;
   int64_t newNameRecords = 0;
   int64_t individualsRewritten = 0;
