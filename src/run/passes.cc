@@ -12,6 +12,7 @@
 #include "paf/database_check.h"
 #include "paf/records.h"
 #include "run/meanwhile.h"
+#include "run/work_queue.h"
 #include "run/worker_pool.h"
 
 namespace vortanelle {
@@ -208,8 +209,9 @@ struct TallyNote {
 
 // One thread's share of a round, with what it found, kept apart so that
 // the pieces can be taken together in file order. A piece keeps its
-// counts from round to round.
-struct Piece {
+// counts from round to round. A cache line apart, as each is written by
+// its own thread.
+struct alignas(64) Piece {
   uint32_t first = 0, end = 0;  // records of the round in hand
   std::vector<FirstUse> fresh;
   bool failed = false;  // at a slot naming no record of the old name file
@@ -260,7 +262,7 @@ class Passes {
   void SplitRound(const Round& round);
   template <class Record>
   Status HandleRound(Round& round, const std::string& file_name, NewFile& target,
-                     ProgressCounter& progress);
+                     ProgressCounter& progress, uint64_t digested);
   template <class Record>
   void Scan(Piece& piece, const Round& round) const;
   Status ResolveRound(const SlotRules& rules, ProgressCounter& progress);
@@ -286,6 +288,10 @@ class Passes {
   PassState s_;
   WorkerPool pool_;
   std::vector<Piece> pieces_;
+  // The two rounds in hand, and the digests' thread, which reads them: it
+  // ends first, whatever way the passes end.
+  std::array<Round, 2> rounds_;
+  WorkQueue digests_;
   // By class and old record: what its slots need (see kNodeBits), and
   // for a changed name or one that sets a mark, its outcome's place in
   // outcomes_ plus one.
@@ -351,28 +357,29 @@ Status Passes::RunPass(OldFile& source, NewFile& target, bool handle) {
 // slots of each live record from record 1 on when `handle` is set. The
 // digest of each round read is taken beside that of the round written
 // before it, while the threads go through the round.
+// The digests are taken on a thread of their own: that of each round read
+// beside that of the round written before it, done before the round is
+// rewritten in place.
 template <class Record>
 Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
                              ProgressCounter& progress) {
   constexpr size_t kBlock = kBlockRecords * PassKind<Record>::kSize;
-  std::array<Round, 2> rounds;
   std::string_view written;
+  uint64_t digested = 0;
   for (uint64_t start = 0; start < source.size; start += kBlock) {
-    Round& round = rounds[start / kBlock % 2];
+    Round& round = rounds_[start / kBlock % rounds_.size()];
     VORTANELLE_RETURN_IF_ERROR(ReadRound<Record>(source, start, &round));
-    auto digests = [&source, &round, &target, written] {
-      ChecksumStream::AddSideBySide(source.digest, round.bytes, target.digest, written);
-    };
+    digested = digests_.Add([&source, &target, read = std::string_view(round.bytes), written] {
+      ChecksumStream::AddSideBySide(source.digest, read, target.digest, written);
+    });
     if (handle) {
       SplitRound<Record>(round);
-      pool_.ForEach(static_cast<int>(pieces_.size()) + 1, [&](int i) {
-        if (i == static_cast<int>(pieces_.size())) return digests();
-        Scan<Record>(pieces_[i], round);
-      });
-      VORTANELLE_RETURN_IF_ERROR(HandleRound<Record>(round, source.name, target, progress));
-    } else {
-      digests();
+      pool_.ForEach(static_cast<int>(pieces_.size()),
+                    [&](int i) { Scan<Record>(pieces_[i], round); });
+      VORTANELLE_RETURN_IF_ERROR(
+          HandleRound<Record>(round, source.name, target, progress, digested));
     }
+    digests_.WaitFor(digested);
     VORTANELLE_RETURN_IF_ERROR(target.Write(start, round.bytes));
     // The disk takes the rounds while the rest is worked out, so the sync
     // at the end has little left to wait for.
@@ -423,7 +430,7 @@ void Passes::SplitRound(const Round& round) {
 // naming no record, or a partial record at the end of the file.
 template <class Record>
 Status Passes::HandleRound(Round& round, const std::string& file_name, NewFile& target,
-                           ProgressCounter& progress) {
+                           ProgressCounter& progress, uint64_t digested) {
   using Kind = PassKind<Record>;
   const size_t begin = round.first == 0 ? Kind::kSize : 0;  // record 0 is the header
   if (begin >= round.bytes.size()) return Status::Ok();
@@ -439,6 +446,7 @@ Status Passes::HandleRound(Round& round, const std::string& file_name, NewFile& 
     return Status::Error(kShortRead, file_name, {}, whole);
   }
   const int32_t name_count = s_.tree.record_count();
+  digests_.WaitFor(digested);  // of the bytes as read
   pool_.ForEach(static_cast<int>(pieces_.size()),
                 [&](int i) { RewritePiece<Record>(pieces_[i], round, name_count, target.name); });
   for (const Piece& piece : pieces_) VORTANELLE_RETURN_IF_ERROR(piece.checked);
