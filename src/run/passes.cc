@@ -195,6 +195,7 @@ struct NewName {
 // New names are made ready and put in a batch at a time, so that the room
 // they need stays small and is used again.
 constexpr size_t kNewNameBatch = 2048;
+constexpr size_t kFewNewNames = 256;
 
 // How often a piece noted a tally, and the first few records it did.
 struct TallyUse {
@@ -508,9 +509,8 @@ Status Passes::ResolveRound(const SlotRules& rules, ProgressCounter& progress) {
   }
   for (size_t from = 0; from < new_uses_.size(); from += kNewNameBatch) {
     const size_t to = std::min(new_uses_.size(), from + kNewNameBatch);
-    const bool edits = std::any_of(new_uses_.begin() + from, new_uses_.begin() + to,
-                                   [](const FirstUse& use) { return ClassEdits(use.editClass); });
-    if (edits) {
+    // A few names are read faster than the threads are set to work.
+    if (to - from >= kFewNewNames) {
       const size_t parts = pieces_.size(), size = (to - from + parts - 1) / parts;
       pool_.ForEach(static_cast<int>(parts), [&](int i) {
         PrepareNames(rules, std::min(to, from + i * size), std::min(to, from + (i + 1) * size));
