@@ -54,8 +54,7 @@ class Rebuild {
         settings_(settings),
         clock_(clock),
         now_(clock.LocalNow()),
-        work_files_(fs, directory),
-        tree_(options.usaChoice == UsaChoice::kPut) {}
+        work_files_(fs, directory) {}
 
   // Whatever way the run ends, an exception included, what it made beside
   // the database goes unless the commit was decided and kept: the files
@@ -123,6 +122,10 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
+    // The memory of the run is made ready while the pending list is made
+    // and synced, and what the run keeps is taken from it after: no work
+    // file is made until the list is in place.
+    WarmMemory memory(MemoryNeeded());
     work_files_.NotePendingList();
     std::unique_ptr<File> pending;
     Status status =
@@ -131,15 +134,22 @@ class Rebuild {
                           NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
                          PrivateLikePath(), &pending);
     if (!status.ok()) return DirectoryRefusal(status);
-    // The old names are read while the list is synced: no work file is
-    // made until the list is in place.
-    Status loaded = LoadOldNames();
     status = FinishPendingList(fs_, dir_, std::move(pending));
     if (!status.ok()) return DirectoryRefusal(status);
-    VORTANELLE_RETURN_IF_ERROR(loaded);
+    memory.Finish();
+    tree_.emplace(options_.usaChoice == UsaChoice::kPut);
+    VORTANELLE_RETURN_IF_ERROR(LoadOldNames());
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
     return CreateNewFile(marriages_, &new_marriages_);
+  }
+
+  // About the most the run takes: nine times the name file (the old and
+  // the new, the tree's tables, the sorted names and the tables by old
+  // record) and a little more for the rest.
+  size_t MemoryNeeded() const {
+    constexpr uint64_t kLargest = uint64_t{kMaxNameRecord + 1} * kNameNodeSize;
+    return static_cast<size_t>((2 << 20) + 9 * std::min(names_.size, kLargest));
   }
 
   Status OpenOldFile(const std::string& usual_name, OldFile* old) {
@@ -256,7 +266,7 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, tree_, log_, used_,
+    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_,
                                   /*syncWhenWritten=*/!settings_.dryRun, settings_.threads},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
@@ -264,15 +274,15 @@ class Rebuild {
   // What the passes made, for the report and the record of changes.
   void NoteCounts(RebuildReport* report) {
     report->oldCount = log_.oldNameRecords = old_names_->record_count();
-    report->newCount = log_.newNameRecords = tree_.record_count();
+    report->newCount = log_.newNameRecords = tree_->record_count();
     report->individualsRewritten = log_.individualsRewritten;
     report->marriagesRewritten = log_.marriagesRewritten;
   }
 
   // The name file goes out once both passes have built its tree.
   Status WriteNameFile() {
-    tree_.WriteTreeHeader();
-    const std::string& bytes = tree_.bytes();
+    tree_->WriteTreeHeader();
+    const std::string& bytes = tree_->bytes();
     for (size_t at = 0; at < bytes.size(); at += kWriteBlockBytes) {
       size_t n = std::min(kWriteBlockBytes, bytes.size() - at);
       VORTANELLE_RETURN_IF_ERROR(new_names_.Append(at, std::string_view(bytes).substr(at, n)));
@@ -312,7 +322,7 @@ class Rebuild {
       if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
       return status;
     });
-    Status checked = CheckNameFile(tree_.bytes(), new_names_.name);
+    Status checked = CheckNameFile(tree_->bytes(), new_names_.name);
     Status status = read_back.get();
     return checked.ok() ? status : checked;
   }
@@ -378,7 +388,7 @@ class Rebuild {
   }
 
   void SettleNames() {
-    log_.SettleNames(*old_names_, used_, tree_, options_.usaChoice == UsaChoice::kPut);
+    log_.SettleNames(*old_names_, used_, *tree_, options_.usaChoice == UsaChoice::kPut);
   }
 
   // Reads the record of changes alone, so that it can be worded on another
@@ -431,8 +441,8 @@ class Rebuild {
   const RunSettings settings_;
   RunClock& clock_;
   const std::tm now_;
-  WorkFileGuard work_files_;  // before the files, so it outlasts them
-  NameTree tree_;
+  WorkFileGuard work_files_;      // before the files, so it outlasts them
+  std::optional<NameTree> tree_;  // made once the run's memory is ready
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
   std::string alpha_;          // ALPHA.DAT as found, or empty

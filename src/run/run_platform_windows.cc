@@ -14,4 +14,8 @@ const char* TextLineEnd() { return "\r\n"; }
 // The heap of Windows keeps what is freed of its own accord.
 void KeepFreedMemory() {}
 
+WarmMemory::WarmMemory(size_t) {}
+WarmMemory::~WarmMemory() = default;
+void WarmMemory::Finish() {}
+
 }  // namespace vortanelle
