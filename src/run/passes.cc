@@ -383,8 +383,9 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
     digests_.WaitFor(digested);
     VORTANELLE_RETURN_IF_ERROR(target.Write(start, round.bytes));
     // The disk takes the rounds while the rest is worked out, so the sync
-    // at the end has little left to wait for.
-    target.file->StartSync();
+    // at the end has little left to wait for; asked for on the digests'
+    // thread, as the asking takes a while.
+    digests_.Add([file = target.file.get()] { file->StartSync(); });
     written = round.bytes;
   }
   target.digest.Add(written);
