@@ -361,35 +361,60 @@ Status Passes::RunPass(OldFile& source, NewFile& target, bool handle) {
 // The digests are taken on a thread of their own: that of each round read
 // beside that of the round written before it, done before the round is
 // rewritten in place.
+//
+// The reads and writes go to that thread too, in the order a pass one
+// round at a time makes them but each a step ahead: the next round is
+// read, and the last one written, while this thread works out the names.
+// An error is given at its place in that order: a write that failed
+// before all else of later rounds.
 template <class Record>
 Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
                              ProgressCounter& progress) {
   constexpr size_t kBlock = kBlockRecords * PassKind<Record>::kSize;
-  std::string_view written;
-  uint64_t digested = 0;
-  for (uint64_t start = 0; start < source.size; start += kBlock) {
-    Round& round = rounds_[start / kBlock % rounds_.size()];
-    VORTANELLE_RETURN_IF_ERROR(ReadRound<Record>(source, start, &round));
-    digested = digests_.Add([&source, &target, read = std::string_view(round.bytes), written] {
-      ChecksumStream::AddSideBySide(source.digest, read, target.digest, written);
+  std::array<Status, 2> reads;
+  Status written_failure;  // the first write that failed
+  auto read_ahead = [&](uint64_t start) {
+    const size_t at = start / kBlock % rounds_.size();
+    return digests_.Add([this, &source, &status = reads[at], &round = rounds_[at], start] {
+      status = ReadRound<Record>(source, start, &round);
     });
+  };
+  // Waits for all that was handed over: a failed write comes first.
+  auto in_order = [&](Status status) {
+    digests_.WaitFor(digests_.added());
+    return written_failure.ok() ? status : written_failure;
+  };
+  std::string_view written;
+  uint64_t read = source.size > 0 ? read_ahead(0) : 0;
+  for (uint64_t start = 0; start < source.size; start += kBlock) {
+    const size_t at = start / kBlock % rounds_.size();
+    Round& round = rounds_[at];
+    digests_.WaitFor(read);
+    if (!reads[at].ok()) return in_order(reads[at]);
+    const uint64_t digested =
+        digests_.Add([&source, &target, bytes = std::string_view(round.bytes), written] {
+          ChecksumStream::AddSideBySide(source.digest, bytes, target.digest, written);
+        });
+    if (start + kBlock < source.size) read = read_ahead(start + kBlock);
     if (handle) {
       SplitRound<Record>(round);
       pool_.ForEach(static_cast<int>(pieces_.size()),
                     [&](int i) { Scan<Record>(pieces_[i], round); });
-      VORTANELLE_RETURN_IF_ERROR(
-          HandleRound<Record>(round, source.name, target, progress, digested));
+      Status handled = HandleRound<Record>(round, source.name, target, progress, digested);
+      if (!handled.ok()) return in_order(handled);
     }
-    digests_.WaitFor(digested);
-    VORTANELLE_RETURN_IF_ERROR(target.Write(start, round.bytes));
     // The disk takes the rounds while the rest is worked out, so the sync
-    // at the end has little left to wait for; asked for on the digests'
-    // thread, as the asking takes a while.
-    digests_.Add([file = target.file.get()] { file->StartSync(); });
+    // at the end has little left to wait for.
+    digests_.Add([&target, &written_failure, &round] {
+      Status status = target.Write(round.start, round.bytes);
+      if (status.ok()) target.file->StartSync();
+      if (written_failure.ok()) written_failure = status;
+    });
     written = round.bytes;
   }
+  Status status = in_order(Status::Ok());
   target.digest.Add(written);
-  return Status::Ok();
+  return status;
 }
 
 template <class Record>

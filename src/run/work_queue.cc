@@ -37,6 +37,11 @@ uint64_t WorkQueue::Add(std::function<void()> work) {
   return number;
 }
 
+uint64_t WorkQueue::added() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return added_;
+}
+
 void WorkQueue::WaitFor(uint64_t number) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [&] { return done_ >= number; });

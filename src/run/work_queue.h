@@ -26,6 +26,8 @@ class WorkQueue {
   uint64_t Add(std::function<void()> work);
   // Returns once the work numbered `number` and all before it are done.
   void WaitFor(uint64_t number);
+  // The number of the last work handed over.
+  uint64_t added();
 
  private:
   void Serve();

@@ -4,6 +4,7 @@
 #ifndef VORTANELLE_TESTS_SUPPORT_TEST_CLOCK_H_
 #define VORTANELLE_TESTS_SUPPORT_TEST_CLOCK_H_
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -17,12 +18,13 @@ class TestClock : public RunClock {
   explicit TestClock(int stop_signal = 0) : stop_signal_(stop_signal) {}
   int64_t NowMillis() override { return now_ += 100; }
   std::tm LocalNow() override { return FixedTime(); }
-  int StopSignal() override { return stop_signal_; }
-  // As a signal arriving now would.
-  void Stop(int signal_number) { stop_signal_ = signal_number; }
+  int StopSignal() override { return stop_signal_.load(); }
+  // As a signal arriving now would; from any thread, as a test's hook on
+  // a file operation may run on the thread that makes it.
+  void Stop(int signal_number) { stop_signal_.store(signal_number); }
 
  private:
-  int stop_signal_;
+  std::atomic<int> stop_signal_;
   int64_t now_ = 0;
 };
 
