@@ -2,14 +2,20 @@
 // Whatever the number of threads, a run must leave the same files and the
 // same record of changes, and a file changed between the reads of one run
 // must stop it.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "console/virtual_console.h"
+#include "files/file_system.h"
 #include "files/memory_file_system.h"
 #include "paf/records.h"
 #include "run/passes.h"
 #include "run/rebuild.h"
 #include "run/work_files.h"
+#include "support/as_user_posix.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"
@@ -134,6 +140,40 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
   expected[Db("INDIV2.DAT")] = changed;
   EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+}
+
+// A user at its limit of processes can have no thread at all: the pool,
+// the work queue, the sorting and the memory's warming all do their work
+// on the run's own thread, and the run leaves the same files.
+TEST(PassesTest, ARunWithoutThreadsLeavesTheSameFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const Snapshot& database = GeneratedDatabase();
+  const RunOptions options = OptionsOf({'1', "232", '3', "434", '5'});
+  TempDir dir;
+  const TestUser user{4613, 4613, {4613}};
+  ASSERT_EQ(::chown(dir.path().c_str(), user.uid, user.gid), 0);
+  for (const auto& [name, bytes] : database) WriteFileBytes(dir.path() + "/" + name, bytes);
+  for (const auto& [name, bytes] : database) {
+    ASSERT_EQ(::chown((dir.path() + "/" + name).c_str(), user.uid, user.gid), 0);
+  }
+  EXPECT_EQ(RunAs(user,
+                  [&] {
+                    const rlimit one = {1, 1};
+                    if (::setrlimit(RLIMIT_NPROC, &one) != 0) return 10;
+                    VirtualConsole console;
+                    TestClock clock;
+                    RebuildReport report;
+                    Status status = RebuildDatabase(console, PlatformFileSystem(), dir.path() + "/",
+                                                    options, clock, &report);
+                    return status.ok() ? 0 : 11;
+                  }),
+            0);
+  const Snapshot alone = RunWithThreads(database, options, 1).files;
+  const Snapshot made = DirectoryFiles(dir.path());
+  for (const char* name : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(made.at(name) == alone.at(Db(name)));
+  }
 }
 
 }  // namespace
