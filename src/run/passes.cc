@@ -289,10 +289,10 @@ class Passes {
   PassState s_;
   WorkerPool pool_;
   std::vector<Piece> pieces_;
-  // The two rounds in hand, and the digests' thread, which reads them: it
-  // ends first, whatever way the passes end.
+  // The two rounds in hand, and the thread that reads, writes and
+  // digests them: it ends first, whatever way the passes end.
   std::array<Round, 2> rounds_;
-  WorkQueue digests_;
+  WorkQueue files_;
   // By class and old record: what its slots need (see kNodeBits), and
   // for a changed name or one that sets a mark, its outcome's place in
   // outcomes_ plus one.
@@ -355,18 +355,15 @@ Status Passes::RunPass(OldFile& source, NewFile& target, bool handle) {
 }
 
 // Copies the file round by round into its new file, rewriting the name
-// slots of each live record from record 1 on when `handle` is set. The
-// digest of each round read is taken beside that of the round written
-// before it, while the threads go through the round.
-// The digests are taken on a thread of their own: that of each round read
-// beside that of the round written before it, done before the round is
-// rewritten in place.
+// slots of each live record from record 1 on when `handle` is set.
 //
-// The reads and writes go to that thread too, in the order a pass one
-// round at a time makes them but each a step ahead: the next round is
-// read, and the last one written, while this thread works out the names.
-// An error is given at its place in that order: a write that failed
-// before all else of later rounds.
+// The file's reads and writes and the digests go to a thread of their
+// own, in the order a pass one round at a time makes them but each a step
+// ahead: the next round is read, and the last one written, while this
+// thread works out the names. The digest of each round read is taken
+// beside that of the round written before it, and waited for only before
+// the round is rewritten in place. An error is given at its place in the
+// one-by-one order: a write that failed before all else of later rounds.
 template <class Record>
 Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
                              ProgressCounter& progress) {
@@ -375,13 +372,13 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
   Status written_failure;  // the first write that failed
   auto read_ahead = [&](uint64_t start) {
     const size_t at = start / kBlock % rounds_.size();
-    return digests_.Add([this, &source, &status = reads[at], &round = rounds_[at], start] {
+    return files_.Add([this, &source, &status = reads[at], &round = rounds_[at], start] {
       status = ReadRound<Record>(source, start, &round);
     });
   };
   // Waits for all that was handed over: a failed write comes first.
   auto in_order = [&](Status status) {
-    digests_.WaitFor(digests_.added());
+    files_.WaitFor(files_.added());
     return written_failure.ok() ? status : written_failure;
   };
   std::string_view written;
@@ -389,10 +386,10 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
   for (uint64_t start = 0; start < source.size; start += kBlock) {
     const size_t at = start / kBlock % rounds_.size();
     Round& round = rounds_[at];
-    digests_.WaitFor(read);
+    files_.WaitFor(read);
     if (!reads[at].ok()) return in_order(reads[at]);
     const uint64_t digested =
-        digests_.Add([&source, &target, bytes = std::string_view(round.bytes), written] {
+        files_.Add([&source, &target, bytes = std::string_view(round.bytes), written] {
           ChecksumStream::AddSideBySide(source.digest, bytes, target.digest, written);
         });
     if (start + kBlock < source.size) read = read_ahead(start + kBlock);
@@ -405,7 +402,7 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
     }
     // The disk takes the rounds while the rest is worked out, so the sync
     // at the end has little left to wait for.
-    digests_.Add([&target, &written_failure, &round] {
+    files_.Add([&target, &written_failure, &round] {
       Status status = target.Write(round.start, round.bytes);
       if (status.ok()) target.file->StartSync();
       if (written_failure.ok()) written_failure = status;
@@ -473,7 +470,7 @@ Status Passes::HandleRound(Round& round, const std::string& file_name, NewFile& 
     return Status::Error(kShortRead, file_name, {}, whole);
   }
   const int32_t name_count = s_.tree.record_count();
-  digests_.WaitFor(digested);  // of the bytes as read
+  files_.WaitFor(digested);  // of the bytes as read
   pool_.ForEach(static_cast<int>(pieces_.size()),
                 [&](int i) { RewritePiece<Record>(pieces_[i], round, name_count, target.name); });
   for (const Piece& piece : pieces_) VORTANELLE_RETURN_IF_ERROR(piece.checked);
