@@ -163,15 +163,19 @@ struct SlotClasses {
 // when the pass first meets the pair and shared by every later slot: in
 // four bytes, so that the common slot reads one small table, the node and
 // whether the slot has more to note. 0 while the pair is not met.
+// A name kept as it was and setting no mark has its node there; any
+// other has its outcome's place in outcomes_.
 constexpr uint32_t kNodeBits = 0xFFFF;
-constexpr uint32_t kChangedBit = 1u << 16;  // the edits changed the name
-constexpr uint32_t kUsaBit = 1u << 17;      // sets its place's "USA" mark, in a slot that can
-constexpr uint32_t kMetBit = 1u << 18;      // met in the round in hand, not resolved yet
+constexpr uint32_t kOutcomeBit = 1u << 31;
+constexpr uint32_t kOutcomeIndexBits = kOutcomeBit - 1;
+constexpr uint32_t kMetBit = 1u << 30;  // met in the round in hand, not resolved yet
 
-// What more a changed name or one that sets a mark notes, found by the
-// same class and old record.
+// What a changed name, or one that sets a mark, goes to and notes.
 struct Outcome {
-  int tallyCount = 0;  // of the name's edits
+  int32_t node = 0;
+  bool changed = false;  // by the edits
+  bool usa = false;      // sets its place's "USA" mark, in a slot that can
+  int tallyCount = 0;    // of the name's edits
   std::array<int32_t, 2> tallies{};
   int32_t removal = -1;  // the tally of a "USA" it takes out of level four
 };
@@ -293,11 +297,8 @@ class Passes {
   // digests them: it ends first, whatever way the passes end.
   std::array<Round, 2> rounds_;
   WorkQueue files_;
-  // By class and old record: what its slots need (see kNodeBits), and
-  // for a changed name or one that sets a mark, its outcome's place in
-  // outcomes_ plus one.
+  // By class and old record: what its slots need (see kNodeBits).
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
-  std::array<std::vector<int32_t>, kEditClasses> index_;
   std::vector<Outcome> outcomes_;
   // The pairs a round meets first; the batch in hand of them made ready,
   // with the steps of the edits that changed them and, with choice 6, the
@@ -592,11 +593,13 @@ Status Passes::InsertNames(size_t from, size_t to, ProgressCounter& progress) {
       return inserted;
     }
     const SlotEdits& steps = new_edits_[at];
-    uint32_t code = static_cast<uint32_t>(node) | (steps.count > 0 ? kChangedBit : 0) |
-                    (fresh.usa ? kUsaBit : 0);
-    if (code & (kChangedBit | kUsaBit)) {
+    uint32_t code = static_cast<uint32_t>(node);
+    if (steps.count > 0 || fresh.usa) {
       Outcome outcome;
-      if (steps.count > 0) {
+      outcome.node = node;
+      outcome.changed = steps.count > 0;
+      outcome.usa = fresh.usa;
+      if (outcome.changed) {
         EditTallies found = s_.log.TalliesFor(steps, s_.tree.StoredText(node));
         outcome.tallyCount = found.count;
         for (int t = 0; t < found.count; ++t) {
@@ -609,12 +612,10 @@ Status Passes::InsertNames(size_t from, size_t to, ProgressCounter& progress) {
         outcome.removal =
             TallyId(s_.log.TallyFor(EditKind::kUsaRemoved, new_removed_[at], "").tallies[0]);
       }
-      std::vector<int32_t>& index = index_[use.editClass];
-      if (index.empty()) index.assign(kMaxNameRecord + 1, 0);
+      code = kOutcomeBit | static_cast<uint32_t>(outcomes_.size());
       outcomes_.push_back(outcome);
-      index[use.oldRecord] = static_cast<int32_t>(outcomes_.size());
     }
-    if ((code & kChangedBit) == 0) s_.log.kept[use.oldRecord].node = static_cast<uint16_t>(node);
+    if (steps.count == 0) s_.log.kept[use.oldRecord].node = static_cast<uint16_t>(node);
     codes_[use.editClass][use.oldRecord] = code;
     if (use.oldRecord < s_.used.size()) s_.used[use.oldRecord] = 1;
   }
@@ -664,14 +665,16 @@ void Passes::RewriteRecord(Piece& piece, const SlotClasses& classes, uint8_t* by
     if (old_record == 0) continue;
     const int edit_class = classes.Of(k, OldPointer<Kind>(bytes, k + 1), s_.edits);
     const uint32_t code = codes_[edit_class][old_record];
-    if (code & (kChangedBit | kUsaBit)) {
-      const int32_t id = index_[edit_class][old_record] - 1;
+    int32_t node = static_cast<int32_t>(code & kNodeBits);
+    if (code & kOutcomeBit) {
+      const auto id = static_cast<int32_t>(code & kOutcomeIndexBits);
       const Outcome& outcome = outcomes_[id];
+      node = outcome.node;
       for (int i = 0; i < outcome.tallyCount; ++i) NoteTally(piece, outcome.tallies[i], where);
-      if ((code & kUsaBit) && rules.usaMark[k] != kNoPlace) marked_by[rules.usaMark[k]] = id;
+      if (outcome.usa && rules.usaMark[k] != kNoPlace) marked_by[rules.usaMark[k]] = id;
     }
     const int low = Kind::kOffsets[k - 1];
-    PutSlotValue(bytes, static_cast<int32_t>(code & kNodeBits), low, low + 1);
+    PutSlotValue(bytes, node, low, low + 1);
   }
   for (int place = 0; place < rules.places; ++place) {
     if (marked_by[place] < 0) continue;
@@ -789,7 +792,8 @@ void Passes::CountMergedInPiece(Piece& piece, const Round& round,
       const int32_t old_record = OldPointer<Kind>(at, k);
       if (old_record == 0 || !merged[old_record]) continue;
       const int edit_class = classes.Of(k, OldPointer<Kind>(at, k + 1), s_.edits);
-      if (codes_[edit_class][old_record] & kChangedBit) continue;
+      const uint32_t code = codes_[edit_class][old_record];
+      if ((code & kOutcomeBit) && outcomes_[code & kOutcomeIndexBits].changed) continue;
       ++piece.keptPlaces[old_record];
       // A record that holds the name in several slots counts once.
       if (piece.keptShown[old_record] == Examples::kMost) continue;
