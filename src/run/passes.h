@@ -2,8 +2,9 @@
 // are copied into their new files, the name slots of every live record
 // pointed at the nodes of the new name tree, with the place edits the run
 // asked for. The names go into the tree in the order a pass through the
-// records one by one meets them; the records themselves are read,
-// rewritten and written by several threads, each a run of them.
+// records one by one meets them; the records themselves are scanned and
+// rewritten by several threads, each a run of a round's records, while
+// one more thread reads, writes and digests the rounds.
 #ifndef VORTANELLE_RUN_PASSES_H_
 #define VORTANELLE_RUN_PASSES_H_
 
