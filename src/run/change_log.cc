@@ -271,11 +271,6 @@ void ChangeLog::NoteEdits(const EditTallies& found, RecordRef where) {
   }
 }
 
-void ChangeLog::NoteEdit(EditKind kind, std::string_view before, std::string_view after,
-                         RecordRef where) {
-  NoteEdits(TallyFor(kind, before, after), where);
-}
-
 EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::string_view after) {
   EditTallies found;
   found.tallies[0] =

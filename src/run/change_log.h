@@ -167,8 +167,6 @@ struct ChangeLog {
   void NoteEdits(const EditTallies& tallies, RecordRef where);
   // The tally of one edit of a level-four pointer, for NoteEdits.
   EditTallies TallyFor(EditKind kind, std::string_view before, std::string_view after);
-  // Notes a change of a level-four pointer ("USA" put in or taken out).
-  void NoteEdit(EditKind kind, std::string_view before, std::string_view after, RecordRef where);
   // Works out the counts, the merges and the dropped names from the old
   // file, the old records that a live slot named, and the new tree.
   void SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,

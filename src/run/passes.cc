@@ -515,7 +515,7 @@ void Passes::Scan(Piece& piece, const Round& round) const {
 
 // The pieces' new pairs in file order, each once, up to the first piece
 // that stopped at a bad slot; their texts are read, edited and made ready,
-// on the threads when edits are among them, and go into the tree here.
+// on the threads for a batch of many, and go into the tree here.
 Status Passes::ResolveRound(const SlotRules& rules, ProgressCounter& progress) {
   new_uses_.clear();
   const Piece* failed = nullptr;
