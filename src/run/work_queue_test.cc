@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace vortanelle {
@@ -25,10 +27,15 @@ TEST(WorkQueueTest, WorkIsDoneInTheOrderItWasAdded) {
 TEST(WorkQueueTest, WaitingForOneWaitsForThoseBeforeIt) {
   WorkQueue queue;
   std::atomic<int> done{0};
-  for (int i = 0; i < 50; ++i) queue.Add([&done] { ++done; });
+  // The first work is slow: a wait that did not wait would find it undone.
+  queue.Add([&done] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++done;
+  });
+  for (int i = 0; i < 49; ++i) queue.Add([&done] { ++done; });
   const uint64_t mark = queue.Add([&done] { ++done; });
   queue.WaitFor(mark);
-  EXPECT_GE(done.load(), 51);
+  EXPECT_EQ(done.load(), 51);
 }
 
 TEST(WorkQueueTest, WorkLeftIsDoneBeforeTheQueueGoes) {
