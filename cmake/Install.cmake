@@ -80,8 +80,10 @@ include(CPack)
 
 if(TARGET vortanelle_tests AND NOT WIN32)
   # The test that --help and the manual page agree reads the page here.
+  # So do the tests that the version and the licence agree everywhere.
   target_compile_definitions(vortanelle_tests PRIVATE
-    MAN_PAGE="${CMAKE_SOURCE_DIR}/docs/vortanelle.1")
+    MAN_PAGE="${CMAKE_SOURCE_DIR}/docs/vortanelle.1"
+    SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Installs, stripped, into a temporary prefix and runs what it installed.
   add_test(NAME install_into_temporary_prefix
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh

@@ -2,7 +2,8 @@
 # The Debian package: installs what it takes to make and check one, builds
 # the program in build-package/, makes the .deb with CPack, checks that it
 # holds the program, its compressed manual page, copyright and changelog,
-# and runs lintian on it, which must report no error and no warning.
+# and the changelog's version, and runs lintian on it, which must report
+# no error and no warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +27,14 @@ for path in ./usr/bin/vortanelle ./usr/share/man/man1/vortanelle.1.gz \
     exit 1
   }
 done
+
+# The package carries the version of the changelog's newest entry.
+packaged=$(dpkg-deb -f "$deb" Version)
+logged=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+if [ "$packaged" != "$logged" ]; then
+  echo "ci-package: $deb is version $packaged, the changelog's newest entry $logged" >&2
+  exit 1
+fi
 
 lintian --fail-on error,warning "$deb"
 echo "ci-package: $deb made, complete and lintian clean"

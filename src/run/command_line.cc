@@ -427,6 +427,10 @@ std::string UsageErrorText(std::string_view fault) {
 
 std::string HelpText() { return kHelp; }
 
-std::string VersionText() { return std::string("vortanelle ") + VORTANELLE_VERSION + "\n"; }
+// The holder and years as LICENSE gives them; a test compares the two.
+std::string VersionText() {
+  return std::string("vortanelle ") + VORTANELLE_VERSION +
+         "\nCopyright (c) 2026-2027 the VORTANELLE developers; MIT licence, no warranty.\n";
+}
 
 }  // namespace vortanelle

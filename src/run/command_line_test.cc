@@ -208,7 +208,7 @@ TEST(CommandLineTest, HelpAndVersionFitTheScreen) {
       start = end + 1;
     }
   }
-  EXPECT_EQ(VersionText(), std::string("vortanelle ") + VORTANELLE_VERSION + "\n");
+  EXPECT_TRUE(VersionText().starts_with(std::string("vortanelle ") + VORTANELLE_VERSION + "\n"));
 }
 
 }  // namespace

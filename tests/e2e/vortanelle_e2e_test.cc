@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/status.h"
+#include "run/command_line.h"
 #include "support/ansi_screen.h"
 #include "support/binary_run.h"
 #include "support/paf_fixture.h"
@@ -42,7 +43,8 @@ TEST(EndToEndTest, HelpAndVersionGoToStandardOutput) {
   for (const char* args : {"--version", "-V"}) {
     SeparateStreams version = RunBinaryApart(VORTANELLE_BINARY, "", args);
     EXPECT_EQ(version.exit_status, 0);
-    EXPECT_EQ(version.out, std::string("vortanelle ") + VORTANELLE_VERSION + "\n");
+    EXPECT_EQ(version.out, VersionText());
+    EXPECT_EQ(version.err, "");
   }
 }
 
