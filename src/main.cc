@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <span>
 #include <string>
+#include <vector>
 
+#include "base/program_arguments.h"
 #include "console/standard_streams.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
@@ -80,7 +81,7 @@ int RunCheck(const vortanelle::CommandLine& line) {
   return result.status;
 }
 
-int Main(int argc, char** argv);
+int Main(const std::vector<std::string>& arguments);
 
 }  // namespace
 
@@ -89,7 +90,7 @@ int Main(int argc, char** argv);
 int main(int argc, char** argv) {
   vortanelle::KeepFreedMemory();
   try {
-    return Main(argc, argv);
+    return Main(vortanelle::ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     vortanelle::RestoreTerminal();
     std::fputs("vortanelle: Error 12 (out of memory). No file was changed.\n", stderr);
@@ -103,9 +104,10 @@ int main(int argc, char** argv) {
 
 namespace {
 
-int Main(int argc, char** argv) {
-  vortanelle::ParsedCommandLine parsed =
-      vortanelle::ParseCommandLine(std::span<const char* const>(argv + 1, argv + argc));
+int Main(const std::vector<std::string>& arguments) {
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  vortanelle::ParsedCommandLine parsed = vortanelle::ParseCommandLine(words);
   if (!parsed.fault.empty()) {
     std::fputs(vortanelle::UsageErrorText(parsed.fault).c_str(), stderr);
     return vortanelle::kUsageError;

@@ -194,6 +194,92 @@ for dialogue in "${dialogues[@]}"; do
   compared=$((compared + 1))
 done
 
+# A directory whose name Windows' ANSI code page cannot spell, given on
+# the command line: Wine hands the program the command line in UTF-16 as
+# the UTF-8 locale spells it. The check, a batch run and its undo must do
+# what they do on Linux, and /? must show the help.
+echo "== A directory of accented letters on the command line"
+export LC_ALL=C.UTF-8
+run="$work/Jürgen Łódź"
+mkdir -p "$run"
+cp -r "$work/sample" "$run/lin"
+cp -r "$work/sample" "$run/win-data"
+win_typed=$(windows_path "$run/win-data")
+lin_out=$run/lin.out
+win_out=$run/win.out
+# The exit statuses of label $1, $2 on Linux and $3 under Wine, must be
+# the same, and so must the outputs, their paths' separators taken as
+# one, unless $4 is a text that the Windows output must hold instead
+# (where the path's length wraps lines otherwise).
+same_run() {
+  local label=$1 lin_status=$2 win_status=$3 holds=${4:-}
+  if [ "$lin_status" -ne "$win_status" ]; then
+    echo "  $label: exit status Linux $lin_status, Windows $win_status" >&2
+    return 1
+  fi
+  if [ -n "$holds" ]; then
+    if ! grep -q -F "$holds" "$win_out"; then
+      echo "  $label: no \"$holds\" in:" >&2
+      cat "$win_out" >&2
+      return 1
+    fi
+    echo "  $label: exit status $win_status, \"$holds\""
+  elif ! diff <(mask "$lin_out" "$run/lin" "$run/lin/") \
+            <(mask "$win_out" "$win_typed" "$win_typed\\" | tr '\\' /) >&2; then
+    echo "  $label: the output differs" >&2
+    return 1
+  else
+    echo "  $label: exit status $win_status, the same output"
+  fi
+}
+wine_run() { (cd "$run" && "$wine" "$windows_exe" "$@"); }
+# label, answer on standard input, options, text the output holds. The
+# undo starts a second after the run, so that its backup folder is named
+# by its own time on both systems; what it put back is compared with the
+# sample below, since two backup folders cannot be told apart once their
+# times are masked.
+accented=(
+  "check||--check|"
+  "batch run||--county add --state codes --usa add|"
+  "undo|y|--undo|are back in place"
+)
+for case in "${accented[@]}"; do
+  IFS='|' read -r label answer options holds <<<"$case"
+  lin_status=0
+  win_status=0
+  if [ -n "$answer" ]; then sleep 1; fi
+  # shellcheck disable=SC2086 # the options are words
+  printf '%s\n' "$answer" | "$linux_build/vortanelle" $options "$run/lin" \
+    >"$lin_out" 2>&1 || lin_status=$?
+  if [ -n "$answer" ]; then sleep 1; fi
+  # shellcheck disable=SC2086
+  printf '%s\n' "$answer" | wine_run $options "$win_typed" >"$win_out" 2>&1 ||
+    win_status=$?
+  if ! same_run "$label" "$lin_status" "$win_status" "$holds"; then
+    failures=$((failures + 1))
+  elif [ -z "$answer" ] &&
+      ! compare_runs "$run/lin" "$run/win-data" "$run/lin" "$win_typed"; then
+    failures=$((failures + 1))
+  fi
+done
+for file in INDIV2.DAT MARR2.DAT NAME2.DAT ALPHA.DAT; do
+  if ! cmp "$work/sample/$file" "$run/win-data/$file" >&2; then
+    echo "  the undo did not put $file back as it was" >&2
+    failures=$((failures + 1))
+  fi
+done
+backups=("$run/win-data"/vortanelle-backup-*)
+if [ "${#backups[@]}" -ne 2 ]; then
+  echo "  ${#backups[@]} backup folders after the run and its undo, not 2" >&2
+  failures=$((failures + 1))
+fi
+lin_status=0
+win_status=0
+"$linux_build/vortanelle" --help >"$lin_out" 2>&1 || lin_status=$?
+wine_run '/?' >"$win_out" 2>&1 || win_status=$?
+same_run "/? and --help" "$lin_status" "$win_status" || failures=$((failures + 1))
+accented_runs=$(( ${#accented[@]} + 1 ))
+
 # The console itself. Wine makes a console of a pseudo-terminal (given by
 # script), so that the keys reach the program as the key events of a
 # console, and its window has the terminal's size. Runs vortanelle.exe in
@@ -270,6 +356,7 @@ fi
 consoles=$((consoles + 1))
 
 echo "windows-check: build $((built - started)) s, unit tests" \
-  "$((tested - built)) s, $compared dialogues and $consoles on the console" \
+  "$((tested - built)) s, $compared dialogues, $accented_runs runs on an accented" \
+  "directory and $consoles on the console" \
   "$((SECONDS - tested)) s, $failures failures"
 [ "$failures" -eq 0 ]

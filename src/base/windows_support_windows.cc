@@ -1,6 +1,9 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "base/windows_support.h"
 
@@ -67,6 +70,21 @@ std::string Utf8FromWide(std::wstring_view text) {
   std::string utf8(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
   return utf8;
+}
+
+std::optional<std::vector<std::string>> ArgumentsOfCommandLine(const wchar_t* command_line) {
+  // An empty line would be split as the program's own path.
+  if (command_line == nullptr || *command_line == L'\0') return std::nullopt;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(command_line, &count);
+  if (words == nullptr) return std::nullopt;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) {
+    std::string argument = Utf8FromWide(words[i]);
+    arguments.push_back(argument == "/?" ? "--help" : std::move(argument));
+  }
+  LocalFree(words);
+  return arguments;
 }
 
 }  // namespace vortanelle

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "console/standard_streams.h"
 #include "run/data_path.h"
@@ -80,10 +79,7 @@ char SeparatorOf(const std::string& directory) {
 // The data directory as the summary names it: in full, whatever
 // directory the program was started in, ending in its separator.
 std::string FullPath(const std::string& directory) {
-  std::error_code ignored;
-  std::filesystem::path full = std::filesystem::absolute(directory, ignored);
-  if (full.empty()) return directory;
-  std::string text = full.lexically_normal().string();
+  std::string text = PlatformFullPath(directory);
   const char separator = SeparatorOf(directory);
   if (text.back() != separator) text += separator;
   return text;

@@ -34,6 +34,11 @@ std::string NormaliseWindowsDataPath(std::string typed);
 // elsewhere the POSIX form with $HOME.
 std::string NormalisePlatformDataPath(std::string typed);
 
+// The directory in full, as the system resolves it against the current
+// directory, with "." and ".." taken out; the directory as given when it
+// cannot be resolved. UTF-8 on every platform.
+std::string PlatformFullPath(const std::string& directory);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_RUN_DATA_PATH_H_
