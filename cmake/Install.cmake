@@ -5,24 +5,31 @@ include(GNUInstallDirs)
 
 if(WIN32)
   # A zip for Windows users: vortanelle.exe, a README.txt written for
-  # them and the manual as plain text, both with CR LF line ends.
+  # them, the manual for Windows and the licence, the texts with CR LF
+  # line ends. Building the program writes the texts, so that the zip can
+  # be made once the program alone is built.
   install(TARGETS vortanelle RUNTIME DESTINATION .)
   set(VORTANELLE_WINDOWS_TEXTS ${CMAKE_BINARY_DIR}/windows-texts)
-  add_custom_command(
-    OUTPUT ${VORTANELLE_WINDOWS_TEXTS}/README.txt ${VORTANELLE_WINDOWS_TEXTS}/vortanelle.txt
-    COMMAND ${CMAKE_COMMAND}
-            -DREADME=${CMAKE_SOURCE_DIR}/packaging/README-windows.txt
-            -DMAN_PAGE=${CMAKE_SOURCE_DIR}/docs/vortanelle.1
-            -DOUT=${VORTANELLE_WINDOWS_TEXTS}
-            -P ${CMAKE_SOURCE_DIR}/cmake/WindowsTexts.cmake
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/README-windows.txt
-            ${CMAKE_SOURCE_DIR}/docs/vortanelle.1
-            ${CMAKE_SOURCE_DIR}/cmake/WindowsTexts.cmake
-    COMMENT "Writing README.txt and vortanelle.txt for Windows")
-  add_custom_target(windows-texts ALL
-    DEPENDS ${VORTANELLE_WINDOWS_TEXTS}/README.txt ${VORTANELLE_WINDOWS_TEXTS}/vortanelle.txt)
-  install(FILES ${VORTANELLE_WINDOWS_TEXTS}/README.txt
-                ${VORTANELLE_WINDOWS_TEXTS}/vortanelle.txt DESTINATION .)
+  # Each text of the zip, then its source.
+  set(windows_texts
+    README.txt packaging/README-windows.txt
+    vortanelle.txt docs/vortanelle-windows.txt
+    LICENSE.txt LICENSE)
+  set(windows_text_files "")
+  while(windows_texts)
+    list(POP_FRONT windows_texts name source)
+    set(text ${VORTANELLE_WINDOWS_TEXTS}/${name})
+    add_custom_command(
+      OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/${source} -DOUT=${text}
+              -P ${CMAKE_SOURCE_DIR}/cmake/WindowsTexts.cmake
+      DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/cmake/WindowsTexts.cmake
+      COMMENT "Writing ${name} for Windows")
+    list(APPEND windows_text_files ${text})
+  endwhile()
+  add_custom_target(windows-texts ALL DEPENDS ${windows_text_files})
+  add_dependencies(vortanelle windows-texts)
+  install(FILES ${windows_text_files} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME vortanelle-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

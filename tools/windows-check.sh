@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows program and its unit tests with MinGW-w64 into
-# build-windows/, runs the tests under Wine, then runs vortanelle.exe under
+# build-windows-tests/, runs the tests under Wine, then runs vortanelle.exe under
 # Wine and the Linux build side by side on copies of the sample database
 # with the same scripted dialogues: the files they leave must be the same,
 # byte for byte. Texts written for a person (*.txt, the screen) are
@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 linux_build=${VORTANELLE_LINUX_BUILD:-build}
-windows_build=${VORTANELLE_WINDOWS_BUILD:-build-windows}
+windows_build=${VORTANELLE_WINDOWS_BUILD:-build-windows-tests}
 started=$SECONDS
 
 # Debian's wine64 without the wine package puts its loader outside PATH.

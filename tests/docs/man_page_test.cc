@@ -1,6 +1,6 @@
-// The manual page against the program: the options and exit statuses that
-// `vortanelle --help` lists must be the ones the page documents, so that
-// neither can change without the other.
+// The manual page and the manual of the Windows zip against the program:
+// the options and exit statuses that `vortanelle --help` lists must be the
+// ones each manual documents, so that none can change without the others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +200,71 @@ TEST_F(ManPageTest, NamesTheJournalFiles) {
   for (const char* name : {kJournalName, kJournalDraftName}) {
     SCOPED_TRACE(name);
     EXPECT_NE(files.find(name), std::string::npos);
+  }
+}
+
+// The Windows zip's texts, README.txt and the manual vortanelle.txt, are
+// written for a Windows user, who has no shell and no FRCHK.EXE.
+class WindowsTextsTest : public testing::Test {
+ protected:
+  static std::string Text(const char* name) {
+    std::string text = ReadFileBytes(std::string(SOURCE_DIR) + "/" + name);
+    EXPECT_FALSE(text.empty()) << "cannot read " << name;
+    return text;
+  }
+
+  // The lines of the manual from the heading `from` to the heading `to`.
+  static std::vector<std::string> ManualLines(const std::string& from, const std::string& to) {
+    std::istringstream in(Text("docs/vortanelle-windows.txt"));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line) && line != from) {
+    }
+    while (std::getline(in, line) && line != to) lines.push_back(line);
+    return lines;
+  }
+
+  static constexpr const char* kTexts[] = {"docs/vortanelle-windows.txt",
+                                           "packaging/README-windows.txt"};
+};
+
+TEST_F(WindowsTextsTest, TheManualDocumentsTheOptionsAndExitStatusesThatHelpLists) {
+  BinaryResult help = RunBinary(VORTANELLE_BINARY, "", "--help");
+  ASSERT_EQ(help.exit_status, 0) << help.output;
+  EXPECT_EQ(OptionsIn(Text("docs/vortanelle-windows.txt")), OptionsIn(help.output));
+  // An entry starts two blanks in; its lines go on further in.
+  std::set<std::string> codes;
+  for (const std::string& line : ManualLines("Exit status", "Licence")) {
+    if (line.starts_with("  ") && line.size() > 2 && line[2] != ' ') codes.insert(FirstWord(line));
+  }
+  EXPECT_EQ(codes, HelpExitCodes(help.output));
+}
+
+TEST_F(WindowsTextsTest, SpeakToAWindowsUser) {
+  for (const char* name : kTexts) {
+    SCOPED_TRACE(name);
+    const std::string text = Text(name);
+    for (const char* command : {"vortanelle.exe --check C:\\PAF", "vortanelle.exe --dry-run",
+                                "vortanelle.exe --undo C:\\PAF", "/?"}) {
+      EXPECT_NE(text.find(command), std::string::npos) << command;
+    }
+    for (const char* posix : {"~/", "$HOME", "/home", "printf", "| less", "rm -r", "chmod", "sudo",
+                              "SIGTERM", "SIGHUP", "terminal", "shell"}) {
+      EXPECT_EQ(text.find(posix), std::string::npos) << posix;
+    }
+    // FRCHK.EXE comes up only to say that 64-bit Windows cannot run it.
+    std::istringstream in(text + "\n\n");
+    std::string paragraph, line;
+    while (std::getline(in, line)) {
+      if (!line.empty()) {
+        paragraph += line + " ";
+        continue;
+      }
+      if (paragraph.find("FRCHK") != std::string::npos) {
+        EXPECT_NE(paragraph.find("64-bit Windows cannot run"), std::string::npos) << paragraph;
+      }
+      paragraph.clear();
+    }
   }
 }
 
