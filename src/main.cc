@@ -20,9 +20,12 @@
 
 namespace {
 
-int Print(const std::string& text) {
-  std::fputs(text.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+int Print(const std::string& text) { return vortanelle::WriteToStream(stdout, text) ? 0 : 1; }
+
+// Messages name paths and names, which a console shows only through
+// WriteToStream.
+void Complain(const std::string& text) {
+  static_cast<void>(vortanelle::WriteToStream(stderr, "vortanelle: " + text));
 }
 
 // Runs the dialogue, or the undo, on the terminal; the terminal is
@@ -45,7 +48,7 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
   if (int signal = vortanelle::SystemClock().StopSignal(); signal != 0) {
     const vortanelle::Status stop = vortanelle::Status::StoppedBy(signal);
     // A stop that came after the last wait for input was not reported yet.
-    if (status != stop.code()) std::fprintf(stderr, "vortanelle: %s.\n", stop.Describe().c_str());
+    if (status != stop.code()) Complain(stop.Describe() + ".\n");
     return stop.code();
   }
   if (!report.empty() && Print(vortanelle::ForTextStream(report)) != 0) return EIO;
@@ -64,9 +67,8 @@ int RunBatch(const vortanelle::CommandLine& line) {
 int RunUndoList(const vortanelle::CommandLine& line) {
   vortanelle::BackupListing listing =
       vortanelle::ListBackups(vortanelle::PlatformFileSystem(), line.undo_directory);
-  if (!listing.error.empty()) std::fputs(("vortanelle: " + listing.error).c_str(), stderr);
-  std::fputs(listing.report.c_str(), stdout);
-  if (std::fflush(stdout) != 0) return EIO;
+  if (!listing.error.empty()) Complain(listing.error);
+  if (!vortanelle::WriteToStream(stdout, listing.report)) return EIO;
   return listing.status;
 }
 
@@ -75,9 +77,8 @@ int RunUndoList(const vortanelle::CommandLine& line) {
 int RunCheck(const vortanelle::CommandLine& line) {
   vortanelle::CheckResult result = vortanelle::CheckDatabase(
       vortanelle::PlatformFileSystem(), line.check_directory, line.settings.codePage);
-  if (!result.error.empty()) std::fputs(("vortanelle: " + result.error).c_str(), stderr);
-  std::fputs(result.report.c_str(), stdout);
-  if (std::fflush(stdout) != 0) return EIO;
+  if (!result.error.empty()) Complain(result.error);
+  if (!vortanelle::WriteToStream(stdout, result.report)) return EIO;
   return result.status;
 }
 
@@ -109,7 +110,7 @@ int Main(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) words.push_back(argument.c_str());
   vortanelle::ParsedCommandLine parsed = vortanelle::ParseCommandLine(words);
   if (!parsed.fault.empty()) {
-    std::fputs(vortanelle::UsageErrorText(parsed.fault).c_str(), stderr);
+    static_cast<void>(vortanelle::WriteToStream(stderr, vortanelle::UsageErrorText(parsed.fault)));
     return vortanelle::kUsageError;
   }
   switch (parsed.line.mode) {

@@ -278,7 +278,28 @@ win_status=0
 "$linux_build/vortanelle" --help >"$lin_out" 2>&1 || lin_status=$?
 wine_run '/?' >"$win_out" 2>&1 || win_status=$?
 same_run "/? and --help" "$lin_status" "$win_status" || failures=$((failures + 1))
-accented_runs=$(( ${#accented[@]} + 1 ))
+# A console (Wine's, made of a pseudo-terminal as below) shows what is
+# written to it in its own code page, which is not UTF-8: the batch run's
+# summary must still name the folder as typed. Blanks and line ends are
+# dropped before the comparison, since Wine may draw a blank as a move of
+# the cursor and the console wraps long lines.
+cp -r "$work/sample" "$run/win-console"
+console_typed=$(windows_path "$run/win-console")
+printf "stty raw -echo cols 80 rows 25; exec '%s' '%s' '%s'\n" \
+  "$wine" "$windows_exe" "$console_typed" >"$run/console.sh"
+win_status=0
+(cd "$run" && timeout 60 script -qec "sh console.sh" /dev/null) >"$run/console.out" ||
+  win_status=$?
+shown=$(perl -pe 's/\e\[[?0-9;]*[a-zA-Z]//g; s/[ \r\n]//g' "$run/console.out")
+expected=$(tr -d ' ' <<<"Old files kept in: $console_typed\\vortanelle-backup-")
+if [ "$win_status" -eq 0 ] && [[ "$shown" == *"$expected"* ]]; then
+  echo "  batch run on a console: the folder shown as typed"
+else
+  echo "  batch run on a console: exit status $win_status; no \"$expected\" in:" >&2
+  cat "$run/console.out" >&2
+  failures=$((failures + 1))
+fi
+accented_runs=$(( ${#accented[@]} + 2 ))
 
 # The console itself. Wine makes a console of a pseudo-terminal (given by
 # script), so that the keys reach the program as the key events of a

@@ -3,10 +3,17 @@
 #ifndef VORTANELLE_CONSOLE_STANDARD_STREAMS_H_
 #define VORTANELLE_CONSOLE_STANDARD_STREAMS_H_
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace vortanelle {
+
+// Writes `text`, UTF-8, to `stream`, standard output or standard error,
+// and flushes it; false when that fails. On Windows a console is given
+// the text as UTF-16, since it would show the bytes in its own code page;
+// elsewhere, and into a file or pipe, the bytes go as they are.
+bool WriteToStream(std::FILE* stream, std::string_view text);
 
 // Whether standard error goes to a terminal (a console window on
 // Windows), where a line can be rewritten in place.

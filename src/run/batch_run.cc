@@ -59,11 +59,7 @@ class StandardOutput : public BatchOutput {
 
  private:
   static Status Put(std::FILE* stream, std::string_view bytes, const char* name) {
-    const std::string text = ForTextStream(bytes);
-    if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-        std::fflush(stream) == 0) {
-      return Status::Ok();
-    }
+    if (WriteToStream(stream, ForTextStream(bytes))) return Status::Ok();
     return Status::Error(EIO, name);
   }
 };
