@@ -121,6 +121,9 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
       {{"-hx"}, Mode::kHelp, ""},
       {{"--undo", "-h"}, Mode::kHelp, ""},
       {{"--check", "/home/me/paf"}, Mode::kCheck, "", "/home/me/paf"},
+      // A path, such as POSIX allows; Windows' /? is read as --help before
+      // the line gets here.
+      {{"--check", "/?"}, Mode::kCheck, "", "/?"},
       {{"/home/me/paf", "--check", "--codepage", "850"},
        Mode::kCheck,
        "",
