@@ -140,6 +140,9 @@ Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory, const 
 
 // Reads the whole file into *bytes in large blocks.
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::string* bytes);
+// Reads no more than the first `most` bytes of the file, so that a file
+// of any size costs no more memory than that.
+Status ReadFileStart(FileSystem& fs, const std::string& path, uint64_t most, std::string* bytes);
 // Creates the file exclusively, writes the bytes, syncs (unless told not
 // to) and closes it.
 Status WriteNewFile(FileSystem& fs, const std::string& path, const std::string& bytes,

@@ -60,16 +60,19 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
                               " is a symbolic link; run VORTANELLE on the directory that "
                               "holds the file itself");
     }
-    bool can = true;
-    std::string owner;
-    VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(directory + found, &can, &owner));
-    if (!can) {
-      return Status::Said(EPERM, found,
-                          found + " belongs to the user " + owner + "; run VORTANELLE as " + owner +
-                              ", or as root, which keeps the owner");
-    }
+    VORTANELLE_RETURN_IF_ERROR(CheckOwnerKept(fs, directory + found, found));
   }
   return Status::Ok();
+}
+
+Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string& shown) {
+  bool can = true;
+  std::string owner;
+  VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(path, &can, &owner));
+  if (can) return Status::Ok();
+  return Status::Said(EPERM, shown,
+                      shown + " belongs to the user " + owner + "; run VORTANELLE as " + owner +
+                          ", or as root, which keeps the owner");
 }
 
 namespace {

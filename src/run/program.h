@@ -36,6 +36,10 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
 // owner a run could not keep, ends the run with nothing changed.
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 
+// Fails, in a sentence that names the file as `shown`, when a file made
+// in the place of the one at `path` could not keep its owner.
+Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string& shown);
+
 // Takes the lock of a data directory, finishes or takes back a commit that
 // a crash left unfinished in it, and checks its database files, as every
 // run does before it looks at them. *found tells whether the directory

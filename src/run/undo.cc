@@ -40,6 +40,10 @@ std::vector<std::string> BackupFoldersNewestFirst(const std::vector<std::string>
   return folders;
 }
 
+// The counts stand near the top of a changes.txt; a list of many folders
+// reads no more of each, whatever its size.
+constexpr uint64_t kCountedChangesBytes = 8 << 10;
+
 // "name records 249 -> 205, 120 individual and 40 marriage records
 // rewritten", from the record of changes a run kept.
 int64_t CountAfter(const std::string& text, const std::string& label) {
@@ -74,13 +78,15 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
   const std::string folder_dir = dir + name + "/";
   std::string changes, manifest;
   std::vector<ManifestEntry> kept;
-  std::string line =
-      "  " + ReadableStamp(stamp) + ": " +
-      (ReadOwnFile(fs, folder_dir, kChangesName, &changes).ok() ? RunCounts(changes)
-                                                                : std::string("no changes.txt"));
-  if (!ReadOwnFile(fs, folder_dir, kManifestName, &manifest).ok() ||
+  std::string line = "  " + ReadableStamp(stamp) + ": " +
+                     (ReadOwnFile(fs, folder_dir, kChangesName, &changes, kCountedChangesBytes).ok()
+                          ? RunCounts(changes)
+                          : std::string("no changes.txt"));
+  if (!ReadOwnFile(fs, folder_dir, kManifestName, &manifest, kLargestManifest).ok() ||
       !ParseManifest(manifest, &kept)) {
     line += "; it cannot be put back, as its manifest.txt is missing or damaged";
+  } else if (const std::string missing = FirstUnnamedDatabaseFile(kept); !missing.empty()) {
+    line += "; it cannot be put back, as its manifest.txt does not name " + missing;
   }
   return name + "\n" + line + "\n";
 }
@@ -105,6 +111,8 @@ class Undo {
       return status.ok() ? kNoBackup : Fail(status);
     }
     if (status.ok()) status = CheckBackup();
+    if (status.ok()) status = CheckOwnersKept();
+    if (!status.ok()) status = WithWayForward(status);
     bool confirmed = false;
     if (status.ok()) status = ShowPlan();
     if (status.ok()) status = AskConfirmation(&confirmed);
@@ -158,7 +166,7 @@ class Undo {
   Status CheckBackup() {
     const std::string folder_dir = dir_ + folder_ + "/";
     std::string text;
-    Status status = ReadOwnFile(fs_, folder_dir, kManifestName, &text);
+    Status status = ReadOwnFile(fs_, folder_dir, kManifestName, &text, kLargestManifest);
     if (status.code() == ENOENT) {
       return Refusal(folder_,
                      folder_ + " has no " + kManifestName + ", so what it holds cannot be checked");
@@ -167,6 +175,11 @@ class Undo {
     if (!ParseManifest(text, &kept_)) {
       return Refusal(folder_,
                      "the " + std::string(kManifestName) + " of " + folder_ + " is damaged");
+    }
+    if (const std::string missing = FirstUnnamedDatabaseFile(kept_); !missing.empty()) {
+      return Refusal(folder_, "the " + std::string(kManifestName) + " of " + folder_ +
+                                  " does not name " + missing +
+                                  ", so putting it back would mix two databases");
     }
     for (const ManifestEntry& entry : kept_) {
       EntryKind kind = EntryKind::kMissing;
@@ -184,6 +197,27 @@ class Undo {
       }
     }
     return Status::Ok();
+  }
+
+  // The files the undo copies out of the folder keep their owner, which
+  // must be known to be possible before the question, not after it.
+  Status CheckOwnersKept() {
+    for (const ManifestEntry& entry : kept_) {
+      VORTANELLE_RETURN_IF_ERROR(
+          CheckOwnerKept(fs_, dir_ + folder_ + "/" + entry.name, entry.name + " in " + folder_));
+    }
+    return Status::Ok();
+  }
+
+  // A plain undo stopped by its newest folder says how to reach the
+  // others.
+  Status WithWayForward(const Status& status) const {
+    if (!requested_.empty() || status.code() != kJournal) return status;
+    return Status::Said(status.code(), status.file(),
+                        status.Describe() +
+                            ". The other backup folders are listed by  vortanelle --undo --list " +
+                            dir_ + "  and one of them is put back by  vortanelle --undo " + dir_ +
+                            " FOLDER");
   }
 
   Status ShowPlan() {

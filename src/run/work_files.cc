@@ -1,5 +1,6 @@
 #include "run/work_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
@@ -156,12 +157,12 @@ Status UntrustedEntry(const std::string& directory, const std::string& name,
 }
 
 Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::string& name,
-                   std::string* text) {
+                   std::string* text, uint64_t most) {
   EntryKind kind = EntryKind::kMissing;
   VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + name, &kind));
   switch (kind) {
     case EntryKind::kFile:
-      return ReadWholeFile(fs, directory + name, text);
+      return ReadFileStart(fs, directory + name, most, text);
     case EntryKind::kMissing:
       return Status::Error(ENOENT, directory + name);
     case EntryKind::kLink:
@@ -235,6 +236,17 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries) {
     entries->push_back(entry);
   }
   return true;
+}
+
+std::string FirstUnnamedDatabaseFile(const std::vector<ManifestEntry>& entries) {
+  for (size_t i = 0; i < kDatabaseFileCount; ++i) {
+    const char* usual = kKeptFileNames[i];
+    const bool named = std::any_of(entries.begin(), entries.end(), [&](const ManifestEntry& e) {
+      return UsualNameOf(e.name) == usual;
+    });
+    if (!named) return usual;
+  }
+  return {};
 }
 
 WorkFileGuard::~WorkFileGuard() {

@@ -34,6 +34,9 @@ extern const char kManifestName[];
 // The files of the database that a run or an undo replaces or keeps, in
 // their usual spelling; a directory may hold them in any case.
 extern const char* const kKeptFileNames[4];  // INDIV2, MARR2, NAME2, ALPHA
+// The first ones are the database itself; the last is PAF's index, which
+// PAF rebuilds.
+inline constexpr size_t kDatabaseFileCount = 3;
 
 // The usual name (as in kKeptFileNames) that `name` spells in some case,
 // or empty.
@@ -78,10 +81,11 @@ Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::str
 Status WritePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
                         const std::string& text);
 
-// Reads one of VORTANELLE's own files: fails with kJournal, naming it,
-// when the entry is not a regular file (a link, a directory, a FIFO).
+// Reads one of VORTANELLE's own files, or no more than its first `most`
+// bytes: fails with kJournal, naming it, when the entry is not a regular
+// file (a link, a directory, a FIFO).
 Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::string& name,
-                   std::string* text);
+                   std::string* text, uint64_t most = UINT64_MAX);
 // The kJournal failure for an entry VORTANELLE cannot trust.
 Status UntrustedEntry(const std::string& directory, const std::string& name,
                       const std::string& why);
@@ -107,6 +111,12 @@ Status DigestFiles(FileSystem& fs, const std::string& directory,
 Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
                           const std::vector<ManifestEntry>& entries, const std::string& like_path);
 bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries);
+// The first of INDIV2.DAT, MARR2.DAT and NAME2.DAT that `entries` does not
+// name, or empty: a backup without one of them is no whole database, and
+// putting the rest back would mix two. PAF's index may be missing.
+std::string FirstUnnamedDatabaseFile(const std::vector<ManifestEntry>& entries);
+// No manifest a run writes comes near this size; a larger one is damaged.
+inline constexpr uint64_t kLargestManifest = 64 << 10;
 
 // What a run or an undo makes beside the database goes again, whichever
 // way it ends, unless its commit was decided: the guard removes each work
