@@ -1,6 +1,7 @@
 #include "files/file_rights_posix.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/xattr.h>
@@ -206,6 +207,16 @@ Status LikeFile::Open(const std::string& path) {
   fd_ = fd;
   path_ = path;
   return Status::Ok();
+}
+
+std::string UserNameOf(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
 }
 
 bool MayGiveOwnerOf(const struct stat& st) {

@@ -36,6 +36,9 @@ class LikeFile {
   struct stat st_ = {};
 };
 
+// The user's name, or its number where it has none.
+std::string UserNameOf(uid_t uid);
+
 // Whether this process can make a file that belongs to `st`'s owner and
 // group: as root, or as that owner when it is a member of that group.
 bool MayGiveOwnerOf(const struct stat& st);

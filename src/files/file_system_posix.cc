@@ -1,7 +1,6 @@
 // The file system of a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,16 +29,6 @@ FileIdentity IdentityOf(const struct stat& st) {
       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   identity.permissions = static_cast<uint32_t>(st.st_mode & 07777);
   return identity;
-}
-
-std::string UserName(uid_t uid) {
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
 }
 
 class PosixFile : public File {
@@ -286,7 +275,7 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
     *can = MayGiveOwnerOf(st);
-    *owner = *can ? std::string() : UserName(st.st_uid);
+    *owner = *can ? std::string() : UserNameOf(st.st_uid);
     return Status::Ok();
   }
 

@@ -44,7 +44,14 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock) {
   Status status = fs.LockDirectory(directory, LockMode::kExclusive, lock);
   if (status.code() != kDirectoryBusy) return status;
-  return Status::Said(kDirectoryBusy, directory, "VORTANELLE is already working on " + directory);
+  const std::string& holder = status.detail();
+  return Status::Said(kDirectoryBusy, directory,
+                      "VORTANELLE is already working on " + directory + ". " +
+                          (holder.empty() ? "Wait until that run ends"
+                                          : "Its lock is held by " + holder +
+                                                ": wait until that ends, or ask its user to "
+                                                "end it") +
+                          ", then start again");
 }
 
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {

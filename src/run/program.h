@@ -28,7 +28,8 @@ int ReportFailure(Console& console, const Status& status, std::string_view outco
 int ExitStatusOf(const Status& status);
 
 // Takes the exclusive lock of a data directory for a run or an undo;
-// another run's lock is reported in a sentence of its own.
+// another run's lock is reported in a sentence of its own, which names
+// the process that holds it where the system tells, and what to do.
 Status LockDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock);
 
