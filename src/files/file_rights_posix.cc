@@ -227,10 +227,11 @@ bool MayGiveOwnerOf(const struct stat& st) {
 // The owner first, as fchown clears the set-user and set-group bits; the
 // attributes before the mode, so that the ACL's mask and the group bits
 // end as the original has them.
-Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path) {
+Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path,
+                        mode_t permissions) {
   VORTANELLE_RETURN_IF_ERROR(GiveOwner(like.status(), fd, path));
   VORTANELLE_RETURN_IF_ERROR(CopyAttributes(like, fd, path, false));
-  return SetMode(fd, like.status().st_mode & 07777, path);
+  return SetMode(fd, like.status().st_mode & permissions & 07777, path);
 }
 
 Status KeepRightsOfDirectory(const LikeFile& like, int fd, const std::string& path) {

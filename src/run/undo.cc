@@ -275,6 +275,7 @@ class Undo {
   Status Restore() {
     SwapFiles files;
     VORTANELLE_RETURN_IF_ERROR(FindCurrentFiles(&files));
+    VORTANELLE_RETURN_IF_ERROR(FindPermissions(files));
     // What the undo made beside the database goes unless its commit was
     // decided and kept.
     std::vector<std::string> made;
@@ -314,9 +315,28 @@ class Undo {
     return Status::Ok();
   }
 
-  // The rights of the first kept file, the most private in practice:
-  // the run made every one of them from the same database.
-  std::string LikePath() const { return dir_ + folder_ + "/" + kept_.front().name; }
+  // The owner, group and ACL of the first kept file, the most private in
+  // practice: the run made every one of them from the same database. Of
+  // the permission bits only those that every database file has, those
+  // put back and those that go into the new backup folder.
+  WorkFileRights LikePath() const {
+    return {dir_ + folder_ + "/" + kept_.front().name, permissions_};
+  }
+
+  Status FindPermissions(const SwapFiles& files) {
+    std::vector<std::string> paths;
+    for (const ManifestEntry& entry : kept_) paths.push_back(dir_ + folder_ + "/" + entry.name);
+    for (const std::string& name : files.kept) paths.push_back(dir_ + name);
+    std::vector<FileIdentity> database;
+    for (const std::string& path : paths) {
+      const std::string usual = UsualNameOf(path.substr(path.rfind('/') + 1));
+      if (usual == kKeptFileNames[kDatabaseFileCount]) continue;  // PAF's index
+      database.emplace_back();
+      VORTANELLE_RETURN_IF_ERROR(fs_.Identify(path, &database.back()));
+    }
+    permissions_ = PermissionsEveryFileHas(database);
+    return Status::Ok();
+  }
 
   Status MakeCopies(SwapFiles* files) {
     for (const ManifestEntry& entry : kept_) {
@@ -363,6 +383,7 @@ class Undo {
   std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
   std::string replaced_folder_;
   std::vector<ManifestEntry> kept_;
+  uint32_t permissions_ = 07777;  // of what the undo writes for itself
   std::string stuck_;
   WorkFileGuard work_files_;
 };
