@@ -176,9 +176,11 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
 
 // A dry run's record of changes goes to its file before the closing
 // screen names it, or to the caller for standard output.
-Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const RebuildReport& report,
-                           std::string* dry_run_report) {
-  if (!settings.reportPath.empty()) return WriteReportFile(fs, settings.reportPath, report.changes);
+Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const std::string& data_path,
+                           const RebuildReport& report, std::string* dry_run_report) {
+  if (!settings.reportPath.empty()) {
+    return WriteReportFile(fs, settings.reportPath, data_path, report.changes);
+  }
   if (dry_run_report != nullptr) *dry_run_report = report.changes;
   return Status::Ok();
 }
@@ -249,7 +251,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
     committed = status.ok() && !settings.dryRun;
     if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok() && settings.dryRun) {
-      status = DeliverDryRunReport(fs, settings, report, dry_run_report);
+      status = DeliverDryRunReport(fs, settings, data_path, report, dry_run_report);
     }
     if (status.ok()) status = ShowReport(console, report, settings);
   }
