@@ -17,54 +17,16 @@
 
 #include "files/file_system.h"
 #include "support/as_user_posix.h"
+#include "support/lock_holder_posix.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
 
-using LockFunction = Status (*)(const std::string&, LockMode, std::unique_ptr<DirectoryLock>*);
-
 const struct {
   const char* name;
   LockFunction lock;
 } kWays[] = {{"the directory", LockDirectoryOf}, {"the lock file", LockFileIn}};
-
-// A process that holds a lock until it is killed; run by `user` when one
-// is given.
-class Holder {
- public:
-  Holder(LockFunction lock, const std::string& directory, LockMode mode,
-         const TestUser* user = nullptr) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::unique_ptr<DirectoryLock> held;
-      char took = (!user || BecomeUser(*user)) && lock(directory, mode, &held).ok() ? 'y' : 'n';
-      static_cast<void>(::write(ready[1], &took, 1));
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char took = 'n';
-    holds_ = ::read(ready[0], &took, 1) == 1 && took == 'y';
-    ::close(ready[0]);
-  }
-  ~Holder() { Kill(); }
-
-  bool holds() const { return holds_; }
-  pid_t pid() const { return pid_; }
-  // As a crash would end it.
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool holds_ = false;
-};
 
 class DirectoryLockTest : public ::testing::Test {
  protected:
@@ -292,7 +254,9 @@ TEST_F(DirectoryLockTest, ARefusedLockNamesItsHolder) {
   if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "the system shows no /proc/locks";
   const TestUser nobody{65534, 65534, {65534}};
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  if (root) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  }
   for (const auto& way : kWays) {
     SCOPED_TRACE(way.name);
     Holder holder(way.lock, dir_.path(), LockMode::kShared, root ? &nobody : nullptr);

@@ -2,11 +2,7 @@
 // of (as root, a process of the user nobody, who may read the directory):
 // every start that wants it exits 106 and names that process and its user,
 // and says what to do.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +10,11 @@
 #include <algorithm>
 #include <string>
 
+#include "files/directory_lock_posix.h"
 #include "support/as_user_posix.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
+#include "support/lock_holder_posix.h"
 #include "support/run_choices.h"
 #include "support/temp_dir.h"
 
@@ -24,40 +22,6 @@ namespace vortanelle {
 namespace {
 
 const TestUser kNobody{65534, 65534, {65534}};
-
-// A process that holds a shared flock on the directory until it is
-// killed, as any reader of it may take one.
-class ForeignHolder {
- public:
-  explicit ForeignHolder(const std::string& directory) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      const bool became = ::geteuid() != 0 || BecomeUser(kNobody);
-      const int fd = became ? ::open(directory.c_str(), O_RDONLY | O_DIRECTORY) : -1;
-      char took = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
-      static_cast<void>(::write(ready[1], &took, 1));
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char took = 'n';
-    holds_ = ::read(ready[0], &took, 1) == 1 && took == 'y';
-    ::close(ready[0]);
-  }
-  ~ForeignHolder() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool holds() const { return holds_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool holds_ = false;
-};
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -72,7 +36,8 @@ TEST(LockHolderEndToEndTest, EveryStartNamesTheProcessThatHoldsTheLock) {
   ASSERT_EQ(made.exit_status, 0) << made.output;
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
   const DirectoryState before = ReadDirectoryState(dir);
-  ForeignHolder holder(dir);
+  // A shared lock on the directory, as any reader of it may take.
+  Holder holder(LockDirectoryOf, dir, LockMode::kShared, ::geteuid() == 0 ? &kNobody : nullptr);
   ASSERT_TRUE(holder.holds());
   const std::string user = ::geteuid() == 0 ? "nobody" : "";
   const std::string named = "Its lock is held by process " + std::to_string(holder.pid()) +
