@@ -275,7 +275,7 @@ class Undo {
   Status Restore() {
     SwapFiles files;
     VORTANELLE_RETURN_IF_ERROR(FindCurrentFiles(&files));
-    VORTANELLE_RETURN_IF_ERROR(FindPermissions(files));
+    VORTANELLE_RETURN_IF_ERROR(FindPermissions());
     // What the undo made beside the database goes unless its commit was
     // decided and kept.
     std::vector<std::string> made;
@@ -284,13 +284,13 @@ class Undo {
     made.push_back(kManifestDraftName);
     for (const std::string& name : made) work_files_.Note(name);
     work_files_.NotePendingList();
-    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made, PrivateRights()));
     VORTANELLE_RETURN_IF_ERROR(MakeCopies(&files));
     VORTANELLE_RETURN_IF_ERROR(WriteNotes(files));
     VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, clock_.LocalNow(), &files.folder));
     replaced_folder_ = files.folder;
     CommitPlan plan = MakeSwapPlan(dir_, files);
-    VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, PrivateRights()));
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     Status status = ApplyJournal(fs_, plan, &outcome, &stuck_);
@@ -319,22 +319,16 @@ class Undo {
   // practice: the run made every one of them from the same database. Of
   // the permission bits only those that every database file has, those
   // put back and those that go into the new backup folder.
-  WorkFileRights LikePath() const {
+  WorkFileRights PrivateRights() const {
     return {dir_ + folder_ + "/" + kept_.front().name, permissions_};
   }
 
-  Status FindPermissions(const SwapFiles& files) {
-    std::vector<std::string> paths;
-    for (const ManifestEntry& entry : kept_) paths.push_back(dir_ + folder_ + "/" + entry.name);
-    for (const std::string& name : files.kept) paths.push_back(dir_ + name);
-    std::vector<FileIdentity> database;
-    for (const std::string& path : paths) {
-      const std::string usual = UsualNameOf(path.substr(path.rfind('/') + 1));
-      if (usual == kKeptFileNames[kDatabaseFileCount]) continue;  // PAF's index
-      database.emplace_back();
-      VORTANELLE_RETURN_IF_ERROR(fs_.Identify(path, &database.back()));
-    }
-    permissions_ = PermissionsEveryFileHas(database);
+  // Done once, before the first file is made.
+  Status FindPermissions() {
+    uint32_t now = 0, kept = 0;
+    VORTANELLE_RETURN_IF_ERROR(PermissionsOfDatabase(fs_, dir_, &now));
+    VORTANELLE_RETURN_IF_ERROR(PermissionsOfDatabase(fs_, dir_ + folder_ + "/", &kept));
+    permissions_ = now & kept;
     return Status::Ok();
   }
 
@@ -363,11 +357,11 @@ class Undo {
   Status WriteNotes(const SwapFiles& files) {
     std::vector<ManifestEntry> entries;
     VORTANELLE_RETURN_IF_ERROR(DigestFiles(fs_, dir_, files.kept, &entries));
-    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, PrivateRights()));
     const std::string text = "VORTANELLE undo\n\nThese are the files of " + dir_ +
                              " that the undo of " + folder_ +
                              " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, LikePath(), text);
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateRights(), text);
   }
 
   int Fail(const Status& status) {
