@@ -95,8 +95,9 @@ class FileSystem {
   // The same, with no permission bit that `permissions` lacks: a file
   // made like `like_path` keeps only those of its bits; with an empty
   // `like_path` the file belongs to the user of this process and is made
-  // with `permissions`, which the umask may narrow further. Where files
-  // have no permission bits, the same as CreateExclusive.
+  // with the read and write bits of `permissions`, which the umask may
+  // narrow further. Where files have no permission bits, the same as
+  // CreateExclusive.
   virtual Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
                                        uint32_t permissions, std::unique_ptr<File>* file) = 0;
   // Removes a file (a symbolic link itself, never what it points to).

@@ -179,14 +179,15 @@ class PosixFileSystem : public FileSystem {
   // `like_path`, so that nobody can open it in between.
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override {
-    return CreateExclusiveWithin(path, like_path, 07777, file);
+    return CreateExclusiveWithin(path, like_path, like_path.empty() ? 0644 : 07777, file);
   }
 
   Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
                                uint32_t permissions, std::unique_ptr<File>* file) override {
     LikeFile like;
     VORTANELLE_RETURN_IF_ERROR(like.Open(like_path));
-    const mode_t unlike = like_path.empty() ? static_cast<mode_t>(permissions & 0777) : 0644;
+    // A file of its own is data: it is never made executable.
+    const mode_t unlike = (like_path.empty() ? 0666 : 0644) & static_cast<mode_t>(permissions);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     like.present() ? 0600 : unlike);
     if (fd < 0) return ErrnoStatus(path);
