@@ -141,7 +141,7 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   VORTANELLE_RETURN_IF_ERROR(status);
   VORTANELLE_RETURN_IF_ERROR(blanked);
   if (settings.dryRun && !settings.reportPath.empty()) {
-    VORTANELLE_RETURN_IF_ERROR(WriteReportFile(fs, settings.reportPath, report->changes));
+    VORTANELLE_RETURN_IF_ERROR(WriteReportFile(fs, settings.reportPath, directory, report->changes));
   }
   return Status::Ok();
 }

@@ -249,7 +249,9 @@ TEST(ProgramTest, RefusalsBeforeTheMenuChangeNothing) {
        [](MemoryFileSystem& fs, std::unique_ptr<DirectoryLock>* lock) {
          ASSERT_TRUE(fs.LockDirectory(kDb, LockMode::kExclusive, lock).ok());
        },
-       kDirectoryBusy, std::string("VORTANELLE is already working on ") + kDb + "."},
+       kDirectoryBusy,
+       std::string("VORTANELLE is already working on ") + kDb +
+           ". Wait until that run ends, then start again."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
