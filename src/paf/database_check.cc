@@ -209,7 +209,8 @@ class TreeWalk {
       }
       findings_->Add(FindingKind::kReachedAgain, file_, node,
                      "a link leads to it again: the links loop through record " +
-                         Number(links_.Parent(node)) + ", and no link from outside the loop "
+                         Number(links_.Parent(node)) +
+                         ", and no link from outside the loop "
                          "reaches it");
       MarkBelow(node);
     }
@@ -324,8 +325,7 @@ int32_t WholeRecords(std::string_view bytes, const std::string& file, Findings* 
     findings->Add(FindingKind::kPartialRecord, file, bytes.size() / kNameNodeSize,
                   Number(bytes.size() % kNameNodeSize) + " bytes after the last whole record");
   }
-  return static_cast<int32_t>(
-      std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
+  return static_cast<int32_t>(std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
 }
 
 }  // namespace

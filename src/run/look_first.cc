@@ -15,8 +15,7 @@ constexpr int kFirstProblemRow = 9;
 constexpr int kLastProblemRow = 16;
 
 constexpr PlacedLine kDamageScreenEnd[] = {
-    {1, 18,
-     "The rebuild keeps whatever texts the damaged records hold. \"vortanelle --check\"", 1},
+    {1, 18, "The rebuild keeps whatever texts the damaged records hold. \"vortanelle --check\"", 1},
     {0, 0, "lists all the problems, and notes what a rebuild would change.", 0},
     {12, 22, "Press <^P>rocede to rebuild anyway or <Q>uit to terminate", 0},
 };
@@ -24,15 +23,16 @@ constexpr PlacedLine kDamageScreenEnd[] = {
 Status ShowDamageScreen(Console& console, const LookResult& look) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 24, 5, "*****  DAMAGED DATABASE  *****"));
-  VORTANELLE_RETURN_IF_ERROR(WriteAt(
-      console, 1, 7,
-      "VORTANELLE found " + ProblemCount(look.problems) + " in the PAF data files" +
-          (look.problems == 1 ? ":" : ", the first:")));
+  VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, 7,
+                                     "VORTANELLE found " + ProblemCount(look.problems) +
+                                         " in the PAF data files" +
+                                         (look.problems == 1 ? ":" : ", the first:")));
   int row = kFirstProblemRow;
   for (const std::string& problem : look.lines) {
     const std::vector<std::string> lines = WrapWords(problem, kTextWidth);
     if (row + static_cast<int>(lines.size()) - 1 > kLastProblemRow) break;
-    for (const std::string& line : lines) VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
+    for (const std::string& line : lines)
+      VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
   }
   return WritePlacedLines(console, kDamageScreenEnd);
 }

@@ -77,12 +77,12 @@ std::vector<Row> Rows() {
        [](MemoryFileSystem& fs) {
          // In order as stored: "\x01lead", 17 blanks, "Jacob\0czxzc",
          // "Jacob" and blanks, NAME.
-         SetFiles(fs,
-                  NameFile(2, 0,
-                           {RawNode(3, Blanked("Jacob"), 0),
-                            RawNode(4, Blanked("Jacob\0czxzc"s), 0),
-                            RawNode(0, Blanked("\x01lead"), 5), RawNode(0, Blanked(""), 0)}),
-                  Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {3, 4}, {4, 5}})}));
+         SetFiles(
+             fs,
+             NameFile(2, 0,
+                      {RawNode(3, Blanked("Jacob"), 0), RawNode(4, Blanked("Jacob\0czxzc"s), 0),
+                       RawNode(0, Blanked("\x01lead"), 5), RawNode(0, Blanked(""), 0)}),
+             Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {3, 4}, {4, 5}})}));
        },
        {},
        0,
@@ -90,8 +90,10 @@ std::vector<Row> Rows() {
         {Source::kCheck, "sorts below", false}}},
       {"2: a text with bytes after its end above its right child",
        [](MemoryFileSystem& fs) {
-         SetFiles(fs, NameFile(2, 0, {RawNode(0, Nulled("Ames\0junk"s), 3), RawNode(0, Nulled("Ames"), 0)}),
-                  Records({IndividualHeader(), Individual({{1, 2}, {2, 3}})}));
+         SetFiles(
+             fs,
+             NameFile(2, 0, {RawNode(0, Nulled("Ames\0junk"s), 3), RawNode(0, Nulled("Ames"), 0)}),
+             Records({IndividualHeader(), Individual({{1, 2}, {2, 3}})}));
        },
        {},
        0,
@@ -175,7 +177,8 @@ std::vector<Row> Rows() {
        {},
        0,
        {{Source::kChanges, "  \"SMITH\" (6 uses) and \"Smith\" (1 use), equal but for letter case"},
-        {Source::kChanges, "  \"COOK\" (1 place) and \"Cook\" (1 place), equal but for letter case"},
+        {Source::kChanges,
+         "  \"COOK\" (1 place) and \"Cook\" (1 place), equal but for letter case"},
         {Source::kChanges, "SMITH\" (6 places)", false}}},
       {"8: \"USA\" put into an empty level four beside an old \"USA\"",
        [](MemoryFileSystem& fs) {
