@@ -7,6 +7,7 @@
 #include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
+#include "run/look_first.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
 #include "run/start_screens.h"
@@ -237,6 +238,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);
   }
+  if (status.ok() && !quit) status = LookOrAsk(console, fs, data_path, &quit);
   if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
   if (!quit) {

@@ -180,8 +180,10 @@ TEST(ProgramTest, InputEndingAtTheClosingPromptEndsWithZero) {
   EXPECT_EQ(run.fs.FileBytes(Db("NAME2.DAT")).substr(0, 21), " 3         0         ");
 }
 
+// The first look finds the slot past the end of the name file; Ctrl-P
+// rebuilds anyway, and the rebuild fails where it reads it.
 TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
-  ProgramRun run(kPlainRun);
+  ProgramRun run(kToMenu + "\x10" + "7\n");
   run.fs.SetFile(Db("INDIV2.DAT"),
                  Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}));
   Snapshot before = run.fs.Snapshot();
