@@ -60,10 +60,15 @@ Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory, const 
 }
 
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::string* bytes) {
+  return ReadFileStart(fs, path, UINT64_MAX, bytes);
+}
+
+Status ReadFileStart(FileSystem& fs, const std::string& path, uint64_t most, std::string* bytes) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.Open(path, OpenMode::kRead, &file));
   uint64_t size = 0;
   VORTANELLE_RETURN_IF_ERROR(file->Size(&size));
+  size = std::min(size, most);
   bytes->assign(size, '\0');
   uint64_t done = 0;
   while (done < size) {

@@ -1,7 +1,6 @@
 // The file system of a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,16 +29,6 @@ FileIdentity IdentityOf(const struct stat& st) {
       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   identity.permissions = static_cast<uint32_t>(st.st_mode & 07777);
   return identity;
-}
-
-std::string UserName(uid_t uid) {
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
 }
 
 class PosixFile : public File {
@@ -190,13 +179,20 @@ class PosixFileSystem : public FileSystem {
   // `like_path`, so that nobody can open it in between.
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override {
+    return CreateExclusiveWithin(path, like_path, like_path.empty() ? 0644 : 07777, file);
+  }
+
+  Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                               uint32_t permissions, std::unique_ptr<File>* file) override {
     LikeFile like;
     VORTANELLE_RETURN_IF_ERROR(like.Open(like_path));
+    // A file of its own is data: it is never made executable.
+    const mode_t unlike = (like_path.empty() ? 0666 : 0644) & static_cast<mode_t>(permissions);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    like.present() ? 0600 : 0644);
+                    like.present() ? 0600 : unlike);
     if (fd < 0) return ErrnoStatus(path);
     if (like.present()) {
-      Status status = KeepRightsOfFile(like, fd, path);
+      Status status = KeepRightsOfFile(like, fd, path, permissions);
       if (!status.ok()) {
         ::close(fd);
         ::unlink(path.c_str());
@@ -286,7 +282,7 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
     *can = MayGiveOwnerOf(st);
-    *owner = *can ? std::string() : UserName(st.st_uid);
+    *owner = *can ? std::string() : UserNameOf(st.st_uid);
     return Status::Ok();
   }
 

@@ -77,6 +77,16 @@ Status FaultFileSystem::CreateExclusive(const std::string& path, const std::stri
   return Status::Ok();
 }
 
+Status FaultFileSystem::CreateExclusiveWithin(const std::string& path,
+                                              const std::string& like_path, uint32_t permissions,
+                                              std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kCreate, path));
+  std::unique_ptr<File> base;
+  VORTANELLE_RETURN_IF_ERROR(base_.CreateExclusiveWithin(path, like_path, permissions, &base));
+  *file = std::make_unique<FaultFile>(*this, std::move(base), path);
+  return Status::Ok();
+}
+
 Status FaultFileSystem::Remove(const std::string& path) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kRemove, path));
   return base_.Remove(path);
