@@ -8,7 +8,8 @@ namespace vortanelle {
 // `argv` is kept only for a command line that cannot be read, which
 // leaves the arguments in the ANSI code page.
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  if (std::optional<std::vector<std::string>> arguments = ArgumentsOfCommandLine(GetCommandLineW())) {
+  if (std::optional<std::vector<std::string>> arguments =
+          ArgumentsOfCommandLine(GetCommandLineW())) {
     return *arguments;
   }
   if (argc < 1) return {};

@@ -19,7 +19,9 @@ TEST(WindowsSupportTest, ReadsTheArgumentsOfTheCommandLineAsUtf8) {
       {L"vortanelle.exe --check \"C:\\Users\\J\u00fcrgen\\PAF\"",
        {"--check", "C:\\Users\\J\xc3\xbcrgen\\PAF"}},
       {L"\"C:\\Program Files\\v\\vortanelle.exe\" --undo D:\\\u0141\u00f3d\u017a\\PAF",
-       {"--undo", "D:\\\xc5\x81\xc3\xb3" "d\xc5\xba\\PAF"}},
+       {"--undo",
+        "D:\\\xc5\x81\xc3\xb3"
+        "d\xc5\xba\\PAF"}},
       // Beyond the 16 bits of one UTF-16 unit: a surrogate pair.
       {L"vortanelle.exe C:\\\U0001F333", {"C:\\\xf0\x9f\x8c\xb3"}},
       {L"vortanelle.exe /?", {"--help"}},

@@ -68,7 +68,8 @@ Checked CheckInMemory(const Database& db,
 TEST(CheckDatabaseTest, SoundDatabaseGetsItsOneLine) {
   Checked c = CheckInMemory(Database());
   EXPECT_EQ(c.result.status, 0);
-  EXPECT_EQ(c.result.report, "No problem found in /db/: 5 names, 2 individuals, 1 marriage.\n");
+  EXPECT_EQ(c.result.report,
+            std::string("No problem found in ") + kDb + ": 5 names, 2 individuals, 1 marriage.\n");
   EXPECT_EQ(c.result.error, "");
   EXPECT_TRUE(c.unchanged);
 
@@ -80,7 +81,8 @@ TEST(CheckDatabaseTest, SoundDatabaseGetsItsOneLine) {
   odd.marriages = Records({Marriage({{1, 800}}), Marriage({{2, 2}})});
   c = CheckInMemory(odd);
   EXPECT_EQ(c.result.status, 0);
-  EXPECT_EQ(c.result.report, "No problem found in /db/: 5 names, 2 individuals, 1 marriage.\n");
+  EXPECT_EQ(c.result.report,
+            std::string("No problem found in ") + kDb + ": 5 names, 2 individuals, 1 marriage.\n");
 }
 
 // Each kind of damage, alone, and the lines that must report it.
@@ -321,8 +323,9 @@ TEST(CheckDatabaseTest, NotesDoNotChangeTheExitStatus) {
             "has bytes after its end: a rebuild keeps only \"Cook\"\n"
             "NAME2.DAT record 4: \"Smithfield Parish\" has bytes after its end: a rebuild keeps "
             "only \"Smithfield Paris\"\n"
-            "\n"
-            "No problem found in /db/: 6 names, 2 individuals, 1 marriage.\n");
+            "\n" +
+                std::string("No problem found in ") + kDb +
+                ": 6 names, 2 individuals, 1 marriage.\n");
 }
 
 TEST(CheckDatabaseTest, WhatCannotBeReadEndsTheCheckWithItsCode) {

@@ -157,7 +157,7 @@ TEST(DryRunTest, ALeftoverDraftBlocksNothingAndAFailedOneIsRemoved) {
   EXPECT_EQ(failed.status, EIO);
   const Snapshot out = TopLevel(fs.Snapshot(), std::string(kOutDir) + "/");
   EXPECT_EQ(out.size(), 1u);
-  EXPECT_EQ(out.count(leftover), 1u);
+  EXPECT_EQ(out.count(MemoryFileSystem::Canonical(leftover)), 1u);
 }
 
 // A report file in the data directory, or one that is a database file

@@ -98,7 +98,8 @@ TEST(ReleaseTest, EveryTextGivesTheMitLicenceOfLicense) {
 
   std::vector<std::string> debian = Lines(SourceFile("packaging/copyright"));
   ASSERT_FALSE(debian.empty());
-  EXPECT_EQ(debian[0], "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+  EXPECT_EQ(debian[0],
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
   std::vector<std::string> fields;
   size_t text_at = debian.size();
   for (size_t i = 0; i < debian.size(); ++i) {
