@@ -46,10 +46,18 @@ TEST(UndoListEndToEndTest, ListsTheBackupsOfARunAndChangesNothing) {
 }
 
 // The program under a limit of its address space (in KiB), as a machine
-// with that much memory would hold it.
+// with that much memory would hold it. AddressSanitizer reserves terabytes
+// of address space for its shadow memory, so its build runs without the
+// limit; the plain build keeps it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr char kMemoryLimit[] = "";
+#else
+constexpr char kMemoryLimit[] = "ulimit -v 4000000 && ";
+#endif
+
 BinaryResult RunWithMemoryLimit(const std::string& args, const std::string& input = "") {
   return RunBinary("/bin/sh", input,
-                   std::string("-c 'ulimit -v 4000000 && exec \"$0\" \"$@\"' '") +
+                   std::string("-c '") + kMemoryLimit + "exec \"$0\" \"$@\"' '" +
                        VORTANELLE_BINARY + "' " + args);
 }
 
