@@ -124,12 +124,10 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
                       const RunSettings& settings, BatchOutput& out, RunClock& clock,
                       RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
-  bool found = false;
+  Status not_found;
   VORTANELLE_RETURN_IF_ERROR(
-      OpenDataDirectory(fs, directory, &lock, &found, outcome, settings.dryRun));
-  if (!found) {
-    return Status::Said(ENOENT, directory, "Data Files not found in " + directory);
-  }
+      OpenDataDirectory(fs, directory, &lock, &not_found, outcome, settings.dryRun));
+  VORTANELLE_RETURN_IF_ERROR(not_found);
   if (settings.dryRun) {
     VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));
   }

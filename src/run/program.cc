@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
+#include "run/start_checks.h"
 #include "run/start_screens.h"
 #include "run/work_files.h"
 
@@ -48,7 +50,7 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
 }
 
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
-  for (const char* usual : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+  for (const char* usual : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
     std::string found;
     VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, usual, &found));
     if (found.empty()) continue;
@@ -59,6 +61,16 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
                           found +
                               " is a symbolic link; run VORTANELLE on the directory that "
                               "holds the file itself");
+    }
+    // The index goes into the backup folder with the database, by a move
+    // that takes only a file; it is PAF's to make again.
+    if (std::string_view(usual) == "ALPHA.DAT") {
+      if (kind == EntryKind::kFile) continue;
+      const bool folder = kind == EntryKind::kDirectory;
+      return Status::Said(folder ? EISDIR : EINVAL, found,
+                          found + (folder ? " is a directory" : " is not a regular file") +
+                              ", not PAF's index file, which a run takes away. Move it out of " +
+                              directory + " (PAF makes its index again) and start again");
     }
     bool can = true;
     std::string owner;
@@ -74,24 +86,17 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
 
 namespace {
 
-// A directory holds the database when its INDIV2.DAT opens for reading
-// and writing.
-bool HasDataFiles(FileSystem& fs, const std::string& directory) {
-  std::string found;
-  if (!FindEntry(fs, directory, "INDIV2.DAT", &found).ok() || found.empty()) {
-    return false;
-  }
-  std::unique_ptr<File> file;
-  if (!fs.Open(directory + found, OpenMode::kReadWrite, &file).ok()) return false;
-  static_cast<void>(file->Close());
-  return true;
-}
+// Why the data files were not found goes below the title screen, which
+// is drawn over the message and leaves these rows free.
+constexpr int kNotFoundReasonRow = 16;
 
-Status ShowNotFound(Console& console, const std::string& data_path) {
+Status ShowNotFound(Console& console, const std::string& data_path, const Status& reason) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 22, 12, "Data Files not found in "));
   VORTANELLE_RETURN_IF_ERROR(console.Write(data_path));
-  return console.EndLine();
+  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+  VORTANELLE_RETURN_IF_ERROR(console.MoveTo(1, kNotFoundReasonRow));
+  return WriteWrapped(console, reason.Describe() + ". " + kNothingChanged);
 }
 
 // A dry run keeps the layout of the closing lines with its own two.
@@ -157,10 +162,11 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
-    bool found = false;
-    VORTANELLE_RETURN_IF_ERROR(OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run));
-    if (found) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
+    Status not_found;
+    VORTANELLE_RETURN_IF_ERROR(
+        OpenDataDirectory(fs, *data_path, lock, &not_found, outcome, dry_run));
+    if (not_found.ok()) return Status::Ok();
+    VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path, not_found));
   }
 }
 
@@ -178,13 +184,17 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const Re
 // Before the presence test: a crash may have left INDIV2.DAT in the
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
-                         bool dry_run) {
-  *found = false;
+                         std::unique_ptr<DirectoryLock>* lock, Status* not_found,
+                         std::string* outcome, bool dry_run) {
+  *not_found = Status::Ok();
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
-  if (status.ok() && dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
-  if (status.ok() && !dry_run) {
+  if (!status.ok()) {
+    *not_found = WhyNoDirectory(fs, directory, status);
+    return Status::Ok();
+  }
+  if (dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
+  if (!dry_run) {
     Recovery recovery;
     status = RecoverDirectory(fs, directory, &recovery);
     if (!status.ok()) {
@@ -192,12 +202,13 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
       return status;
     }
   }
-  if (status.ok()) {
-    VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
-    *found = HasDataFiles(fs, directory);
+  VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
+  *not_found = TestPresence(fs, directory);
+  if (!not_found->ok()) {
+    lock->reset();
+    return Status::Ok();
   }
-  if (!*found) lock->reset();
-  return Status::Ok();
+  return CheckRunCanWrite(fs, directory);
 }
 
 Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,

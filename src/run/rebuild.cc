@@ -22,6 +22,7 @@
 #include "run/passes.h"
 #include "run/place_edits.h"
 #include "run/run_platform.h"
+#include "run/start_checks.h"
 #include "run/work_files.h"
 
 namespace vortanelle {
@@ -182,8 +183,7 @@ class Rebuild {
     if (status.code() != EACCES && status.code() != EPERM && status.code() != EROFS) {
       return status;
     }
-    return Status::Said(status.code(), dir_,
-                        "Cannot write in " + dir_ + ": " + ErrorCodeText(status.code()));
+    return CannotWriteIn(dir_, status.code());
   }
 
   // A database file changed by another program during the run would lose

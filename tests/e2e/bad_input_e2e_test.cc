@@ -108,7 +108,7 @@ std::vector<Case> DamagedDatabases() {
       {"NAME2.DAT of 0 bytes", [](const std::string& d) { WriteFileBytes(d + "/NAME2.DAT", ""); },
        100, "Error 100 (short read) in NAME2.DAT at record 2."},
       {"NAME2.DAT missing", [](const std::string& d) { fs::remove(d + "/NAME2.DAT"); }, 2,
-       "Error 2 (No such file or directory) in NAME2.DAT."},
+       "NAME2.DAT; a run needs all three files of the database."},
       {"INDIV2.DAT a directory",
        [](const std::string& d) {
          fs::remove(d + "/INDIV2.DAT");

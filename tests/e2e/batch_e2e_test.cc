@@ -123,7 +123,9 @@ TEST(BatchEndToEndTest, FailureIsOneLineOnStandardError) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
-            "vortanelle: Data Files not found in " + empty.path() + "/. No file was changed.\n");
+            "vortanelle: " + empty.path() +
+                "/ holds none of the PAF files INDIV2.DAT, MARR2.DAT and NAME2.DAT. Give the "
+                "directory that holds them, and start again. No file was changed.\n");
 }
 
 }  // namespace
