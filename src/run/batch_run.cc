@@ -104,8 +104,9 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
   std::string text = settings.dryRun ? "Dry run: no file was changed.\n" : "";
   text += Row("Name records before:", std::to_string(report.oldCount));
   text += Row("Name records after:", std::to_string(report.newCount));
-  text += Row("Records rewritten:", std::to_string(report.individualsRewritten) + " individuals, " +
-                                        std::to_string(report.marriagesRewritten) + " marriages");
+  text += Row(settings.dryRun ? "Records to rewrite:" : "Records rewritten:",
+              std::to_string(report.individualsRewritten) + " individuals, " +
+                  std::to_string(report.marriagesRewritten) + " marriages");
   if (settings.dryRun) {
     text += Row("Old files would go to:", folder);
     return text + "The changes are listed in " + ReportPlace(settings) + ".\n";

@@ -115,7 +115,9 @@ Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
 Status ShowReport(Console& console, const RebuildReport& report, const RunSettings& settings) {
   int64_t removed = report.oldCount - report.newCount;
   bool deleted = removed >= 1;
-  std::string verb = deleted ? "deleted" : "added";
+  // A dry run tells what the run would do, in the same layout.
+  std::string verb =
+      settings.dryRun ? (deleted ? "would delete" : "would add") : (deleted ? "deleted" : "added");
   std::string preposition = deleted ? "from" : "to";
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());

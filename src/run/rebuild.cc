@@ -401,6 +401,7 @@ class Rebuild {
     context.options = options_;
     context.codePage = settings_.codePage;
     context.lineEnd = TextLineEnd();
+    context.dryRun = settings_.dryRun;
     return FormatChangeLog(log_, context);
   }
 

@@ -94,9 +94,9 @@ Status CheckDataFile(FileSystem& fs, const std::string& directory, const std::st
       return Status::Said(EISDIR, name,
                           name + " is a directory, not a file of PAF. " + kGiveTheDirectory);
     case EINVAL:
-      return Status::Said(EINVAL, name,
-                          name + " is not a regular file, so not a file of PAF. " +
-                              kGiveTheDirectory);
+      return Status::Said(
+          EINVAL, name,
+          name + " is not a regular file, so not a file of PAF. " + kGiveTheDirectory);
     case EACCES:
     case EPERM:
       // Only a file that can still be read is read-only; one that cannot
@@ -136,9 +136,9 @@ Status WhyNoDirectory(FileSystem& fs, const std::string& directory, const Status
                         "There is no directory " + directory + ". " + kGiveTheDirectory);
   }
   if (kind == EntryKind::kFile) {
-    return Status::Said(ENOTDIR, directory,
-                        AsFileName(directory) + " is a file, not a directory. " +
-                            kGiveTheDirectory);
+    return Status::Said(
+        ENOTDIR, directory,
+        AsFileName(directory) + " is a file, not a directory. " + kGiveTheDirectory);
   }
   if (lock_failure.code() == EROFS) return CannotWriteIn(directory, EROFS);
   return lock_failure;

@@ -103,7 +103,8 @@ struct StartFailure {
 
 std::vector<StartFailure> StartFailures() {
   return {
-      {"read-only files", [](const std::string& d) {
+      {"read-only files",
+       [](const std::string& d) {
          MakeReadOnly(d, {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"});
        },
        "", EACCES, kReadOnlyIndividuals, true},
@@ -136,8 +137,7 @@ std::vector<StartFailure> StartFailures() {
        "the database. Copy the missing one there from where the others came, and start again. "
        "No file was changed.",
        true},
-      {"MARR2.DAT missing", [](const std::string& d) { fs::remove(d + "/MARR2.DAT"); }, "",
-       ENOENT,
+      {"MARR2.DAT missing", [](const std::string& d) { fs::remove(d + "/MARR2.DAT"); }, "", ENOENT,
        "{dir} holds INDIV2.DAT and NAME2.DAT but not MARR2.DAT; a run needs all three files of "
        "the database. Copy the missing one there from where the others came, and start again. "
        "No file was changed.",
@@ -241,12 +241,11 @@ TEST(StartFailuresEndToEndTest, EachHasItsReasonAndStatusInBothForms) {
 
     // Enter at the title shown again, Q at the warning, Enter at the
     // closing prompt.
-    SeparateStreams dialogue = RunBinaryApart("/usr/bin/timeout", KeysToMenu(typed) + "\nq\n\n",
-                                              program);
+    SeparateStreams dialogue =
+        RunBinaryApart("/usr/bin/timeout", KeysToMenu(typed) + "\nq\n\n", program);
     const std::string screen = Joined(dialogue.out);
     EXPECT_NE(screen.find(expected), std::string::npos) << dialogue.out;
-    EXPECT_EQ(screen.find("Enter the number of your choice"), std::string::npos)
-        << "the menu came";
+    EXPECT_EQ(screen.find("Enter the number of your choice"), std::string::npos) << "the menu came";
     if (c.asks_again) {
       EXPECT_EQ(dialogue.exit_status, 0) << dialogue.err;
       EXPECT_NE(screen.find("Data Files not found in " + typed + "/ "), std::string::npos)
