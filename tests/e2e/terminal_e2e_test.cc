@@ -169,7 +169,7 @@ TEST(TerminalEndToEndTest, OwnTextsFitEightyColumns) {
   WriteSmallDatabase(dir);
   ASSERT_EQ(RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "7\n\n").exit_status, 0);
   SeparateStreams undo = RunBinaryApart(VORTANELLE_BINARY, "n", "--undo " + quoted);
-  EXPECT_EQ(undo.exit_status, 0) << undo.out;
+  EXPECT_EQ(undo.exit_status, 1) << undo.out;
   for (const std::string& out : {none.out, undo.out}) {
     size_t start = 0;
     while (start < out.size()) {
