@@ -156,7 +156,7 @@ Status ShowClosing(Console& console, bool quit) {
 }
 
 // The start screens until a directory with the data files is given or
-// the user quits. The directory is locked for the rest of the run as soon
+// the user quits. The directory is locked for the run's work as soon
 // as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path, bool* quit,
                            std::unique_ptr<DirectoryLock>* lock, std::string* outcome,
@@ -256,6 +256,10 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
     }
     if (status.ok()) status = ShowReport(console, report, settings);
   }
+  // The run's work is done and shown: another start may look at the
+  // directory (--check, --undo --list) while this one waits for Enter.
+  if (status.ok()) status = console.Flush();
+  lock.reset();
   if (status.ok()) status = ShowClosing(console, quit);
   if (!status.ok()) return ReportFailure(console, status, committed ? kChangeDone : outcome);
   return 0;
