@@ -15,8 +15,6 @@
 namespace vortanelle {
 namespace {
 
-constexpr char kChangesName[] = "changes.txt";
-
 // One line on standard error that each record number rewrites in place:
 // "RIN 1200 of 4999  24%", then the same for MRIN. The line is blanked
 // when the passes end, so that the summary starts on a clean line.
@@ -68,14 +66,6 @@ class StandardOutput : public BatchOutput {
     return Status::Error(EIO, name);
   }
 };
-
-// The separator the directory is written with; a drive alone ("C:") has
-// the platform's own.
-char SeparatorOf(const std::string& directory) {
-  const char last = directory.back();
-  if (last == '/' || last == '\\') return last;
-  return static_cast<char>(std::filesystem::path::preferred_separator);
-}
 
 // The data directory as the summary names it: in full, whatever
 // directory the program was started in, ending in its separator.

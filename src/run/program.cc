@@ -7,9 +7,11 @@
 
 #include "console/text_wrap.h"
 #include "run/commit.h"
+#include "run/data_path.h"
 #include "run/dry_run.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
+#include "run/run_platform.h"
 #include "run/start_checks.h"
 #include "run/start_screens.h"
 #include "run/work_files.h"
@@ -99,6 +101,10 @@ Status ShowNotFound(Console& console, const std::string& data_path, const Status
   return WriteWrapped(console, reason.Describe() + ". " + kNothingChanged);
 }
 
+// The report's rows down to its two closing lines: two blank rows,
+// FINISHED, a blank row, the count, a blank row and the two lines.
+constexpr int kReportRows = 8;
+
 // A dry run keeps the layout of the closing lines with its own two.
 Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
   VORTANELLE_RETURN_IF_ERROR(WriteRightAligned(
@@ -112,7 +118,33 @@ Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
   return console.EndLine();
 }
 
-Status ShowReport(Console& console, const RebuildReport& report, const RunSettings& settings) {
+// The rows of the closing screen that a text may take: the blank row and
+// the closing prompt come after them, within the screen.
+constexpr int kLastTextRow = kScreenRows - 2;
+
+int RowsOf(std::string_view text) { return static_cast<int>(WrapWords(text, kTextWidth).size()); }
+
+// What a user may do next, after the lines above: check the new files,
+// undo the run, read what it changed. Each line goes where it fits whole
+// above the closing prompt, so a long directory may leave one out.
+Status WriteNextSteps(Console& console, const std::string& data_path, const std::string& folder,
+                      int row) {
+  const std::string lines[] = {
+      "To check the new files: " + CommandFor("--check", data_path),
+      "To undo this run:       " + CommandFor("--undo", data_path),
+      "The changes are listed in " + folder + SeparatorOf(data_path) + kChangesName + ".",
+  };
+  for (const std::string& line : lines) {
+    if (row + RowsOf(line) - 1 > kLastTextRow) continue;
+    VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, line));
+    row += RowsOf(line);
+  }
+  return Status::Ok();
+}
+
+// `row` is the cursor's when the report begins.
+Status ShowReport(Console& console, const RebuildReport& report, const RunSettings& settings,
+                  const std::string& data_path, int row) {
   int64_t removed = report.oldCount - report.newCount;
   bool deleted = removed >= 1;
   // A dry run tells what the run would do, in the same layout.
@@ -131,12 +163,16 @@ Status ShowReport(Console& console, const RebuildReport& report, const RunSettin
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(WriteOutcomeLines(console, settings));
   if (settings.dryRun) return Status::Ok();
+  row += kReportRows;
   if (report.swapFailed) {
     VORTANELLE_RETURN_IF_ERROR(console.Write("Error in either erasing or killing"));
     VORTANELLE_RETURN_IF_ERROR(console.EndLine());
     VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, kUnfinishedCommit));
+    row += 1 + RowsOf(kUnfinishedCommit);
   }
-  return WriteWrapped(console, "Your old files are kept in " + report.backupFolder);
+  const std::string kept = "Your old files are kept in " + report.backupFolder;
+  VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, kept));
+  return WriteNextSteps(console, data_path, report.backupFolder, row + RowsOf(kept));
 }
 
 // The closing prompt. Input that ends here ends the program as Enter does:
@@ -254,7 +290,9 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
     if (status.ok() && settings.dryRun) {
       status = DeliverDryRunReport(fs, settings, report, dry_run_report);
     }
-    if (status.ok()) status = ShowReport(console, report, settings);
+    if (status.ok()) {
+      status = ShowReport(console, report, settings, data_path, progress.NextRow());
+    }
   }
   // The run's work is done and shown: another start may look at the
   // directory (--check, --undo --list) while this one waits for Enter.

@@ -457,6 +457,7 @@ class Rebuild {
 }  // namespace
 
 Status ScreenProgress::BeginPass(char pass) {
+  marriage_pass_ = marriage_pass_ || pass == 'M';
   if (pass == 'M') return WritePlacedLines(console_, kMarriageLines);
   VORTANELLE_RETURN_IF_ERROR(console_.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kProgressScreen));
@@ -469,6 +470,10 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, number, 0));
   VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
   return console_.Flush();
+}
+
+int ScreenProgress::NextRow() const {
+  return (marriage_pass_ ? kMarriageProgressRow : kIndividualProgressRow) + 1;
 }
 
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs, const std::string& directory,
