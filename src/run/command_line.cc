@@ -369,7 +369,7 @@ constexpr char kHelp[] =
     "Rebuilds NAME2.DAT of a PAF 2 database so that it holds only the names\n"
     "that individuals and marriages still use, rewriting the name pointers\n"
     "of INDIV2.DAT and MARR2.DAT, and can standardise place names on the\n"
-    "way. Started without arguments it asks, on an 80x25 screen, for the\n"
+    "way. Started without arguments it asks, on an 80x24 screen, for the\n"
     "directory of the data files and for the changes to make. Given the\n"
     "DIRECTORY it makes the same run without the dialogue, with the changes\n"
     "the options below name, and prints a summary.\n"
