@@ -186,6 +186,12 @@ TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
   EXPECT_NE(title.find(std::string(21, ' ') + "Data Files not found in " + kNowhere + "\n"),
             std::string::npos);
   EXPECT_NE(title.find("VORTANELLE"), std::string::npos);
+  // Why, below the title's last line, and that nothing changed.
+  size_t row16 = 0;
+  for (int row = 1; row < 16; ++row) row16 = title.find('\n', row16) + 1;
+  EXPECT_EQ(title.substr(row16, 30), std::string("There is no directory ") + std::string(kNowhere).substr(0, 8))
+      << title;
+  EXPECT_NE(title.find("and start again. No file was changed."), std::string::npos) << title;
 }
 
 // A directory that can be searched but not listed (mode 0311): the data
