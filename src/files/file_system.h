@@ -129,6 +129,11 @@ class FileSystem {
   // Forces the directory's entries (renames, new and removed files) onto
   // the disk.
   virtual Status SyncDirectory(const std::string& directory) = 0;
+  // Whether this process may make, rename and remove entries in the
+  // directory, asked without trying: Ok, or the error a try would give
+  // (EACCES for a directory it may not write in, EROFS on a read-only
+  // file system).
+  virtual Status MayWriteIn(const std::string& directory) = 0;
 };
 
 // The real file system of the platform.

@@ -302,6 +302,15 @@ class PosixFileSystem : public FileSystem {
     if (result != 0) return Status::Error(error, directory);
     return Status::Ok();
   }
+
+  // As the effective user, whose rights the run's calls are made with;
+  // root is told EROFS only.
+  Status MayWriteIn(const std::string& directory) override {
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return ErrnoStatus(directory);
+    }
+    return Status::Ok();
+  }
 };
 
 }  // namespace

@@ -39,6 +39,10 @@ std::string NormalisePlatformDataPath(std::string typed);
 // cannot be resolved. UTF-8 on every platform.
 std::string PlatformFullPath(const std::string& directory);
 
+// The separator a normalised directory is written with, for the names
+// joined to it; a drive alone ("C:") has the platform's own.
+char SeparatorOf(const std::string& directory);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_RUN_DATA_PATH_H_

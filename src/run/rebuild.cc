@@ -22,6 +22,7 @@
 #include "run/passes.h"
 #include "run/place_edits.h"
 #include "run/run_platform.h"
+#include "run/start_checks.h"
 #include "run/work_files.h"
 
 namespace vortanelle {
@@ -186,8 +187,7 @@ class Rebuild {
     if (status.code() != EACCES && status.code() != EPERM && status.code() != EROFS) {
       return status;
     }
-    return Status::Said(status.code(), dir_,
-                        "Cannot write in " + dir_ + ": " + ErrorCodeText(status.code()));
+    return CannotWriteIn(dir_, status.code());
   }
 
   // A database file changed by another program during the run would lose
@@ -405,6 +405,7 @@ class Rebuild {
     context.options = options_;
     context.codePage = settings_.codePage;
     context.lineEnd = TextLineEnd();
+    context.dryRun = settings_.dryRun;
     return FormatChangeLog(log_, context);
   }
 
@@ -460,6 +461,7 @@ class Rebuild {
 }  // namespace
 
 Status ScreenProgress::BeginPass(char pass) {
+  marriage_pass_ = marriage_pass_ || pass == 'M';
   if (pass == 'M') return WritePlacedLines(console_, kMarriageLines);
   VORTANELLE_RETURN_IF_ERROR(console_.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kProgressScreen));
@@ -472,6 +474,10 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, number, 0));
   VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
   return console_.Flush();
+}
+
+int ScreenProgress::NextRow() const {
+  return (marriage_pass_ ? kMarriageProgressRow : kIndividualProgressRow) + 1;
 }
 
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs, const std::string& directory,

@@ -94,12 +94,13 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
 class Undo {
  public:
   Undo(Console& console, FileSystem& fs, std::string directory, RunClock& clock,
-       std::string requested)
+       std::string requested, bool yes)
       : console_(console),
         fs_(fs),
         dir_(std::move(directory)),
         clock_(clock),
         requested_(std::move(requested)),
+        yes_(yes),
         work_files_(fs, dir_) {}
 
   int Run() {
@@ -118,7 +119,7 @@ class Undo {
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
       status = WriteLine(console_, "Nothing was changed.");
-      return status.ok() ? 0 : Fail(status);
+      return status.ok() ? kUndoDeclined : Fail(status);
     }
     if (status.ok()) status = Restore();
     if (!status.ok()) return Fail(status);
@@ -256,7 +257,13 @@ class Undo {
                                    "): " + (one ? "its" : "their") + " changes are lost too.");
   }
 
+  // --yes answers as a y typed would, and shows it so.
   Status AskConfirmation(bool* confirmed) {
+    if (yes_) {
+      *confirmed = true;
+      VORTANELLE_RETURN_IF_ERROR(console_.Write("y (--yes)"));
+      return console_.EndLine();
+    }
     for (;;) {
       int key = 0;
       VORTANELLE_RETURN_IF_ERROR(console_.ReadKey(&key));
@@ -373,6 +380,7 @@ class Undo {
   const std::string dir_;
   RunClock& clock_;
   const std::string requested_;  // the folder asked for; empty: the newest
+  const bool yes_;               // the question is answered y
   std::string folder_;
   std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
   std::string replaced_folder_;
@@ -390,7 +398,7 @@ std::string NewestBackupFolder(const std::vector<std::string>& names) {
 }
 
 int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory, RunClock& clock,
-            const std::string& folder) {
+            const std::string& folder, bool yes) {
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);
@@ -403,7 +411,7 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
   // A shell completes a folder's name with a separator.
   std::string name = folder;
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  return Undo(console, fs, dir, clock, name).Run();
+  return Undo(console, fs, dir, clock, name, yes).Run();
 }
 
 // A folder of the list and what it holds; under a shared lock, so that no
