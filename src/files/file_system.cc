@@ -43,7 +43,7 @@ std::string WithSeparator(std::string path) {
 }
 
 PathDirectory::PathDirectory(FileSystem& fs, std::string path)
-    : fs_(fs), path_(WithSeparator(std::move(path))) {}
+    : fs_(fs), path_(std::move(path)) {}
 
 Status PathDirectory::Identify(FileIdentity* identity) {
   VORTANELLE_RETURN_IF_ERROR(Check());
@@ -73,7 +73,7 @@ Status PathDirectory::Open(const std::string& name, OpenMode mode, std::unique_p
 Status PathDirectory::CreateExclusive(const std::string& name, Directory* like,
                                       const std::string& like_name, std::unique_ptr<File>* file) {
   VORTANELLE_RETURN_IF_ERROR(Check());
-  return fs_.CreateExclusive(Entry(name), like ? like->path() + like_name : std::string(), file);
+  return fs_.CreateExclusive(Entry(name), like ? EntryPath(*like, like_name) : std::string(), file);
 }
 
 Status PathDirectory::Remove(const std::string& name) {
@@ -84,7 +84,7 @@ Status PathDirectory::Remove(const std::string& name) {
 Status PathDirectory::Rename(const std::string& from, Directory& to, const std::string& to_name) {
   VORTANELLE_RETURN_IF_ERROR(Check());
   if (auto* other = dynamic_cast<PathDirectory*>(&to)) VORTANELLE_RETURN_IF_ERROR(other->Check());
-  return fs_.Rename(Entry(from), to.path() + to_name);
+  return fs_.Rename(Entry(from), EntryPath(to, to_name));
 }
 
 Status PathDirectory::MakeDirectory(const std::string& name, Directory* like,
@@ -92,7 +92,7 @@ Status PathDirectory::MakeDirectory(const std::string& name, Directory* like,
                                     std::unique_ptr<Directory>* made) {
   VORTANELLE_RETURN_IF_ERROR(Check());
   VORTANELLE_RETURN_IF_ERROR(
-      fs_.MakeDirectory(Entry(name), like ? like->path() + like_name : std::string()));
+      fs_.MakeDirectory(Entry(name), like ? EntryPath(*like, like_name) : std::string()));
   return OpenDirectory(name, made);
 }
 

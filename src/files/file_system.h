@@ -137,8 +137,8 @@ class FileSystem {
 class Directory {
  public:
   virtual ~Directory() = default;
-  // The path it was opened at, ending in a separator: for messages, and
-  // for file systems that can only name entries by path.
+  // The path it was opened at: for messages, and for file systems that
+  // can only name entries by path (see EntryPath).
   virtual const std::string& path() const = 0;
   // The identity of the directory itself.
   virtual Status Identify(FileIdentity* identity) = 0;
@@ -167,6 +167,13 @@ class Directory {
   // Forces the entries of this directory onto the disk.
   virtual Status Sync() = 0;
 };
+
+// The path with a separator at its end.
+std::string WithSeparator(std::string path);
+// The path of the entry `name` of `directory`.
+inline std::string EntryPath(const Directory& directory, const std::string& name) {
+  return WithSeparator(directory.path()) + name;
+}
 
 // A Directory for file systems that reach entries by path only: every
 // call is made on the path it was opened at, after Check(), which such a
@@ -199,13 +206,11 @@ class PathDirectory : public Directory {
   virtual Status IdentifySelf(FileIdentity* identity) = 0;
 
  private:
-  std::string Entry(const std::string& name) const { return path_ + name; }
+  std::string Entry(const std::string& name) const { return EntryPath(*this, name); }
   FileSystem& fs_;
   std::string path_;
 };
 
-// The path with a separator at its end, as Directory::path() has it.
-std::string WithSeparator(std::string path);
 
 // The real file system of the platform.
 FileSystem& PlatformFileSystem();

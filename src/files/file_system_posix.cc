@@ -228,7 +228,7 @@ Status SyncDescriptor(int fd, bool path_only, const std::string& path) {
 class PosixDirectory : public Directory {
  public:
   PosixDirectory(int fd, std::string path, bool path_only)
-      : fd_(fd), path_(WithSeparator(std::move(path))), path_only_(path_only) {}
+      : fd_(fd), path_(std::move(path)), path_only_(path_only) {}
   ~PosixDirectory() override { ::close(fd_); }
 
   const std::string& path() const override { return path_; }
@@ -362,12 +362,12 @@ class PosixDirectory : public Directory {
   Status Sync() override { return SyncDescriptor(fd_, path_only_, path_); }
 
  private:
-  std::string Entry(const std::string& name) const { return path_ + name; }
+  std::string Entry(const std::string& name) const { return EntryPath(*this, name); }
 
   static Status OpenLike(Directory* like, const std::string& like_name, LikeFile* file) {
     if (like == nullptr) return Status::Ok();
     auto* at = dynamic_cast<PosixDirectory*>(like);
-    if (at == nullptr) return Status::Error(EXDEV, like->path() + like_name);
+    if (at == nullptr) return Status::Error(EXDEV, EntryPath(*like, like_name));
     return file->OpenAt(at->fd_, like_name, at->Entry(like_name));
   }
 

@@ -189,7 +189,7 @@ class WindowsDirectory : public PathDirectory {
 
   Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
     VORTANELLE_RETURN_IF_ERROR(Check());
-    return Hold(fs(), path() + name, /*follow=*/false, directory);
+    return Hold(fs(), EntryPath(*this, name), /*follow=*/false, directory);
   }
 
  protected:

@@ -140,7 +140,7 @@ Status MemoryFileSystem::OpenDirectory(const std::string& path_as_given,
   if (!DirectoryExists(dir)) {
     return Status::Error(EntryExists(dir) ? ENOTDIR : ENOENT, path_as_given);
   }
-  *directory = std::make_unique<HeldDirectory>(*this, dir, DirectoryInode(dir));
+  *directory = std::make_unique<HeldDirectory>(*this, path_as_given, DirectoryInode(dir));
   return Status::Ok();
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/confined_file_system.h"
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -470,11 +471,15 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   return console_.Flush();
 }
 
+// Every file of the run is reached through the data directory as it was
+// locked, and the backup folder as it was made.
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs, const std::string& directory,
                        const RunOptions& options, RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
-  Rebuild rebuild(progress, fs, directory, options, settings, clock);
-  return rebuild.Run(report);
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    Rebuild rebuild(progress, held, directory, options, settings, clock);
+    return rebuild.Run(report);
+  });
 }
 
 Status RebuildDatabase(Console& console, FileSystem& fs, const std::string& directory,
