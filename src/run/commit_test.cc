@@ -46,7 +46,10 @@ struct Directory {
 CommitPlan SamplePlan() {
   SwapFiles files;
   files.folder = kFolder;
-  files.kept = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"};
+  files.kept = {{"INDIV2.DAT", DigestOf("old people"), true, {}},
+                {"MARR2.DAT", DigestOf("old couples"), true, {}},
+                {"NAME2.DAT", DigestOf("old names"), true, {}},
+                {"ALPHA.DAT", DigestOf("old index"), true, {}}};
   files.replacements = {{"INDIV2.TMP", "INDIV2.DAT", DigestOf("new people")},
                         {"MARR2.TMP", "MARR2.DAT", DigestOf("new couples")},
                         {"NAME2.TMP", "NAME2.DAT", DigestOf("new names")}};

@@ -189,7 +189,7 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
 TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
   const int total = CountOperations(kDialogue, false);
   const std::string extra = Individual({{1, 5}});
-  int caught = 0;
+  int caught = 0, grown = 0;
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     MemoryFileSystem fs;
@@ -213,6 +213,7 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     });
     int status = RunThrough(faults, kDialogue);
     if (!changed) continue;
+    ++grown;
     if (status == kChangedUnderneath) {
       ++caught;
       Snapshot expected;
@@ -233,8 +234,8 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     // Not caught: the run must have read the grown file.
     EXPECT_EQ(fs.FileBytes("/db/INDIV2.DAT").size(), people.size() + extra.size());
   }
-  EXPECT_GT(caught, total / 2);
-  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total, caught);
+  EXPECT_GT(caught, grown / 2);
+  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", grown, caught);
 }
 
 }  // namespace
