@@ -197,8 +197,10 @@ StepState ReplaceState(FileSystem& fs, const CommitPlan& plan, const CommitStep&
     return Changed(MoveOf(plan, step.to), step.to, reading);
   }
   if (source == EntryKind::kMissing && target == EntryKind::kFile) {
-    return HasDigest(fs, dir + step.to, step.digest, status) ? StepState::kDone
-                                                             : StepState::kMismatch;
+    // Neither the new file nor the old one: written since.
+    return HasDigest(fs, dir + step.to, step.digest, status)
+               ? StepState::kDone
+               : Changed(MoveOf(plan, step.to), step.to, reading);
   }
   return StepState::kMismatch;
 }
