@@ -125,8 +125,11 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
                       RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
   bool found = false;
-  VORTANELLE_RETURN_IF_ERROR(
-      OpenDataDirectory(fs, directory, &lock, &found, outcome, settings.dryRun));
+  std::string told;
+  Status opened = OpenDataDirectory(fs, directory, &lock, &found, outcome, settings.dryRun, &told);
+  // What the start finished or took back comes before anything else.
+  if (!told.empty()) VORTANELLE_RETURN_IF_ERROR(out.Out(told + "\n"));
+  VORTANELLE_RETURN_IF_ERROR(opened);
   if (!found) {
     return Status::Said(ENOENT, directory, "Data Files not found in " + directory);
   }

@@ -10,9 +10,17 @@
 // reverse, so that the directory is as it was. A crash is finished at the
 // next start, but only while the directory is in a state the plan
 // predicts: a journal that no longer matches is set aside, untouched.
+//
+// The journal notes each old database file as the run read it (size,
+// checksum, device and inode), so that a start after a crash moves an old
+// file only while its name still holds exactly those bytes, and puts a new
+// file only where the name holds nothing or those bytes: work done in PAF
+// since the crash is never put away in the backup folder or replaced.
+// Content decides, not the inode, which a remount of a FAT disk renumbers.
 #ifndef VORTANELLE_RUN_COMMIT_H_
 #define VORTANELLE_RUN_COMMIT_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +42,12 @@ struct CommitStep {
   Kind kind;
   std::string from;
   std::string to;
-  FileDigest digest;  // kReplace: the new file
+  FileDigest digest;  // kReplace: the new file; kMove of a database file: the old one
+  // kMove of a database file: whether `digest` and the identity below are
+  // known (a journal of an older VORTANELLE, or a file the run could not
+  // read, has none).
+  bool noted = false;
+  uint64_t device = 0, inode = 0;
 };
 
 struct CommitPlan {
@@ -44,8 +57,15 @@ struct CommitPlan {
 
 // What goes where in a commit.
 struct SwapFiles {
-  std::string folder;             // the new backup folder
-  std::vector<std::string> kept;  // files now in place, moved into it
+  std::string folder;  // the new backup folder
+  // The files now in place, moved into it, as the run read them.
+  struct Kept {
+    std::string name;
+    FileDigest digest;
+    bool noted = false;  // digest and identity known
+    FileIdentity identity;
+  };
+  std::vector<Kept> kept;
   struct Replacement {
     std::string from, to;
     FileDigest digest;
@@ -82,21 +102,37 @@ enum class CommitOutcome {
   kStuck,      // neither finished nor taken back; the journal stays
 };
 
+// Called once the old files are in the backup folder and before any new
+// file takes a name: a failure takes the commit back. The last moment at
+// which a change to an old file, or a stop, can still leave the database
+// as it was; nothing between it and the new files waits for the disk.
+using MovesCheck = std::function<Status()>;
+
 // Carries out the steps of a plan whose journal is written, retrying a
-// failed step once and taking the done ones back when it fails again.
-// The status is the first failure; *where says, when stuck, which file
-// is where.
+// failed step once and taking the done ones back when it fails again, or
+// when `check` fails. The status is the first failure; *where says, when
+// stuck, which file is where.
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where);
+                    std::string* where, const MovesCheck& check = {});
+
+// The identity checks a commit makes of the files it keeps: each as `held`
+// (the open handle, if any) gives it and as its entry in the backup folder
+// gives it must be `want`. Fails with kChangedUnderneath naming the file.
+Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
+                     const FileIdentity& want, File* held);
 
 // Removes the work files a stopped run made beside the database, and the
 // list of them. For a run that did not reach its commit.
 Status RemoveWorkFiles(FileSystem& fs, const std::string& directory);
 
 struct Recovery {
-  bool finished = false;  // an interrupted commit was finished
-  bool setAside = false;  // a journal that no longer matched was set aside
-  std::string message;    // what the user should know of either
+  bool finished = false;   // an interrupted commit was finished
+  bool takenBack = false;  // an interrupted commit was taken back
+  bool setAside = false;   // a journal that no longer matched was set aside
+  std::string message;     // when stuck: which file is where
+  // One line for the user whenever files were finished or taken back,
+  // told before anything else; empty when no file was changed.
+  std::string told;
 };
 
 // At the start on a directory, under its lock: finishes a commit that a

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "console/text_wrap.h"
 #include "run/start_screens.h"
 
 namespace vortanelle {
@@ -29,6 +30,7 @@ constexpr std::string_view kFirstPrompt = "Enter the number of your choice.  ";
 constexpr std::string_view kNextPrompt = "Enter number of your next choice.  ";
 constexpr int kPromptColumn = 7;
 constexpr int kPromptRow = 21;
+constexpr int kNoticeRow = 23;
 constexpr int kMarkColumn = 5;
 constexpr std::string_view kMark = "*";
 constexpr int kBeginKey = '7';
@@ -125,10 +127,16 @@ Status MarkChoicesInForce(Console& console, const RunOptions& options) {
   });
 }
 
-Status DrawMenu(Console& console, const RunOptions& options, std::string_view prompt) {
+Status DrawMenu(Console& console, const RunOptions& options, std::string_view prompt,
+                std::string_view notice) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, kMenuScreen));
   VORTANELLE_RETURN_IF_ERROR(MarkChoicesInForce(console, options));
+  int row = kNoticeRow;
+  for (const std::string& line : WrapWords(notice, kTextWidth)) {
+    if (notice.empty() || row > kScreenRows) break;
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
+  }
   return WriteAt(console, kPromptColumn, kPromptRow, prompt);
 }
 
@@ -179,10 +187,10 @@ Status AskLevelQuestion(Console& console, const LevelQuestion& question, const L
 
 }  // namespace
 
-Status ShowOptionMenu(Console& console, RunOptions* options) {
+Status ShowOptionMenu(Console& console, RunOptions* options, std::string_view notice) {
   std::string_view prompt = kFirstPrompt;
   for (;;) {
-    VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt));
+    VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt, notice));
     int key = 0;
     VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(console, IsMenuKey, &key));
     prompt = kNextPrompt;

@@ -153,12 +153,13 @@ Status ShowClosing(Console& console, bool quit) {
 // as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path, bool* quit,
                            std::unique_ptr<DirectoryLock>* lock, std::string* outcome,
-                           bool dry_run) {
+                           bool dry_run, std::string* told) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
     bool found = false;
-    VORTANELLE_RETURN_IF_ERROR(OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run));
+    VORTANELLE_RETURN_IF_ERROR(
+        OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run, told));
     if (found) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
   }
@@ -179,7 +180,7 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const Re
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
-                         bool dry_run) {
+                         bool dry_run, std::string* told) {
   *found = false;
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
@@ -187,6 +188,9 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
   if (status.ok() && !dry_run) {
     Recovery recovery;
     status = RecoverDirectory(fs, directory, &recovery);
+    // From here a failure or a stop says what the start did to the files.
+    if (!recovery.told.empty()) *outcome = recovery.told;
+    if (told != nullptr) *told = recovery.told;
     if (!status.ok()) {
       if (!recovery.message.empty()) *outcome = recovery.message;
       return status;
@@ -219,8 +223,10 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   bool quit = false;
   std::unique_ptr<DirectoryLock> lock;
   std::string outcome = kNothingChanged;
+  std::string told;
   if (status.ok()) {
-    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun);
+    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun,
+                                 &told);
   }
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);
@@ -228,7 +234,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
   if (!quit) {
-    status = ShowOptionMenu(console, &options);
+    status = ShowOptionMenu(console, &options, told);
     quit = options.quitRequested;
   }
   bool committed = false;

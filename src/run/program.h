@@ -40,12 +40,13 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 // a crash left unfinished in it, and checks its database files, as every
 // run does before it looks at them. *found tells whether the directory
 // holds the database; a lock that fails for another reason than another
-// run reads as no database. *outcome says, on a failed recovery, what
-// became of the files. A dry run recovers nothing: it refuses a
-// directory with anything to recover.
+// run reads as no database. *outcome says what became of the files when
+// the start finished or took back a commit, or failed to; *told, when
+// given, is the line that says so first, or empty. A dry run recovers
+// nothing: it refuses a directory with anything to recover.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
-                         bool dry_run = false);
+                         bool dry_run = false, std::string* told = nullptr);
 
 // The rebuild, with out of memory and anything else unforeseen ending it
 // like any other failure: its own clean-up has removed its work files.

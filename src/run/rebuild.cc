@@ -89,7 +89,6 @@ class Rebuild {
     if (status.ok()) status = WriteDraft(kChangesDraftName, changes.get(), &changes_draft_);
     if (status.ok()) status = SyncWorkFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
-    if (status.ok()) status = CloseOldFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
     // The last look before the journal: the wait for the syncs above is
@@ -102,7 +101,10 @@ class Rebuild {
     // that fails twice has the done ones taken back.
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
-    status = ApplyJournal(fs_, plan, &outcome, &report->stuck);
+    status = ApplyJournal(fs_, plan, &outcome, &report->stuck,
+                          [this, &plan] { return CheckKeptFiles(plan); });
+    // Held open until here for the check; they were only read.
+    static_cast<void>(CloseOldFiles());
     switch (outcome) {
       case CommitOutcome::kDone:
         return status;
@@ -201,6 +203,21 @@ class Rebuild {
     return Status::Ok();
   }
 
+  // Once the old files are in the backup folder, before the new ones take
+  // their names: a write or a replacement since the check before the
+  // journal, during its sync, takes the commit back, and the old file
+  // returns to its name with that write. So does a stop.
+  Status CheckKeptFiles(const CommitPlan& plan) {
+    for (OldFile* old : {&names_, &individuals_, &marriages_}) {
+      VORTANELLE_RETURN_IF_ERROR(
+          CheckKeptFile(fs_, plan, old->name, old->identity, old->file.get()));
+    }
+    if (!alpha_.empty()) {
+      VORTANELLE_RETURN_IF_ERROR(CheckKeptFile(fs_, plan, alpha_, alpha_identity_, nullptr));
+    }
+    return StopRequested(clock_);
+  }
+
   // The sizes and checksums of the files the backup folder will keep,
   // which an undo checks before it puts any back.
   // The database files were digested as the run read them.
@@ -213,9 +230,10 @@ class Rebuild {
     if (!alpha_.empty()) {
       // ALPHA.DAT goes whenever it is there; one the user may not read is
       // not checked, and an undo leaves it for PAF to make again.
-      FileDigest digest;
-      Status status = DigestFile(fs_, dir_ + alpha_, &digest);
-      if (status.ok()) kept.push_back({alpha_, digest});
+      VORTANELLE_RETURN_IF_ERROR(fs_.Identify(dir_ + alpha_, &alpha_identity_));
+      Status status = DigestFile(fs_, dir_ + alpha_, &alpha_digest_);
+      alpha_noted_ = status.ok();
+      if (status.ok()) kept.push_back({alpha_, alpha_digest_});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
     return WriteDraft(kManifestDraftName, FormatManifest(kept), &manifest_draft_);
@@ -412,8 +430,12 @@ class Rebuild {
   Status MakePlan(const std::string& folder, CommitPlan* plan) {
     SwapFiles files;
     files.folder = folder;
-    files.kept = {individuals_.name, marriages_.name, names_.name};
-    if (!alpha_.empty()) files.kept.push_back(alpha_);
+    for (const OldFile* old : {&individuals_, &marriages_, &names_}) {
+      files.kept.push_back({old->name, {old->size, old->digest.Value()}, true, old->identity});
+    }
+    if (!alpha_.empty()) {
+      files.kept.push_back({alpha_, alpha_digest_, alpha_noted_, alpha_identity_});
+    }
     for (const auto& [made, old] :
          {std::pair{&new_individuals_, &individuals_}, std::pair{&new_marriages_, &marriages_},
           std::pair{&new_names_, &names_}}) {
@@ -447,6 +469,9 @@ class Rebuild {
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
   std::string alpha_;          // ALPHA.DAT as found, or empty
+  FileIdentity alpha_identity_;
+  FileDigest alpha_digest_;
+  bool alpha_noted_ = false;  // read whole, so that its digest is known
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;

@@ -96,6 +96,17 @@ bool ParseBackupFolderName(std::string_view name, std::string* stamp, int* n) {
   return true;
 }
 
+std::string ReadableStamp(const std::string& stamp) {
+  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
+         stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
+std::string ReadableFolderTime(std::string_view name) {
+  std::string stamp;
+  int n = 0;
+  return ParseBackupFolderName(name, &stamp, &n) ? ReadableStamp(stamp) : std::string(name);
+}
+
 Status ChooseBackupFolder(FileSystem& fs, const std::string& directory, const std::tm& when,
                           std::string* folder) {
   const std::string base = BackupFolderName(when);
@@ -178,18 +189,23 @@ Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::stri
 Status DigestFile(FileSystem& fs, const std::string& path, FileDigest* digest) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.Open(path, OpenMode::kRead, &file));
-  VORTANELLE_RETURN_IF_ERROR(file->Size(&digest->size));
+  VORTANELLE_RETURN_IF_ERROR(DigestOpenFile(*file, path, digest));
+  return file->Close();
+}
+
+Status DigestOpenFile(File& file, const std::string& name, FileDigest* digest) {
+  VORTANELLE_RETURN_IF_ERROR(file.Size(&digest->size));
   ChecksumStream sum;
   std::string block;
   for (uint64_t at = 0; at < digest->size; at += block.size()) {
     block.resize(static_cast<size_t>(std::min<uint64_t>(kDigestBlock, digest->size - at)));
     size_t got = 0;
-    VORTANELLE_RETURN_IF_ERROR(file->ReadAt(at, block.data(), block.size(), &got));
-    if (got < block.size()) return Status::Error(kShortRead, path);
+    VORTANELLE_RETURN_IF_ERROR(file.ReadAt(at, block.data(), block.size(), &got));
+    if (got < block.size()) return Status::Error(kShortRead, name);
     sum.Add(block);
   }
   digest->checksum = sum.Value();
-  return file->Close();
+  return Status::Ok();
 }
 
 std::string FormatManifest(const std::vector<ManifestEntry>& entries) {

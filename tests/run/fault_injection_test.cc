@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
@@ -184,12 +186,12 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
 // INDIV2.DAT grows by a record (another program's write) at each step of
 // a run before its commit: the run ends with 107 and only that write is
 // in the directory, or the write came early enough to be in the rebuild.
-// Only a write in the moment between the last look at the file and its
-// move is neither; it is then kept with the old files.
+// Only a write after the last look, which comes once the file is in the
+// backup folder, is neither; it is then kept with the old files.
 TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
   const int total = CountOperations(kDialogue, false);
   const std::string extra = Individual({{1, 5}});
-  int caught = 0;
+  int caught = 0, grown = 0;
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     MemoryFileSystem fs;
@@ -213,6 +215,7 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     });
     int status = RunThrough(faults, kDialogue);
     if (!changed) continue;
+    ++grown;
     if (status == kChangedUnderneath) {
       ++caught;
       Snapshot expected;
@@ -233,8 +236,148 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     // Not caught: the run must have read the grown file.
     EXPECT_EQ(fs.FileBytes("/db/INDIV2.DAT").size(), people.size() + extra.size());
   }
-  EXPECT_GT(caught, total / 2);
-  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total, caught);
+  EXPECT_GT(caught, grown / 2);
+  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", grown, caught);
+}
+
+// Another program appends a record to INDIV2.DAT during each sync that
+// the commit waits for before the new files take their names, the
+// journal's among them: the run ends with 107, and INDIV2.DAT with the
+// record is at its name, every other file as it was.
+TEST(FaultInjectionTest, AnAppendDuringEachSyncOfTheCommitIsKeptInPlace) {
+  const int total = CountOperations(kDialogue, false);
+  const std::string extra = Individual({{1, 5}});
+  int appended = 0;
+  bool during_journal_sync = false;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    Snapshot expected = fs.Snapshot();
+    expected[Db("INDIV2.DAT")] += extra;
+    FaultFileSystem faults(fs);
+    bool replaced = false, done = false, journal_sync = false;
+    faults.BeforeEach([&](int n) {
+      const FileOperation operation = faults.current_operation();
+      const std::string& path = faults.current_path();
+      if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
+        replaced = true;
+      }
+      if (n != k || replaced ||
+          (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
+        return;
+      }
+      journal_sync = path.find(kJournalName) != std::string::npos;
+      fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
+      done = true;
+    });
+    int status = RunThrough(faults, kDialogue);
+    if (!done) continue;
+    ++appended;
+    during_journal_sync = during_journal_sync || journal_sync;
+    EXPECT_EQ(status, kChangedUnderneath);
+    EXPECT_EQ(fs.Snapshot(), expected);
+  }
+  EXPECT_TRUE(during_journal_sync);
+  EXPECT_GT(appended, 3);
+  std::printf("a record appended during each of %d syncs: each run ended with 107\n", appended);
+}
+
+// The screen's text as one line, so that wrapped sentences can be found.
+std::string Flat(const std::string& screen) {
+  std::string text;
+  for (char c : screen) {
+    const char put = c == '\n' ? ' ' : c;
+    if (put == ' ' && (text.empty() || text.back() == ' ')) continue;
+    text += put;
+  }
+  return text;
+}
+
+// A crash at each operation of a run, then a start that is stopped at the
+// menu (its input ends there, which ends it as a signal would): what the
+// start says of the files is what the directory shows, under the menu
+// and in the last words of its report.
+TEST(FaultInjectionTest, AStartStoppedAfterFinishingACrashedRunSaysSo) {
+  const Snapshot clean = CleanResult();
+  const int total = CountOperations(kDialogue, false);
+  const std::string finished =
+      "An interrupted run of 2026-12-22 02:15:09 was finished: your database is the rebuilt "
+      "one, and your old files are in " +
+      std::string(kFixedBackupFolder) + ".";
+  int recovered = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    FaultFileSystem faults(fs);
+    faults.BeforeEach([&](int n) {
+      if (n >= k) faults.FailNth(n, EIO);
+    });
+    RunThrough(faults, kDialogue);
+    if (!fs.HasFile(Db(kJournalName))) continue;
+    ++recovered;
+    VirtualConsole console("\n\x10/db\n");
+    TestClock clock;
+    EXPECT_EQ(RunProgram(console, fs, clock), kInputEnded);
+    EXPECT_EQ(fs.Snapshot(), clean);
+    ASSERT_FALSE(console.screens_at_input().empty());
+    EXPECT_NE(Flat(console.screens_at_input().back()).find(finished), std::string::npos)
+        << console.screens_at_input().back();
+    const std::string screen = Flat(console.ToString());
+    const size_t failure = screen.find("Error 103 (input ended) in standard input.");
+    ASSERT_NE(failure, std::string::npos) << screen;
+    EXPECT_NE(screen.find(finished, failure), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("No file was changed."), std::string::npos) << screen;
+  }
+  EXPECT_GT(recovered, 0);
+}
+
+// A stop at each file operation of an undo: the undo is taken back (or
+// never begun) and says that nothing changed, or it was finished and
+// says so; it never says the files are back in place with the stop's
+// exit status.
+TEST(FaultInjectionTest, AStopAtEveryOperationOfAnUndoIsToldAsItEnded) {
+  MemoryFileSystem probe;
+  SetDatabase(probe);
+  ASSERT_EQ(RunThrough(probe, kDialogue), 0);
+  VirtualConsole clean_console("y");
+  TestClock clean_clock;
+  ASSERT_EQ(RunUndo(clean_console, probe, "/db", clean_clock), 0);
+  const Snapshot undone = probe.Snapshot();
+  const int total = CountOperations("y", true);
+  int kept = 0, finished = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    ASSERT_EQ(RunThrough(fs, kDialogue), 0);
+    const Snapshot after_run = fs.Snapshot();
+    FaultFileSystem faults(fs);
+    TestClock clock;
+    faults.BeforeEach([&](int n) {
+      if (n == k) clock.Stop(SIGTERM);
+    });
+    VirtualConsole console("y");
+    EXPECT_EQ(RunUndo(console, faults, "/db", clock), StopCodeOf(SIGTERM));
+    const std::string screen = Flat(console.ToString());
+    EXPECT_EQ(screen.find("back in place"), std::string::npos) << screen;
+    if (fs.Snapshot() == after_run) {
+      ++kept;
+      EXPECT_TRUE(screen.find("Nothing was changed.") != std::string::npos ||
+                  screen.find("The undo was taken back: your files are as they were before it.") !=
+                      std::string::npos)
+          << screen;
+      continue;
+    }
+    ++finished;
+    EXPECT_EQ(fs.Snapshot(), undone);
+    EXPECT_NE(screen.find("The undo was finished before the stop"), std::string::npos) << screen;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(finished, 0);
+  std::printf("a stop at each of %d operations of an undo: %d kept the run, %d finished the undo\n",
+              total, kept, finished);
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ class SwappedFolderTest : public ::testing::Test {
   CommitPlan Plan() const {
     SwapFiles files;
     files.folder = kFolder;
-    files.kept = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"};
+    for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
+      files.kept.push_back({name, DigestOf(kOld.at(name)), true, {}});
+    }
     files.replacements = {{"INDIV2.TMP", "INDIV2.DAT", DigestOf("new people")},
                           {"MARR2.TMP", "MARR2.DAT", DigestOf("new couples")},
                           {"NAME2.TMP", "NAME2.DAT", DigestOf("new names")}};
