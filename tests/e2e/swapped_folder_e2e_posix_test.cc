@@ -1,8 +1,9 @@
 // A root run on a directory of another user, who watches it with inotify
 // and swaps the new backup folder for a link to a directory only root may
 // enter, the moment the folder appears: nothing may be made or moved in
-// that directory, and the run must still end with the whole database in
-// one state. Needs root, to run as the user nobody.
+// that directory, not even for a moment, and every old file must stay in
+// the data directory or in the folder the run made. Needs root, to run as
+// the user nobody.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -111,6 +112,10 @@ TEST(SwappedFolderE2eTest, ARootRunPutsNothingWhereAnotherUserLinksItsBackupFold
     ASSERT_EQ(::chown(home.c_str(), kOtherUser.uid, kOtherUser.gid), 0);
     const auto before = DirectoryFiles(db);
 
+    // Anything made or moved there, even for a moment, shows here.
+    int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, root_only.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     Swapper swapper(db, home + "/away", root_only);
     ASSERT_TRUE(swapper.ready());
     SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "", "--usa add " + db);
@@ -122,7 +127,11 @@ TEST(SwappedFolderE2eTest, ARootRunPutsNothingWhereAnotherUserLinksItsBackupFold
     const bool swapped = swapper.Wait();
     swaps += linked_during_run;
 
-    reached += !std::filesystem::is_empty(root_only);
+    alignas(struct inotify_event) char events[4096];
+    const bool touched = ::read(watch, events, sizeof events) > 0;
+    ::close(watch);
+    reached += touched;
+    EXPECT_FALSE(touched) << run.out << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(root_only)) << run.out << run.err;
     // The old files are in the data directory, or in the folder the run
     // made, wherever the other user moved it.
@@ -141,7 +150,7 @@ TEST(SwappedFolderE2eTest, ARootRunPutsNothingWhereAnotherUserLinksItsBackupFold
   }
   EXPECT_GT(swaps, 0) << "the other user never swapped the folder during a run";
   std::printf("%d tries; the folder was swapped during %d runs, %d runs ended with 0; "
-              "files reached the root-only directory in %d\n",
+              "something reached the root-only directory in %d\n",
               kTries, swaps, finished, reached);
 }
 
