@@ -8,6 +8,16 @@ namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// Whether `path` begins with `prefix`, either separator matching either,
+// as both name the same directories on Windows.
+bool StartsWith(const std::string& path, const std::string& prefix) {
+  if (path.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (path[i] != prefix[i] && !(IsSeparator(path[i]) && IsSeparator(prefix[i]))) return false;
+  }
+  return true;
+}
+
 bool IsEntryName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name) {
@@ -83,14 +93,13 @@ Status ConfinedFileSystem::Outside(const std::string& path) const {
 }
 
 bool ConfinedFileSystem::IsTop(const std::string& path) const {
-  return path == directory_ || WithSeparator(path) == directory_;
+  const std::string with_separator = WithSeparator(path);
+  return with_separator.size() == directory_.size() && StartsWith(with_separator, directory_);
 }
 
 Status ConfinedFileSystem::Resolve(const std::string& path, Directory** directory,
                                    std::string* name) {
-  if (path.size() <= directory_.size() || path.compare(0, directory_.size(), directory_) != 0) {
-    return Outside(path);
-  }
+  if (path.size() <= directory_.size() || !StartsWith(path, directory_)) return Outside(path);
   const std::string rest = path.substr(directory_.size());
   size_t separator = rest.find_first_of("/\\");
   if (separator == std::string::npos) {

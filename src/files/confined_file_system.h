@@ -24,8 +24,8 @@ class ConfinedFileSystem : public FileSystem {
   // locked one where this process holds its lock).
   static Status Confine(FileSystem& base, const std::string& directory,
                         std::unique_ptr<ConfinedFileSystem>* confined);
-  // The directory, ending in a separator.
-  const std::string& directory() const { return directory_; }
+  // Whether `path` names the directory itself.
+  bool IsTop(const std::string& path) const;
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& path, const std::string& like_path,
@@ -52,7 +52,6 @@ class ConfinedFileSystem : public FileSystem {
   Status Resolve(const std::string& path, Directory** directory, std::string* name);
   // The held directory that `path` names: the directory or a folder.
   Status ResolveDirectory(const std::string& path, Directory** directory);
-  bool IsTop(const std::string& path) const;
   Status Folder(const std::string& name, Directory** folder);
   Status Outside(const std::string& path) const;
 
@@ -69,7 +68,7 @@ class ConfinedFileSystem : public FileSystem {
 template <class Work>
 Status InConfinement(FileSystem& fs, const std::string& directory, Work work) {
   auto* already = dynamic_cast<ConfinedFileSystem*>(&fs);
-  if (already != nullptr && already->directory() == WithSeparator(directory)) return work(fs);
+  if (already != nullptr && already->IsTop(directory)) return work(fs);
   std::unique_ptr<ConfinedFileSystem> confined;
   Status status = ConfinedFileSystem::Confine(fs, directory, &confined);
   if (!status.ok()) status = ConfinedFileSystem::Confine(fs, directory, &confined);

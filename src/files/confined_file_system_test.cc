@@ -63,5 +63,17 @@ TEST_F(ConfinedFileSystemTest, WorksInTheFolderFirstHeldAndLendsItsHandles) {
   EXPECT_FALSE(base_.HasFile("/db/made/x"));
 }
 
+// Windows names a directory with either separator, and the tests' paths
+// mix them.
+TEST_F(ConfinedFileSystemTest, EitherSeparatorNamesTheSameDirectory) {
+  std::unique_ptr<ConfinedFileSystem> confined;
+  ASSERT_TRUE(ConfinedFileSystem::Confine(base_, "\\db\\", &confined).ok());
+  EXPECT_TRUE(confined->IsTop("/db"));
+  for (const char* path : {"/db/NAME2.DAT", "\\db\\folder\\kept", "/db\\folder/kept"}) {
+    std::unique_ptr<File> file;
+    EXPECT_TRUE(confined->Open(path, OpenMode::kRead, &file).ok()) << path;
+  }
+}
+
 }  // namespace
 }  // namespace vortanelle

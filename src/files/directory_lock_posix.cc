@@ -193,8 +193,11 @@ Status OpenLockedDirectory(const std::string& directory, int* fd, bool* path_onl
     const std::string key = LockKey(directory);
     for (const HeldEntry& entry : HeldEntries()) {
       if (entry.key != key) continue;
+      // "." of the locked descriptor is that directory whatever its name
+      // now; a descriptor of its own, so that closing it keeps the lock
+      // and letting go of the lock leaves nothing held.
       if (!entry.lock_file) {
-        *fd = ::fcntl(entry.fd, F_DUPFD_CLOEXEC, 0);
+        *fd = OpenDirectoryDescriptor(entry.fd, ".", 0, path_only);
         return *fd < 0 ? Status::Error(errno, directory) : Status::Ok();
       }
       lock_file = entry.fd;

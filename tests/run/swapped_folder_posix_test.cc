@@ -6,6 +6,9 @@
 // file system, as the swap is a real rename and a real link.
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,7 @@ class SwappedFolderTest : public ::testing::Test {
     std::filesystem::remove_all(elsewhere_);
     ASSERT_EQ(::mkdir(db_.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(outside_.c_str(), 0700), 0);
+    WatchOutside();
     FileSystem& fs = PlatformFileSystem();
     for (const auto& [name, bytes] : kOld) ASSERT_TRUE(WriteNewFile(fs, db_ + name, bytes).ok());
     std::vector<std::string> made;
@@ -106,9 +110,32 @@ class SwappedFolderTest : public ::testing::Test {
   // Nothing reached the other user's directory, and every old and new
   // file is still somewhere: in the data directory or in the folder
   // where the other user put it.
+  // An entry made or moved in `outside_` even for a moment, and taken
+  // out again, counts as well where the system tells (inotify).
+  void WatchOutside() {
+#if defined(__linux__)
+    if (watch_ >= 0) ::close(watch_);
+    watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch_, 0);
+    ASSERT_GE(::inotify_add_watch(watch_, outside_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+#endif
+  }
+  bool OutsideTouched() {
+#if defined(__linux__)
+    alignas(struct inotify_event) char events[4096];
+    return ::read(watch_, events, sizeof events) > 0;
+#else
+    return false;
+#endif
+  }
+  void TearDown() override {
+    if (watch_ >= 0) ::close(watch_);
+  }
+
   // An undo keeps copies: each file is then found once or more.
   void ExpectNothingOutsideAndNothingLost(
       const std::map<std::string, std::string>& outside = {}, bool copies = false) {
+    EXPECT_FALSE(OutsideTouched());
     EXPECT_EQ(FilesUnder(outside_), outside);
     std::multiset<std::string> found;
     for (const auto& [path, bytes] : FilesUnder(db_)) found.insert(bytes);
@@ -129,6 +156,7 @@ class SwappedFolderTest : public ::testing::Test {
   TempDir temp_;
   std::string db_, outside_, elsewhere_;
   bool swapped_ = false;
+  int watch_ = -1;
 };
 
 // The file operations of a whole commit, journal included.
@@ -160,6 +188,32 @@ TEST_F(SwappedFolderTest, ASwapBetweenAnyTwoStepsOfACommitReachesNothingOutside)
   }
   EXPECT_GT(swaps, 0);
   std::printf("%d operations; the folder was swapped before %d of them\n", total, swaps);
+}
+
+// The data directory itself, locked as a run locks it, renamed away and
+// a link put at its name: the steps go on in the directory locked.
+TEST_F(SwappedFolderTest, ASwapOfTheLockedDirectoryBetweenAnyTwoStepsReachesNothingOutside) {
+  MakeDatabase();
+  FaultFileSystem counter(PlatformFileSystem());
+  CommitThrough(counter, Plan());
+  const int total = counter.operations();
+  const std::string data = temp_.path() + "/db";
+  for (int at = 1; at <= total; ++at) {
+    SCOPED_TRACE("swapped before operation " + std::to_string(at));
+    MakeDatabase();
+    std::unique_ptr<DirectoryLock> lock;
+    ASSERT_TRUE(PlatformFileSystem().LockDirectory(db_, LockMode::kExclusive, &lock).ok());
+    FaultFileSystem faults(PlatformFileSystem());
+    faults.BeforeEach([&](int operation) {
+      if (operation != at) return;
+      ASSERT_EQ(::rename(data.c_str(), elsewhere_.c_str()), 0);
+      ASSERT_EQ(::symlink(outside_.c_str(), data.c_str()), 0);
+    });
+    CommitThrough(faults, Plan());
+    ExpectNothingOutsideAndNothingLost();
+    lock.reset();
+    ASSERT_EQ(::unlink(data.c_str()), 0);
+  }
 }
 
 // A run stopped after the journal and `made` steps; then a start
@@ -214,6 +268,7 @@ class SwappedUndoTest : public SwappedFolderTest {
     for (const auto& [name, bytes] : planted_) {
       ASSERT_TRUE(WriteNewFile(PlatformFileSystem(), outside_ + "/" + name, bytes).ok());
     }
+    WatchOutside();
   }
 
   int Undo(FileSystem& fs) {
