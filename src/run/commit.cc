@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/ascii_case.h"
+#include "files/confined_file_system.h"
 
 namespace vortanelle {
 namespace {
@@ -412,7 +413,7 @@ Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOut
     size_t made = i;
     if (status.ok() && i == last_move && check) {
       made = i + 1;
-      status = check();
+      status = check(fs);
     }
     if (status.ok()) continue;
     Status taken = TakeBack(fs, plan, made, outcome, where);
@@ -609,7 +610,7 @@ Status WritePendingList(FileSystem& fs, const std::string& directory,
 
 // Whole or not at all: a crash while it is written leaves only a draft,
 // which names nothing that exists yet.
-Status StartPendingList(FileSystem& fs, const std::string& directory,
+static Status StartPendingListConfined(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names, const std::string& like_path,
                         std::unique_ptr<File>* draft) {
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingDraftName));
@@ -625,7 +626,7 @@ Status StartPendingList(FileSystem& fs, const std::string& directory,
   return status;
 }
 
-Status FinishPendingList(FileSystem& fs, const std::string& directory,
+static Status FinishPendingListConfined(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<File> draft) {
   Status status = draft->Sync();
   Status closed = draft->Close();
@@ -636,7 +637,7 @@ Status FinishPendingList(FileSystem& fs, const std::string& directory,
   return status;
 }
 
-Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
+static Status RemoveWorkFilesConfined(FileSystem& fs, const std::string& directory) {
   Status status;
   if (!Exists(fs, directory + kPendingName, &status)) return status;
   std::vector<std::string> names;
@@ -720,7 +721,7 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
   return HasFixedForm(*plan);
 }
 
-Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& like_path) {
+static Status WriteJournalConfined(FileSystem& fs, const CommitPlan& plan, const std::string& like_path) {
   const std::string& dir = plan.directory;
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, dir, kJournalDraftName));
   Status status = WritePrivateFile(fs, dir + kJournalDraftName, like_path, FormatJournal(plan));
@@ -734,27 +735,8 @@ Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& l
   return status;
 }
 
-Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where, const MovesCheck& check) {
-  return ApplyFrom(fs, plan, 0, outcome, where, check);
-}
 
-Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
-                     const FileIdentity& want, File* held) {
-  const CommitStep* move = MoveOf(plan, name);
-  FileIdentity now;
-  Status status = held != nullptr ? held->Identify(&now) : Status::Ok();
-  bool same = status.ok() && (held == nullptr || now == want);
-  if (same && move != nullptr) {
-    status = fs.Identify(plan.directory + move->to, &now);
-    same = status.ok() && now == want;
-  }
-  if (same) return Status::Ok();
-  return Status::Said(kChangedUnderneath, name,
-                      name + " changed while VORTANELLE was working on it");
-}
-
-Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery) {
+static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& directory, Recovery* recovery) {
   *recovery = Recovery();
   Status status;
   if (!Exists(fs, directory + kJournalName, &status)) {
@@ -777,7 +759,7 @@ Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* 
   if (reading.done < 0) return SetAsideJournal(fs, plan, reading, recovery);
   CommitOutcome outcome = CommitOutcome::kStuck;
   status = ApplyFrom(fs, plan, static_cast<size_t>(reading.done), &outcome, &recovery->message,
-                     [&] { return CheckMovedAsFound(fs, plan, reading); });
+                     [&](FileSystem& held) { return CheckMovedAsFound(held, plan, reading); });
   switch (outcome) {
     case CommitOutcome::kTakenBack:
       recovery->takenBack = true;
@@ -793,6 +775,81 @@ Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* 
       return status;
   }
   return status;
+}
+
+// Every step below reaches the files only through the data directory as
+// it was locked and the backup folder as it was made (or first found):
+// another user who renames either, or puts a link at its name, cannot
+// send a file anywhere else.
+
+Status StartPendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names, const std::string& like_path,
+                        std::unique_ptr<File>* draft) {
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    return StartPendingListConfined(held, directory, names, like_path, draft);
+  });
+}
+
+Status FinishPendingList(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<File> draft) {
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    return FinishPendingListConfined(held, directory, std::move(draft));
+  });
+}
+
+Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    return RemoveWorkFilesConfined(held, directory);
+  });
+}
+
+Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& like_path) {
+  return InConfinement(fs, plan.directory, [&](FileSystem& held) {
+    return WriteJournalConfined(held, plan, like_path);
+  });
+}
+
+// A directory that cannot be held leaves the journal in place, and every
+// file where it was: the next start finishes the change.
+Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
+                    std::string* where, const MovesCheck& check) {
+  bool held = false;
+  Status status = InConfinement(fs, plan.directory, [&](FileSystem& confined) {
+    held = true;
+    return ApplyFrom(confined, plan, 0, outcome, where, check);
+  });
+  if (!held) {
+    *outcome = CommitOutcome::kStuck;
+    *where = StuckText(plan, 0);
+  }
+  return status;
+}
+
+Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
+                     const FileIdentity& want, File* held) {
+  const CommitStep* move = MoveOf(plan, name);
+  FileIdentity now;
+  Status status = held != nullptr ? held->Identify(&now) : Status::Ok();
+  bool same = status.ok() && (held == nullptr || now == want);
+  if (same && move != nullptr) {
+    status = fs.Identify(plan.directory + move->to, &now);
+    same = status.ok() && now == want;
+  }
+  if (same) return Status::Ok();
+  return Status::Said(kChangedUnderneath, name,
+                      name + " changed while VORTANELLE was working on it");
+}
+
+// A directory that cannot be held has no journal that could be looked
+// for, and so none to finish.
+Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery) {
+  *recovery = Recovery();
+  bool held = false;
+  Status status = InConfinement(fs, directory, [&](FileSystem& confined) {
+    held = true;
+    return RecoverDirectoryConfined(confined, directory, recovery);
+  });
+  return held ? status : Status::Ok();
 }
 
 }  // namespace vortanelle

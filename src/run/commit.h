@@ -103,10 +103,11 @@ enum class CommitOutcome {
 };
 
 // Called once the old files are in the backup folder and before any new
-// file takes a name: a failure takes the commit back. The last moment at
-// which a change to an old file, or a stop, can still leave the database
-// as it was; nothing between it and the new files waits for the disk.
-using MovesCheck = std::function<Status()>;
+// file takes a name, with the file system the commit reaches them
+// through: a failure takes the commit back. The last moment at which a
+// change to an old file, or a stop, can still leave the database as it
+// was; nothing between it and the new files waits for the disk.
+using MovesCheck = std::function<Status(FileSystem&)>;
 
 // Carries out the steps of a plan whose journal is written, retrying a
 // failed step once and taking the done ones back when it fails again, or

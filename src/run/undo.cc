@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "console/text_wrap.h"
+#include "files/confined_file_system.h"
 #include "run/commit.h"
 #include "run/data_path.h"
 #include "run/program.h"
@@ -265,10 +266,10 @@ class Undo {
     VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
-    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_, [&] {
+    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_, [&](FileSystem& held) {
       for (CurrentFile& current : current_) {
         VORTANELLE_RETURN_IF_ERROR(
-            CheckKeptFile(fs_, plan, current.name, current.identity, current.file.get()));
+            CheckKeptFile(held, plan, current.name, current.identity, current.file.get()));
       }
       return StopRequested(clock_);
     });
@@ -403,8 +404,12 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);
+  // Every file of the undo is reached through the data directory as it
+  // was locked, and the backup folders as they were first found or made.
+  std::unique_ptr<ConfinedFileSystem> held;
+  if (status.ok()) status = ConfinedFileSystem::Confine(fs, dir, &held);
   Recovery recovery;
-  if (status.ok()) status = RecoverDirectory(fs, dir, &recovery);
+  if (status.ok()) status = RecoverDirectory(*held, dir, &recovery);
   if (!status.ok()) {
     return ReportFailure(console, status,
                          !recovery.message.empty() ? recovery.message
@@ -414,7 +419,7 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
   // A shell completes a folder's name with a separator.
   std::string name = folder;
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  return Undo(console, fs, dir, clock, name, recovery.told).Run();
+  return Undo(console, *held, dir, clock, name, recovery.told).Run();
 }
 
 // A folder of the list and what it holds; under a shared lock, so that no
@@ -425,15 +430,17 @@ BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory) {
   std::unique_ptr<DirectoryLock> lock;
   std::vector<std::string> names;
   Status status = fs.LockDirectory(dir, LockMode::kShared, &lock);
-  if (status.ok()) status = fs.List(dir, &names);
+  std::unique_ptr<ConfinedFileSystem> held;
+  if (status.ok()) status = ConfinedFileSystem::Confine(fs, dir, &held);
+  if (status.ok()) status = held->List(dir, &names);
   std::string journal;
-  if (status.ok()) status = FindEntry(fs, dir, kJournalName, &journal);
+  if (status.ok()) status = FindEntry(*held, dir, kJournalName, &journal);
   for (const std::string& name : BackupFoldersNewestFirst(names)) {
     if (!status.ok()) break;
     EntryKind kind = EntryKind::kMissing;
-    status = fs.Kind(dir + name, &kind);
+    status = held->Kind(dir + name, &kind);
     if (!status.ok() || kind != EntryKind::kDirectory) continue;
-    listing.report += DescribeBackup(fs, dir, name);
+    listing.report += DescribeBackup(*held, dir, name);
   }
   if (!status.ok()) {
     listing.status = status.code();

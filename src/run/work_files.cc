@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/ascii_case.h"
+#include "files/confined_file_system.h"
 #include "run/checksum.h"
 
 namespace vortanelle {
@@ -255,9 +256,11 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries) {
 
 WorkFileGuard::~WorkFileGuard() {
   if (decided_ || !pending_) return;
-  for (const std::string& name : names_) static_cast<void>(fs_.Remove(directory_ + name));
-  static_cast<void>(fs_.Remove(directory_ + kPendingName));
-  static_cast<void>(fs_.SyncDirectory(directory_));
+  static_cast<void>(InConfinement(fs_, directory_, [this](FileSystem& held) {
+    for (const std::string& name : names_) static_cast<void>(held.Remove(directory_ + name));
+    static_cast<void>(held.Remove(directory_ + kPendingName));
+    return held.SyncDirectory(directory_);
+  }));
 }
 
 void WorkFileGuard::Note(const std::string& name) { names_.push_back(name); }

@@ -1,0 +1,183 @@
+// Another user's process swaps the new backup folder for a link to a
+// directory of its choice, between any two file operations of a commit
+// or of the recovery of one: nothing may be made, moved or changed in
+// that directory, and no file of the database may be lost. On the real
+// file system, as the swap is a real rename and a real link.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "files/file_system.h"
+#include "run/checksum.h"
+#include "run/commit.h"
+#include "support/fault_file_system.h"
+#include "support/temp_dir.h"
+
+namespace vortanelle {
+namespace {
+
+constexpr char kFolder[] = "vortanelle-backup-20261222-021509";
+
+const std::map<std::string, std::string> kOld = {{"NAME2.DAT", "old names"},
+                                                 {"INDIV2.DAT", "old people"},
+                                                 {"MARR2.DAT", "old couples"},
+                                                 {"ALPHA.DAT", "old index"}};
+const std::map<std::string, std::string> kNew = {{"NAME2.TMP", "new names"},
+                                                 {"INDIV2.TMP", "new people"},
+                                                 {"MARR2.TMP", "new couples"},
+                                                 {kChangesDraftName, "changes"},
+                                                 {kManifestDraftName, "manifest"}};
+
+FileDigest DigestOf(const std::string& bytes) { return {bytes.size(), Checksum(bytes)}; }
+
+// Every file under `dir`, by its path below it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ignored)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(PlatformFileSystem(), entry.path().string(), &bytes).ok());
+    files[std::filesystem::relative(entry.path(), dir).string()] = bytes;
+  }
+  return files;
+}
+
+class SwappedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(temp_.path().empty());
+    db_ = temp_.path() + "/db/";
+    outside_ = temp_.path() + "/outside";
+    elsewhere_ = temp_.path() + "/elsewhere";
+  }
+
+  // A run about to commit: the old files, the pending list, the new ones.
+  void MakeDatabase() {
+    std::filesystem::remove_all(temp_.path() + "/db");
+    std::filesystem::remove_all(outside_);
+    std::filesystem::remove_all(elsewhere_);
+    ASSERT_EQ(::mkdir(db_.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(outside_.c_str(), 0700), 0);
+    FileSystem& fs = PlatformFileSystem();
+    for (const auto& [name, bytes] : kOld) ASSERT_TRUE(WriteNewFile(fs, db_ + name, bytes).ok());
+    std::vector<std::string> made;
+    for (const auto& [name, bytes] : kNew) made.push_back(name);
+    ASSERT_TRUE(WritePendingList(fs, db_, made, db_ + "INDIV2.DAT").ok());
+    for (const auto& [name, bytes] : kNew) ASSERT_TRUE(WriteNewFile(fs, db_ + name, bytes).ok());
+  }
+
+  CommitPlan Plan() const {
+    SwapFiles files;
+    files.folder = kFolder;
+    for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
+      files.kept.push_back({name, DigestOf(kOld.at(name)), true, {}});
+    }
+    files.replacements = {{"INDIV2.TMP", "INDIV2.DAT", DigestOf("new people")},
+                          {"MARR2.TMP", "MARR2.DAT", DigestOf("new couples")},
+                          {"NAME2.TMP", "NAME2.DAT", DigestOf("new names")}};
+    return MakeSwapPlan(db_, files);
+  }
+
+  // Before operation `at` of `faults`, once the folder is there: the
+  // folder goes elsewhere and a link to `outside_` takes its name.
+  void SwapAt(FaultFileSystem& faults, int at) {
+    faults.BeforeEach([this, at](int operation) {
+      const std::string folder = db_ + kFolder;
+      struct stat st;
+      if (operation < at || swapped_ || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return;
+      }
+      swapped_ = ::rename(folder.c_str(), elsewhere_.c_str()) == 0 &&
+                 ::symlink(outside_.c_str(), folder.c_str()) == 0;
+    });
+  }
+
+  // Nothing reached the other user's directory, and every old and new
+  // file is still somewhere: in the data directory or in the folder
+  // where the other user put it.
+  void ExpectNothingOutsideAndNothingLost() {
+    EXPECT_EQ(FilesUnder(outside_), (std::map<std::string, std::string>{}));
+    std::multiset<std::string> found;
+    for (const auto& [path, bytes] : FilesUnder(db_)) found.insert(bytes);
+    for (const auto& [path, bytes] : FilesUnder(elsewhere_)) found.insert(bytes);
+    for (const auto* files : {&kOld, &kNew}) {
+      for (const auto& [name, bytes] : *files) EXPECT_EQ(found.count(bytes), 1u) << name;
+    }
+  }
+
+  TempDir temp_;
+  std::string db_, outside_, elsewhere_;
+  bool swapped_ = false;
+};
+
+// The file operations of a whole commit, journal included.
+int CommitThrough(FileSystem& fs, const CommitPlan& plan) {
+  CommitOutcome outcome = CommitOutcome::kStuck;
+  std::string where;
+  if (WriteJournal(fs, plan, plan.directory + "INDIV2.DAT").ok()) {
+    static_cast<void>(ApplyJournal(fs, plan, &outcome, &where));
+  }
+  return static_cast<int>(outcome);
+}
+
+TEST_F(SwappedFolderTest, ASwapBetweenAnyTwoStepsOfACommitReachesNothingOutside) {
+  MakeDatabase();
+  FaultFileSystem counter(PlatformFileSystem());
+  CommitThrough(counter, Plan());
+  const int total = counter.operations();
+  ASSERT_GT(total, 10);
+  int swaps = 0;
+  for (int at = 1; at <= total; ++at) {
+    SCOPED_TRACE("swapped before operation " + std::to_string(at));
+    MakeDatabase();
+    swapped_ = false;
+    FaultFileSystem faults(PlatformFileSystem());
+    SwapAt(faults, at);
+    CommitThrough(faults, Plan());
+    swaps += swapped_;
+    ExpectNothingOutsideAndNothingLost();
+  }
+  EXPECT_GT(swaps, 0);
+  std::printf("%d operations; the folder was swapped before %d of them\n", total, swaps);
+}
+
+// A run stopped after the journal and `made` steps; then a start
+// finishes the change while the folder is swapped.
+TEST_F(SwappedFolderTest, ASwapBetweenAnyTwoStepsOfARecoveryReachesNothingOutside) {
+  const CommitPlan plan = Plan();
+  int swaps = 0, tries = 0;
+  for (size_t made = 1; made < plan.steps.size(); ++made) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE("stopped after " + std::to_string(made) + " steps, swapped before operation " +
+                   std::to_string(at));
+      MakeDatabase();
+      ASSERT_TRUE(WriteJournal(PlatformFileSystem(), plan, db_ + "INDIV2.DAT").ok());
+      ASSERT_EQ(::mkdir((db_ + kFolder).c_str(), 0700), 0);
+      for (size_t i = 1; i < made; ++i) {
+        ASSERT_EQ(::rename((db_ + plan.steps[i].from).c_str(), (db_ + plan.steps[i].to).c_str()),
+                  0);
+      }
+      swapped_ = false;
+      FaultFileSystem faults(PlatformFileSystem());
+      SwapAt(faults, at);
+      Recovery recovery;
+      static_cast<void>(RecoverDirectory(faults, db_, &recovery));
+      ++tries;
+      swaps += swapped_;
+      ExpectNothingOutsideAndNothingLost();
+      if (!swapped_) break;  // the recovery ended before operation `at`
+    }
+  }
+  EXPECT_GT(swaps, 0);
+  std::printf("%d recoveries; the folder was swapped in %d of them\n", tries, swaps);
+}
+
+}  // namespace
+}  // namespace vortanelle
