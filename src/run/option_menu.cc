@@ -140,6 +140,13 @@ Status DrawMenu(Console& console, const RunOptions& options, std::string_view pr
   return WriteAt(console, kPromptColumn, kPromptRow, prompt);
 }
 
+Status ClearNotice(Console& console, std::string_view prompt) {
+  for (int row = kNoticeRow; row <= kScreenRows; ++row) {
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row, std::string(kTextWidth, ' ')));
+  }
+  return console.MoveTo(kPromptColumn + static_cast<int>(prompt.size()), kPromptRow);
+}
+
 bool IsMenuKey(int key) { return (key >= '1' && key <= '7') || UpperCaseChar(key) == kQuitKey; }
 
 // Reads keys until one that `accepts` takes; the others leave no sign.
@@ -192,7 +199,12 @@ Status ShowOptionMenu(Console& console, RunOptions* options, std::string_view no
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt, notice));
     int key = 0;
-    VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(console, IsMenuKey, &key));
+    Status status = ReadAcceptedKey(console, IsMenuKey, &key);
+    if (!status.ok()) {
+      // The report of what ended the menu goes where the notice stood.
+      if (!notice.empty()) static_cast<void>(ClearNotice(console, prompt));
+      return status;
+    }
     prompt = kNextPrompt;
     if (UpperCaseChar(key) == kQuitKey) {
       options->quitRequested = true;

@@ -107,7 +107,9 @@ class Undo {
     if (status.ok()) status = ShowPlan();
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
-      status = WriteLine(console_, "Nothing was changed.");
+      // The start's own change, told first, stands.
+      status = WriteLine(console_, recovered_.empty() ? "Nothing was changed."
+                                                      : "The undo changed nothing.");
       return status.ok() ? 0 : Fail(status);
     }
     if (status.ok()) status = Restore();
