@@ -538,8 +538,8 @@ Status SetAsideJournal(FileSystem& fs, const CommitPlan& plan, const PlanReading
   VORTANELLE_RETURN_IF_ERROR(fs.SyncDirectory(dir));
   recovery->setAside = true;
   if (!found.empty()) {
-    return Status::Said(kJournal, dir + kJournalName,
-                        found + " (" + kJournalName + " is now " + kStaleJournalName + ".)");
+    // A report ends the sentence itself.
+    return Status::Said(kJournal, dir + kJournalName, found.substr(0, found.size() - 1));
   }
   return Status::Error(
       kJournal, dir + kJournalName,

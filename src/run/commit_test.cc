@@ -418,7 +418,7 @@ TEST(CommitTest, WorkDoneSinceACrashIsNeitherPutAwayNorReplaced) {
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("wait as "), std::string::npos) << text;
-        EXPECT_NE(text.find("NAME2.TMP; remove them, or look at them, before you start again."),
+        EXPECT_NE(text.find("NAME2.TMP; remove them, or look at them, before you start again"),
                   std::string::npos)
             << text;
       }

@@ -200,11 +200,14 @@ Status ShowOptionMenu(Console& console, RunOptions* options, std::string_view no
     VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt, notice));
     int key = 0;
     Status status = ReadAcceptedKey(console, IsMenuKey, &key);
-    if (!status.ok()) {
-      // The report of what ended the menu goes where the notice stood.
-      if (!notice.empty()) static_cast<void>(ClearNotice(console, prompt));
-      return status;
+    // Whatever follows (a redrawing, the closing lines, a report) is
+    // written where the notice stood, and plain lines show it only once,
+    // from the screen before.
+    if (!notice.empty()) {
+      Status cleared = ClearNotice(console, prompt);
+      if (status.ok()) status = cleared;
     }
+    VORTANELLE_RETURN_IF_ERROR(status);
     prompt = kNextPrompt;
     if (UpperCaseChar(key) == kQuitKey) {
       options->quitRequested = true;
