@@ -825,15 +825,26 @@ Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outco
   return status;
 }
 
+// Not written since, as far as an identity tells across a rename. The
+// inode is left out: a file system may number a file anew when it is
+// renamed (some FAT file systems through FUSE do), while an open file and
+// its entry, looked at together, still agree on it.
+static bool WrittenSameAs(const FileIdentity& now, const FileIdentity& then) {
+  return now.device == then.device && now.size == then.size &&
+         now.modifiedNanos == then.modifiedNanos && now.permissions == then.permissions;
+}
+
 Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
                      const FileIdentity& want, File* held) {
   const CommitStep* move = MoveOf(plan, name);
-  FileIdentity now;
-  Status status = held != nullptr ? held->Identify(&now) : Status::Ok();
-  bool same = status.ok() && (held == nullptr || now == want);
+  FileIdentity opened = want, entry;
+  Status status = held != nullptr ? held->Identify(&opened) : Status::Ok();
+  bool same = status.ok() && WrittenSameAs(opened, want);
   if (same && move != nullptr) {
-    status = fs.Identify(plan.directory + move->to, &now);
-    same = status.ok() && now == want;
+    // The entry in the folder is the file held (or, with none held, the
+    // one found before the move).
+    status = fs.Identify(plan.directory + move->to, &entry);
+    same = status.ok() && (held != nullptr ? entry == opened : WrittenSameAs(entry, want));
   }
   if (same) return Status::Ok();
   return Status::Said(kChangedUnderneath, name,

@@ -116,9 +116,10 @@ using MovesCheck = std::function<Status(FileSystem&)>;
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
                     std::string* where, const MovesCheck& check = {});
 
-// The identity checks a commit makes of the files it keeps: each as `held`
-// (the open handle, if any) gives it and as its entry in the backup folder
-// gives it must be `want`. Fails with kChangedUnderneath naming the file.
+// The check a commit makes of a file it keeps, once moved: `held` (the
+// open file, if any) shows no write since `want`, and the file's entry in
+// the backup folder is the file held (with none held, shows no write since
+// `want` either). Fails with kChangedUnderneath naming the file.
 Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
                      const FileIdentity& want, File* held);
 

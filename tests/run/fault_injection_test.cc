@@ -241,47 +241,66 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
   std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", grown, caught);
 }
 
-// Another program appends a record to INDIV2.DAT during each sync that
-// the commit waits for before the new files take their names, the
-// journal's among them: the run ends with 107, and INDIV2.DAT with the
-// record is at its name, every other file as it was.
-TEST(FaultInjectionTest, AnAppendDuringEachSyncOfTheCommitIsKeptInPlace) {
+// Another program changes INDIV2.DAT during each sync that the commit
+// waits for before the new files take their names, the journal's among
+// them: a record appended in place, or the file replaced by a copy with
+// the record. The run ends with 107, and INDIV2.DAT with the record is at
+// its name, every other file as it was.
+TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
   const int total = CountOperations(kDialogue, false);
   const std::string extra = Individual({{1, 5}});
-  int appended = 0;
-  bool during_journal_sync = false;
-  for (int k = 1; k <= total; ++k) {
-    SCOPED_TRACE(k);
-    MemoryFileSystem fs;
-    SetDatabase(fs);
-    Snapshot expected = fs.Snapshot();
-    expected[Db("INDIV2.DAT")] += extra;
-    FaultFileSystem faults(fs);
-    bool replaced = false, done = false, journal_sync = false;
-    faults.BeforeEach([&](int n) {
-      const FileOperation operation = faults.current_operation();
-      const std::string& path = faults.current_path();
-      if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
-        replaced = true;
-      }
-      if (n != k || replaced ||
-          (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
-        return;
-      }
-      journal_sync = path.find(kJournalName) != std::string::npos;
-      fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
-      done = true;
-    });
-    int status = RunThrough(faults, kDialogue);
-    if (!done) continue;
-    ++appended;
-    during_journal_sync = during_journal_sync || journal_sync;
-    EXPECT_EQ(status, kChangedUnderneath);
-    EXPECT_EQ(fs.Snapshot(), expected);
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> change;
+  } changes[] = {
+      {"a record appended",
+       [&](MemoryFileSystem& fs) {
+         fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
+       }},
+      {"a copy with the record put in its place",
+       [&](MemoryFileSystem& fs) {
+         const std::string bytes = fs.FileBytes(Db("INDIV2.DAT")) + extra;
+         ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
+         fs.SetFile(Db("INDIV2.DAT"), bytes);
+       }},
+  };
+  for (const auto& c : changes) {
+    int changed = 0, caught = 0;
+    bool during_journal_sync = false;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      Snapshot expected = fs.Snapshot();
+      expected[Db("INDIV2.DAT")] += extra;
+      FaultFileSystem faults(fs);
+      bool replaced = false, done = false, journal_sync = false;
+      faults.BeforeEach([&](int n) {
+        const FileOperation operation = faults.current_operation();
+        const std::string& path = faults.current_path();
+        if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
+          replaced = true;
+        }
+        if (n != k || replaced ||
+            (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
+          return;
+        }
+        journal_sync = path.find(kJournalName) != std::string::npos;
+        c.change(fs);
+        done = true;
+      });
+      int status = RunThrough(faults, kDialogue);
+      if (!done) continue;
+      ++changed;
+      during_journal_sync = during_journal_sync || journal_sync;
+      caught += status == kChangedUnderneath ? 1 : 0;
+      EXPECT_EQ(status, kChangedUnderneath);
+      EXPECT_EQ(fs.Snapshot(), expected);
+    }
+    EXPECT_TRUE(during_journal_sync) << c.name;
+    EXPECT_GT(changed, 3) << c.name;
+    std::printf("%s during each of %d syncs: %d runs ended with 107\n", c.name, changed, caught);
   }
-  EXPECT_TRUE(during_journal_sync);
-  EXPECT_GT(appended, 3);
-  std::printf("a record appended during each of %d syncs: each run ended with 107\n", appended);
 }
 
 // The screen's text as one line, so that wrapped sentences can be found.
