@@ -413,7 +413,7 @@ Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOut
     size_t made = i;
     if (status.ok() && i == last_move && check) {
       made = i + 1;
-      status = check();
+      status = check(fs);
     }
     if (status.ok()) continue;
     Status taken = TakeBack(fs, plan, made, outcome, where);
@@ -538,8 +538,8 @@ Status SetAsideJournal(FileSystem& fs, const CommitPlan& plan, const PlanReading
   VORTANELLE_RETURN_IF_ERROR(fs.SyncDirectory(dir));
   recovery->setAside = true;
   if (!found.empty()) {
-    return Status::Said(kJournal, dir + kJournalName,
-                        found + " (" + kJournalName + " is now " + kStaleJournalName + ".)");
+    // A report ends the sentence itself.
+    return Status::Said(kJournal, dir + kJournalName, found.substr(0, found.size() - 1));
   }
   return Status::Error(
       kJournal, dir + kJournalName,
@@ -735,20 +735,6 @@ static Status WriteJournalConfined(FileSystem& fs, const CommitPlan& plan, const
   return status;
 }
 
-Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
-                     const FileIdentity& want, File* held) {
-  const CommitStep* move = MoveOf(plan, name);
-  FileIdentity now;
-  Status status = held != nullptr ? held->Identify(&now) : Status::Ok();
-  bool same = status.ok() && (held == nullptr || now == want);
-  if (same && move != nullptr) {
-    status = fs.Identify(plan.directory + move->to, &now);
-    same = status.ok() && now == want;
-  }
-  if (same) return Status::Ok();
-  return Status::Said(kChangedUnderneath, name,
-                      name + " changed while VORTANELLE was working on it");
-}
 
 static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& directory, Recovery* recovery) {
   *recovery = Recovery();
@@ -773,7 +759,7 @@ static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& direct
   if (reading.done < 0) return SetAsideJournal(fs, plan, reading, recovery);
   CommitOutcome outcome = CommitOutcome::kStuck;
   status = ApplyFrom(fs, plan, static_cast<size_t>(reading.done), &outcome, &recovery->message,
-                     [&] { return CheckMovedAsFound(fs, plan, reading); });
+                     [&](FileSystem& held) { return CheckMovedAsFound(held, plan, reading); });
   switch (outcome) {
     case CommitOutcome::kTakenBack:
       recovery->takenBack = true;
@@ -837,6 +823,32 @@ Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outco
     *where = StuckText(plan, 0);
   }
   return status;
+}
+
+// Not written since, as far as an identity tells across a rename. The
+// inode is left out: a file system may number a file anew when it is
+// renamed (some FAT file systems through FUSE do), while an open file and
+// its entry, looked at together, still agree on it.
+static bool WrittenSameAs(const FileIdentity& now, const FileIdentity& then) {
+  return now.device == then.device && now.size == then.size &&
+         now.modifiedNanos == then.modifiedNanos && now.permissions == then.permissions;
+}
+
+Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
+                     const FileIdentity& want, File* held) {
+  const CommitStep* move = MoveOf(plan, name);
+  FileIdentity opened = want, entry;
+  Status status = held != nullptr ? held->Identify(&opened) : Status::Ok();
+  bool same = status.ok() && WrittenSameAs(opened, want);
+  if (same && move != nullptr) {
+    // The entry in the folder is the file held (or, with none held, the
+    // one found before the move).
+    status = fs.Identify(plan.directory + move->to, &entry);
+    same = status.ok() && (held != nullptr ? entry == opened : WrittenSameAs(entry, want));
+  }
+  if (same) return Status::Ok();
+  return Status::Said(kChangedUnderneath, name,
+                      name + " changed while VORTANELLE was working on it");
 }
 
 // A directory that cannot be held has no journal that could be looked

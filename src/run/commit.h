@@ -103,10 +103,11 @@ enum class CommitOutcome {
 };
 
 // Called once the old files are in the backup folder and before any new
-// file takes a name: a failure takes the commit back. The last moment at
-// which a change to an old file, or a stop, can still leave the database
-// as it was; nothing between it and the new files waits for the disk.
-using MovesCheck = std::function<Status()>;
+// file takes a name, with the file system the commit reaches them
+// through: a failure takes the commit back. The last moment at which a
+// change to an old file, or a stop, can still leave the database as it
+// was; nothing between it and the new files waits for the disk.
+using MovesCheck = std::function<Status(FileSystem&)>;
 
 // Carries out the steps of a plan whose journal is written, retrying a
 // failed step once and taking the done ones back when it fails again, or
@@ -115,9 +116,10 @@ using MovesCheck = std::function<Status()>;
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
                     std::string* where, const MovesCheck& check = {});
 
-// The identity checks a commit makes of the files it keeps: each as `held`
-// (the open handle, if any) gives it and as its entry in the backup folder
-// gives it must be `want`. Fails with kChangedUnderneath naming the file.
+// The check a commit makes of a file it keeps, once moved: `held` (the
+// open file, if any) shows no write since `want`, and the file's entry in
+// the backup folder is the file held (with none held, shows no write since
+// `want` either). Fails with kChangedUnderneath naming the file.
 Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
                      const FileIdentity& want, File* held);
 

@@ -90,6 +90,31 @@ int CountCommitOperations() {
   return counter.operations();
 }
 
+// The directory once a start has set its journal and list aside.
+Snapshot SetAside(Snapshot files) {
+  for (const auto& [name, stale] :
+       {std::pair<std::string, std::string>{kJournalName, kStaleJournalName},
+        std::pair<std::string, std::string>{kPendingName, kStalePendingName}}) {
+    auto found = files.find(std::string("/db/") + name);
+    if (found == files.end()) continue;
+    files[std::string("/db/") + stale] = found->second;
+    files.erase(found);
+  }
+  return files;
+}
+
+// A commit that a crash cuts off at its k-th operation: that one and
+// every later one fail, as if the process had died there.
+void CrashCommitAt(Directory& d, int k) {
+  FaultFileSystem faults(d.fs);
+  faults.BeforeEach([&](int n) {
+    if (n >= k) faults.FailNth(n, EIO);
+  });
+  Status status;
+  std::string where;
+  Commit(faults, &status, &where);
+}
+
 TEST(CommitTest, JournalReadsBackAndEveryCutOrFlippedBitIsRefused) {
   const std::string text = FormatJournal(SamplePlan());
   CommitPlan read;
@@ -291,8 +316,6 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
 // step is set aside, and nothing else is touched.
 TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
   const int total = CountCommitOperations();
-  Status status;
-  std::string where;
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> meddle;
@@ -315,29 +338,16 @@ TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
     for (int k = 1; k <= total; ++k) {
       SCOPED_TRACE(std::string(m.name) + " " + std::to_string(k));
       Directory d;
-      FaultFileSystem faults(d.fs);
-      faults.BeforeEach([&](int n) {
-        if (n >= k) faults.FailNth(n, EIO);
-      });
-      Commit(faults, &status, &where);
+      CrashCommitAt(d, k);
       if (!d.fs.HasFile(std::string("/db/") + kJournalName)) continue;
       m.meddle(d.fs);
       Snapshot before = d.fs.Snapshot();
       Recovery recovery;
-      status = RecoverDirectory(d.fs, "/db/", &recovery);
+      Status status = RecoverDirectory(d.fs, "/db/", &recovery);
       if (!recovery.setAside) continue;
       ++set_aside;
       EXPECT_EQ(status.code(), kJournal);
-      Snapshot expected = before;
-      expected[std::string("/db/") + kStaleJournalName] =
-          expected[std::string("/db/") + kJournalName];
-      expected.erase(std::string("/db/") + kJournalName);
-      if (expected.count(std::string("/db/") + kPendingName)) {
-        expected[std::string("/db/") + kStalePendingName] =
-            expected[std::string("/db/") + kPendingName];
-        expected.erase(std::string("/db/") + kPendingName);
-      }
-      EXPECT_EQ(d.fs.Snapshot(), expected);
+      EXPECT_EQ(d.fs.Snapshot(), SetAside(before));
     }
     EXPECT_GT(set_aside, 0) << m.name;
   }
@@ -387,26 +397,12 @@ TEST(CommitTest, WorkDoneSinceACrashIsNeitherPutAwayNorReplaced) {
     for (int k = 1; k <= total; ++k) {
       SCOPED_TRACE(std::string(w.name) + " " + std::to_string(k));
       Directory d;
-      FaultFileSystem faults(d.fs);
-      faults.BeforeEach([&](int n) {
-        if (n >= k) faults.FailNth(n, EIO);
-      });
-      Status status;
-      std::string where;
-      Commit(faults, &status, &where);
+      CrashCommitAt(d, k);
       if (!d.fs.HasFile(std::string("/db/") + kJournalName) || !w.work(d.fs)) continue;
       ++tried;
-      Snapshot expected = d.fs.Snapshot();
-      expected[std::string("/db/") + kStaleJournalName] =
-          expected.at(std::string("/db/") + kJournalName);
-      expected.erase(std::string("/db/") + kJournalName);
-      if (expected.count(std::string("/db/") + kPendingName)) {
-        expected[std::string("/db/") + kStalePendingName] =
-            expected.at(std::string("/db/") + kPendingName);
-        expected.erase(std::string("/db/") + kPendingName);
-      }
+      const Snapshot expected = SetAside(d.fs.Snapshot());
       Recovery recovery;
-      status = RecoverDirectory(d.fs, "/db/", &recovery);
+      Status status = RecoverDirectory(d.fs, "/db/", &recovery);
       EXPECT_EQ(status.code(), kJournal) << status.Describe();
       EXPECT_TRUE(recovery.setAside);
       EXPECT_TRUE(recovery.told.empty()) << recovery.told;
@@ -418,7 +414,7 @@ TEST(CommitTest, WorkDoneSinceACrashIsNeitherPutAwayNorReplaced) {
                   std::string::npos)
             << text;
         EXPECT_NE(text.find("wait as "), std::string::npos) << text;
-        EXPECT_NE(text.find("NAME2.TMP; remove them, or look at them, before you start again."),
+        EXPECT_NE(text.find("NAME2.TMP; remove them, or look at them, before you start again"),
                   std::string::npos)
             << text;
       }
@@ -480,13 +476,7 @@ TEST(CommitTest, ARecoveryTellsWhatItDid) {
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     Directory d;
-    FaultFileSystem faults(d.fs);
-    faults.BeforeEach([&](int n) {
-      if (n >= k) faults.FailNth(n, EIO);
-    });
-    Status status;
-    std::string where;
-    Commit(faults, &status, &where);
+    CrashCommitAt(d, k);
     const bool journal = d.fs.HasFile(std::string("/db/") + kJournalName);
     Recovery recovery;
     ASSERT_TRUE(RecoverDirectory(d.fs, "/db/", &recovery).ok());

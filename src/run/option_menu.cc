@@ -140,6 +140,13 @@ Status DrawMenu(Console& console, const RunOptions& options, std::string_view pr
   return WriteAt(console, kPromptColumn, kPromptRow, prompt);
 }
 
+Status ClearNotice(Console& console, std::string_view prompt) {
+  for (int row = kNoticeRow; row <= kScreenRows; ++row) {
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row, std::string(kTextWidth, ' ')));
+  }
+  return console.MoveTo(kPromptColumn + static_cast<int>(prompt.size()), kPromptRow);
+}
+
 bool IsMenuKey(int key) { return (key >= '1' && key <= '7') || UpperCaseChar(key) == kQuitKey; }
 
 // Reads keys until one that `accepts` takes; the others leave no sign.
@@ -192,7 +199,15 @@ Status ShowOptionMenu(Console& console, RunOptions* options, std::string_view no
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt, notice));
     int key = 0;
-    VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(console, IsMenuKey, &key));
+    Status status = ReadAcceptedKey(console, IsMenuKey, &key);
+    // Whatever follows (a redrawing, the closing lines, a report) is
+    // written where the notice stood, and plain lines show it only once,
+    // from the screen before.
+    if (!notice.empty()) {
+      Status cleared = ClearNotice(console, prompt);
+      if (status.ok()) status = cleared;
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
     prompt = kNextPrompt;
     if (UpperCaseChar(key) == kQuitKey) {
       options->quitRequested = true;

@@ -15,6 +15,9 @@
 namespace vortanelle {
 namespace {
 
+// Two rows below the prompt for the directory.
+constexpr int kRecoveryNoticeRow = 7;
+
 constexpr char kUnfinishedCommit[] =
     "The new files are in place, but vortanelle.journal could not be removed; "
     "the next start on this directory removes it.";
@@ -148,6 +151,16 @@ Status ShowClosing(Console& console, bool quit) {
   return status.code() == kInputEnded ? Status::Ok() : status;
 }
 
+// Below the directory as typed: what the start did to an interrupted run,
+// the first thing it tells (plain lines give it before the menu).
+Status ShowRecoveryNotice(Console& console, const std::string& told) {
+  int row = kRecoveryNoticeRow;
+  for (const std::string& line : WrapWords(told, kTextWidth)) {
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
+  }
+  return console.Flush();
+}
+
 // The start screens until a directory with the data files is given or
 // the user quits. The directory is locked for the rest of the run as soon
 // as it is known.
@@ -160,6 +173,7 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
     bool found = false;
     VORTANELLE_RETURN_IF_ERROR(
         OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run, told));
+    if (!told->empty()) VORTANELLE_RETURN_IF_ERROR(ShowRecoveryNotice(console, *told));
     if (found) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
   }

@@ -102,7 +102,7 @@ class Rebuild {
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     status = ApplyJournal(fs_, plan, &outcome, &report->stuck,
-                          [this, &plan] { return CheckKeptFiles(plan); });
+                          [this, &plan](FileSystem& held) { return CheckKeptFiles(held, plan); });
     // Held open until here for the check; they were only read.
     static_cast<void>(CloseOldFiles());
     switch (outcome) {
@@ -207,13 +207,13 @@ class Rebuild {
   // their names: a write or a replacement since the check before the
   // journal, during its sync, takes the commit back, and the old file
   // returns to its name with that write. So does a stop.
-  Status CheckKeptFiles(const CommitPlan& plan) {
+  Status CheckKeptFiles(FileSystem& held, const CommitPlan& plan) {
     for (OldFile* old : {&names_, &individuals_, &marriages_}) {
       VORTANELLE_RETURN_IF_ERROR(
-          CheckKeptFile(fs_, plan, old->name, old->identity, old->file.get()));
+          CheckKeptFile(held, plan, old->name, old->identity, old->file.get()));
     }
     if (!alpha_.empty()) {
-      VORTANELLE_RETURN_IF_ERROR(CheckKeptFile(fs_, plan, alpha_, alpha_identity_, nullptr));
+      VORTANELLE_RETURN_IF_ERROR(CheckKeptFile(held, plan, alpha_, alpha_identity_, nullptr));
     }
     return StopRequested(clock_);
   }

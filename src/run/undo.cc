@@ -107,7 +107,9 @@ class Undo {
     if (status.ok()) status = ShowPlan();
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
-      status = WriteLine(console_, "Nothing was changed.");
+      // The start's own change, told first, stands.
+      status = WriteLine(console_, recovered_.empty() ? "Nothing was changed."
+                                                      : "The undo changed nothing.");
       return status.ok() ? 0 : Fail(status);
     }
     if (status.ok()) status = Restore();
@@ -266,10 +268,10 @@ class Undo {
     VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
-    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_, [&] {
+    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_, [&](FileSystem& held) {
       for (CurrentFile& current : current_) {
         VORTANELLE_RETURN_IF_ERROR(
-            CheckKeptFile(fs_, plan, current.name, current.identity, current.file.get()));
+            CheckKeptFile(held, plan, current.name, current.identity, current.file.get()));
       }
       return StopRequested(clock_);
     });

@@ -21,6 +21,7 @@
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
 #include "support/snapshot.h"
 #include "support/test_clock.h"
 #include "support/test_directory.h"
@@ -240,47 +241,66 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
   std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", grown, caught);
 }
 
-// Another program appends a record to INDIV2.DAT during each sync that
-// the commit waits for before the new files take their names, the
-// journal's among them: the run ends with 107, and INDIV2.DAT with the
-// record is at its name, every other file as it was.
-TEST(FaultInjectionTest, AnAppendDuringEachSyncOfTheCommitIsKeptInPlace) {
+// Another program changes INDIV2.DAT during each sync that the commit
+// waits for before the new files take their names, the journal's among
+// them: a record appended in place, or the file replaced by a copy with
+// the record. The run ends with 107, and INDIV2.DAT with the record is at
+// its name, every other file as it was.
+TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
   const int total = CountOperations(kDialogue, false);
   const std::string extra = Individual({{1, 5}});
-  int appended = 0;
-  bool during_journal_sync = false;
-  for (int k = 1; k <= total; ++k) {
-    SCOPED_TRACE(k);
-    MemoryFileSystem fs;
-    SetDatabase(fs);
-    Snapshot expected = fs.Snapshot();
-    expected[Db("INDIV2.DAT")] += extra;
-    FaultFileSystem faults(fs);
-    bool replaced = false, done = false, journal_sync = false;
-    faults.BeforeEach([&](int n) {
-      const FileOperation operation = faults.current_operation();
-      const std::string& path = faults.current_path();
-      if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
-        replaced = true;
-      }
-      if (n != k || replaced ||
-          (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
-        return;
-      }
-      journal_sync = path.find(kJournalName) != std::string::npos;
-      fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
-      done = true;
-    });
-    int status = RunThrough(faults, kDialogue);
-    if (!done) continue;
-    ++appended;
-    during_journal_sync = during_journal_sync || journal_sync;
-    EXPECT_EQ(status, kChangedUnderneath);
-    EXPECT_EQ(fs.Snapshot(), expected);
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> change;
+  } changes[] = {
+      {"a record appended",
+       [&](MemoryFileSystem& fs) {
+         fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
+       }},
+      {"a copy with the record put in its place",
+       [&](MemoryFileSystem& fs) {
+         const std::string bytes = fs.FileBytes(Db("INDIV2.DAT")) + extra;
+         ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
+         fs.SetFile(Db("INDIV2.DAT"), bytes);
+       }},
+  };
+  for (const auto& c : changes) {
+    int changed = 0, caught = 0;
+    bool during_journal_sync = false;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      Snapshot expected = fs.Snapshot();
+      expected[Db("INDIV2.DAT")] += extra;
+      FaultFileSystem faults(fs);
+      bool replaced = false, done = false, journal_sync = false;
+      faults.BeforeEach([&](int n) {
+        const FileOperation operation = faults.current_operation();
+        const std::string& path = faults.current_path();
+        if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
+          replaced = true;
+        }
+        if (n != k || replaced ||
+            (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
+          return;
+        }
+        journal_sync = path.find(kJournalName) != std::string::npos;
+        c.change(fs);
+        done = true;
+      });
+      int status = RunThrough(faults, kDialogue);
+      if (!done) continue;
+      ++changed;
+      during_journal_sync = during_journal_sync || journal_sync;
+      caught += status == kChangedUnderneath ? 1 : 0;
+      EXPECT_EQ(status, kChangedUnderneath);
+      EXPECT_EQ(fs.Snapshot(), expected);
+    }
+    EXPECT_TRUE(during_journal_sync) << c.name;
+    EXPECT_GT(changed, 3) << c.name;
+    std::printf("%s during each of %d syncs: %d runs ended with 107\n", c.name, changed, caught);
   }
-  EXPECT_TRUE(during_journal_sync);
-  EXPECT_GT(appended, 3);
-  std::printf("a record appended during each of %d syncs: each run ended with 107\n", appended);
 }
 
 // The screen's text as one line, so that wrapped sentences can be found.
@@ -294,43 +314,84 @@ std::string Flat(const std::string& screen) {
   return text;
 }
 
-// A crash at each operation of a run, then a start that is stopped at the
-// menu (its input ends there, which ends it as a signal would): what the
-// start says of the files is what the directory shows, under the menu
-// and in the last words of its report.
-TEST(FaultInjectionTest, AStartStoppedAfterFinishingACrashedRunSaysSo) {
+// A crash at each operation of a run, then a start in each form: the
+// dialogue stopped at the menu (its input ends there, which ends it as a
+// signal would), the batch form stopped by SIGTERM, an undo declined.
+// What the start says it did to the files comes first, is what the
+// directory shows, and stands in the last words of a stopped start.
+TEST(FaultInjectionTest, AStartAfterACrashedRunSaysWhatItDidFirst) {
   const Snapshot clean = CleanResult();
   const int total = CountOperations(kDialogue, false);
   const std::string finished =
       "An interrupted run of 2026-12-22 02:15:09 was finished: your database is the rebuilt "
       "one, and your old files are in " +
       std::string(kFixedBackupFolder) + ".";
-  int recovered = 0;
-  for (int k = 1; k <= total; ++k) {
-    SCOPED_TRACE(k);
-    MemoryFileSystem fs;
-    SetDatabase(fs);
-    FaultFileSystem faults(fs);
-    faults.BeforeEach([&](int n) {
-      if (n >= k) faults.FailNth(n, EIO);
-    });
-    RunThrough(faults, kDialogue);
-    if (!fs.HasFile(Db(kJournalName))) continue;
-    ++recovered;
-    VirtualConsole console("\n\x10/db\n");
-    TestClock clock;
-    EXPECT_EQ(RunProgram(console, fs, clock), kInputEnded);
-    EXPECT_EQ(fs.Snapshot(), clean);
-    ASSERT_FALSE(console.screens_at_input().empty());
-    EXPECT_NE(Flat(console.screens_at_input().back()).find(finished), std::string::npos)
-        << console.screens_at_input().back();
-    const std::string screen = Flat(console.ToString());
-    const size_t failure = screen.find("Error 103 (input ended) in standard input.");
-    ASSERT_NE(failure, std::string::npos) << screen;
-    EXPECT_NE(screen.find(finished, failure), std::string::npos) << screen;
-    EXPECT_EQ(screen.find("No file was changed."), std::string::npos) << screen;
+  const struct {
+    const char* form;
+    // The exit status, and the text first shown and last shown.
+    std::function<int(MemoryFileSystem&, std::string*, std::string*)> start;
+    int exit_status;
+    std::string last_words;
+  } forms[] = {
+      {"dialogue",
+       [](MemoryFileSystem& fs, std::string* first, std::string* last) {
+         VirtualConsole console("\n\x10/db\n");
+         TestClock clock;
+         int status = RunProgram(console, fs, clock);
+         if (!console.screens_at_input().empty()) *first = console.screens_at_input().back();
+         *last = console.ToString();
+         return status;
+       },
+       kInputEnded, "Error 103 (input ended) in standard input. " + finished},
+      {"batch form",
+       [](MemoryFileSystem& fs, std::string* first, std::string* last) {
+         CapturedBatchOutput out;
+         int status = RunBatchWith(fs, {}, out, SIGTERM);
+         *first = out.out;
+         *last = out.err;
+         return status;
+       },
+       StopCodeOf(SIGTERM), "Stopped by SIGTERM (exit status 143). " + finished},
+      {"undo",
+       [](MemoryFileSystem& fs, std::string* first, std::string* last) {
+         VirtualConsole console("n");
+         TestClock clock;
+         int status = RunUndo(console, fs, "/db", clock);
+         *first = *last = console.ToString();
+         return status;
+       },
+       0, "The undo changed nothing."},
+  };
+  for (const auto& form : forms) {
+    int recovered = 0;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(form.form) + " " + std::to_string(k));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      FaultFileSystem faults(fs);
+      faults.BeforeEach([&](int n) {
+        if (n >= k) faults.FailNth(n, EIO);
+      });
+      RunThrough(faults, kDialogue);
+      if (!fs.HasFile(Db(kJournalName))) continue;
+      ++recovered;
+      std::string first, last;
+      EXPECT_EQ(form.start(fs, &first, &last), form.exit_status);
+      EXPECT_EQ(fs.Snapshot(), clean);
+      // Under the menu in the dialogue; else the very first line.
+      const std::string shown = Flat(first);
+      EXPECT_NE(shown.find(finished), std::string::npos) << shown;
+      if (std::string_view(form.form) != "dialogue") {
+        EXPECT_TRUE(shown.starts_with(finished + " ")) << first;
+      }
+      const std::string ending = Flat(last);
+      EXPECT_TRUE(ending.ends_with(form.last_words) ||
+                  ending.ends_with(form.last_words + " "))
+          << ending;
+      EXPECT_EQ(ending.find("No file was changed."), std::string::npos) << ending;
+    }
+    EXPECT_GT(recovered, 0) << form.form;
   }
-  EXPECT_GT(recovered, 0);
 }
 
 // A stop at each file operation of an undo: the undo is taken back (or
