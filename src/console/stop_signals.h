@@ -19,7 +19,8 @@ namespace vortanelle {
 // Installs the handlers, without SA_RESTART so that a blocking read ends
 // with EINTR. A signal that was ignored when the program started (as
 // under nohup) stays ignored. SIGPIPE is ignored, so that output into a
-// closed pipe fails as a write error.
+// closed pipe fails as a write error, and SIGXFSZ, so that a write past
+// the limit on file size fails with EFBIG.
 void InstallStopSignals();
 
 // The number of the first stop signal received, or 0 if none.

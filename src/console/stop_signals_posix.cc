@@ -53,6 +53,9 @@ void InstallStopSignals() {
   // Output into a closed pipe must fail as a write, not kill the process
   // with the terminal still in key mode.
   signal(SIGPIPE, SIG_IGN);
+  // A write past the user's limit on file size (ulimit -f) must fail with
+  // EFBIG and be reported, its work files removed, not kill the process.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int PendingStopSignal() { return pending_signal; }

@@ -49,8 +49,8 @@ class LentDirectory : public Directory {
     return held_.Open(name, mode, file);
   }
   Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
-                         std::unique_ptr<File>* file) override {
-    return held_.CreateExclusive(name, HeldBy(like), like_name, file);
+                         uint32_t permissions, std::unique_ptr<File>* file) override {
+    return held_.CreateExclusive(name, HeldBy(like), like_name, permissions, file);
   }
   Status Remove(const std::string& name) override { return held_.Remove(name); }
   Status Rename(const std::string& from, Directory& to, const std::string& to_name) override {
@@ -147,15 +147,25 @@ Status ConfinedFileSystem::Open(const std::string& path, OpenMode mode,
   return directory->Open(name, mode, file);
 }
 
+// As the platform's file system does it: a file made like another keeps
+// all the bits that one has; one made like none is made 0644 (less the
+// umask).
 Status ConfinedFileSystem::CreateExclusive(const std::string& path, const std::string& like_path,
                                            std::unique_ptr<File>* file) {
+  return CreateExclusiveWithin(path, like_path, like_path.empty() ? 0644 : 07777, file);
+}
+
+Status ConfinedFileSystem::CreateExclusiveWithin(const std::string& path,
+                                                 const std::string& like_path,
+                                                 uint32_t permissions,
+                                                 std::unique_ptr<File>* file) {
   Directory* like = nullptr;
   std::string like_name;
   if (!like_path.empty()) VORTANELLE_RETURN_IF_ERROR(Resolve(like_path, &like, &like_name));
   Directory* directory = nullptr;
   std::string name;
   VORTANELLE_RETURN_IF_ERROR(Resolve(path, &directory, &name));
-  return directory->CreateExclusive(name, like, like_name, file);
+  return directory->CreateExclusive(name, like, like_name, permissions, file);
 }
 
 Status ConfinedFileSystem::Remove(const std::string& path) {

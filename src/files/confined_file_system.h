@@ -30,6 +30,8 @@ class ConfinedFileSystem : public FileSystem {
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override;
+  Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                               uint32_t permissions, std::unique_ptr<File>* file) override;
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status List(const std::string& directory, std::vector<std::string>* names) override;

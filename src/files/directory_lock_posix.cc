@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <vector>
+
+#include "files/file_rights_posix.h"
 
 namespace vortanelle {
 namespace {
@@ -37,8 +44,24 @@ int LockWithoutWaiting(int fd, LockMode mode) {
   return 0;
 }
 
-Status FailedLock(int error, const std::string& directory, const std::string& path) {
-  if (error == EWOULDBLOCK) return Status::Error(kDirectoryBusy, directory);
+// The process that holds a lock on the entry open at `fd`, as the system
+// tells it in /proc/locks on Linux: "process 1234 of the user ann", or
+// "process 1234" where its user cannot be seen; empty where nothing says.
+std::string LockHolderOf(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {};
+  std::ifstream locks("/proc/locks");
+  const long pid = FindLockHolder(locks, major(st.st_dev), minor(st.st_dev), st.st_ino, ::getpid());
+  if (pid <= 0) return {};
+  const std::string holder = "process " + std::to_string(pid);
+  struct stat process;
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0) return holder;
+  return holder + " of the user " + UserNameOf(process.st_uid);
+}
+
+// Called with the descriptor still open, so that the holder can be found.
+Status FailedLock(int error, int fd, const std::string& directory, const std::string& path) {
+  if (error == EWOULDBLOCK) return Status::Error(kDirectoryBusy, directory, LockHolderOf(fd));
   return Status::Error(error, path);
 }
 
@@ -112,6 +135,26 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+// "1: FLOCK  ADVISORY  WRITE 1234 08:01:1234567 0 EOF"; a waiter's line
+// has "->" after the number, and holds nothing.
+long FindLockHolder(std::istream& locks, unsigned major_number, unsigned minor_number,
+                    uint64_t inode, long self) {
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major_number, minor_number,
+                static_cast<unsigned long long>(inode));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream words(line);
+    std::string number, kind, advisory, access, pid, entry;
+    words >> number >> kind >> advisory >> access >> pid >> entry;
+    if (kind == "->" || entry != wanted) continue;
+    char* end = nullptr;
+    const long holder = std::strtol(pid.c_str(), &end, 10);
+    if (end != pid.c_str() && *end == '\0' && holder > 0 && holder != self) return holder;
+  }
+  return 0;
+}
+
 Status LockFileIn(const std::string& directory, LockMode mode,
                   std::unique_ptr<DirectoryLock>* lock) {
   const std::string path = JoinedPath(directory, kLockFileName);
@@ -125,8 +168,9 @@ Status LockFileIn(const std::string& directory, LockMode mode,
     }
     int error = LockWithoutWaiting(fd, mode);
     if (error != 0) {
+      Status failed = FailedLock(error, fd, directory, path);
       ::close(fd);
-      return FailedLock(error, directory, path);
+      return failed;
     }
     if (::lstat(path.c_str(), &named) == 0 && SameEntry(named, opened)) {
       *lock = std::make_unique<HeldLock>(fd, directory, path);
@@ -154,10 +198,11 @@ Status LockDirectoryOf(const std::string& directory, LockMode mode,
   if (fd >= 0) {
     int error = LockWithoutWaiting(fd, mode);
     if (error != 0) {
-      ::close(fd);
       bool refused =
           std::find(std::begin(kRefusals), std::end(kRefusals), error) != std::end(kRefusals);
-      return refused ? LockFileIn(directory, mode, lock) : FailedLock(error, directory, directory);
+      Status failed = refused ? Status::Ok() : FailedLock(error, fd, directory, directory);
+      ::close(fd);
+      return refused ? LockFileIn(directory, mode, lock) : failed;
     }
     held = std::make_unique<HeldLock>(fd, directory, std::string());
   }

@@ -3,6 +3,8 @@
 #ifndef VORTANELLE_FILES_DIRECTORY_LOCK_POSIX_H_
 #define VORTANELLE_FILES_DIRECTORY_LOCK_POSIX_H_
 
+#include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -18,10 +20,16 @@ inline constexpr char kLockFileName[] = "vortanelle.lock";
 // in it instead; where the directory's owner may not read it (mode 0311),
 // locks that file as well, since a run that cannot read the directory
 // cannot lock it. Fails with kDirectoryBusy when another holds a lock
-// that conflicts, and otherwise with the system's error, naming the
+// that conflicts (its detail names the holder where the system tells,
+// "process 1234 of the user ann"), and otherwise with the system's error, naming the
 // directory when it cannot be opened.
 Status LockDirectoryOf(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock);
+
+// The first process but `self` that /proc/locks (read from `locks`) shows
+// holding a lock on the entry of that device and inode, or 0.
+long FindLockHolder(std::istream& locks, unsigned major_number, unsigned minor_number,
+                    uint64_t inode, long self);
 
 // The lock file alone. The file is a regular one opened without
 // following a link; the last holder removes it as it lets go, and a lock

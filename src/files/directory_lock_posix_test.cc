@@ -11,58 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/file_system.h"
 #include "support/as_user_posix.h"
+#include "support/lock_holder_posix.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
 namespace {
 
-using LockFunction = Status (*)(const std::string&, LockMode, std::unique_ptr<DirectoryLock>*);
-
 const struct {
   const char* name;
   LockFunction lock;
 } kWays[] = {{"the directory", LockDirectoryOf}, {"the lock file", LockFileIn}};
-
-// A process that holds a lock until it is killed; run by `user` when one
-// is given.
-class Holder {
- public:
-  Holder(LockFunction lock, const std::string& directory, LockMode mode,
-         const TestUser* user = nullptr) {
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::unique_ptr<DirectoryLock> held;
-      char took = (!user || BecomeUser(*user)) && lock(directory, mode, &held).ok() ? 'y' : 'n';
-      static_cast<void>(::write(ready[1], &took, 1));
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char took = 'n';
-    holds_ = ::read(ready[0], &took, 1) == 1 && took == 'y';
-    ::close(ready[0]);
-  }
-  ~Holder() { Kill(); }
-
-  bool holds() const { return holds_; }
-  // As a crash would end it.
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool holds_ = false;
-};
 
 class DirectoryLockTest : public ::testing::Test {
  protected:
@@ -256,6 +220,57 @@ TEST_F(DirectoryLockTest, ADirectoryAnotherUserCannotReadIsNotLocked) {
                   }),
             EACCES);
   EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// What /proc/locks shows: only a holder of a lock on that very entry
+// counts, neither a waiter nor this process itself.
+TEST(FindLockHolderTest, FindsTheHolderOfTheEntry) {
+  const struct {
+    const char* name;
+    const char* locks;
+    long holder;
+  } cases[] = {
+      {"a holder", "1: FLOCK  ADVISORY  READ 4242 fe:01:1234 0 EOF\n", 4242},
+      {"after others",
+       "1: POSIX  ADVISORY  WRITE 17 fe:01:99 0 EOF\n2: FLOCK  ADVISORY  WRITE 4242 fe:01:1234 0 "
+       "EOF\n",
+       4242},
+      {"another device", "1: FLOCK  ADVISORY  READ 4242 fe:02:1234 0 EOF\n", 0},
+      {"another inode", "1: FLOCK  ADVISORY  READ 4242 fe:01:12345 0 EOF\n", 0},
+      {"a waiter", "1: -> FLOCK  ADVISORY  WRITE 4242 fe:01:1234 0 EOF\n", 0},
+      {"this process", "1: FLOCK  ADVISORY  READ 77 fe:01:1234 0 EOF\n", 0},
+      {"a process of another namespace", "1: FLOCK  ADVISORY  READ 0 fe:01:1234 0 EOF\n", 0},
+      {"nothing", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream locks(c.locks);
+    EXPECT_EQ(FindLockHolder(locks, 0xfe, 0x01, 1234, 77), c.holder);
+  }
+}
+
+// Where the system tells, a lock that is refused names its holder.
+TEST_F(DirectoryLockTest, ARefusedLockNamesItsHolder) {
+  if (::access("/proc/locks", R_OK) != 0) GTEST_SKIP() << "the system shows no /proc/locks";
+  const TestUser nobody{65534, 65534, {65534}};
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  }
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    Holder holder(way.lock, dir_.path(), LockMode::kShared, root ? &nobody : nullptr);
+    ASSERT_TRUE(holder.holds());
+    std::unique_ptr<DirectoryLock> lock;
+    Status status = way.lock(dir_.path(), LockMode::kExclusive, &lock);
+    EXPECT_EQ(status.code(), kDirectoryBusy);
+    EXPECT_EQ(status.detail().rfind("process " + std::to_string(holder.pid()) + " of the user ", 0),
+              0u)
+        << status.detail();
+    if (root) {
+      EXPECT_EQ(status.detail().substr(status.detail().rfind(' ') + 1), "nobody");
+    }
+  }
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(HeldDirectoryTest, EveryCallStaysInTheFolderMadeWhenALinkTakesItsName) {
 
   EXPECT_TRUE(data->Rename("INDIV2.DAT", *folder, "INDIV2.DAT").ok());
   std::unique_ptr<File> made;
-  ASSERT_TRUE(folder->CreateExclusive("changes.txt", data.get(), "NAME2.DAT", &made).ok());
+  ASSERT_TRUE(folder->CreateExclusive("changes.txt", data.get(), "NAME2.DAT", 07777, &made).ok());
   ASSERT_TRUE(made->WriteAt(0, "x", 1).ok());
   ASSERT_TRUE(made->Close().ok());
   EXPECT_TRUE(folder->Sync().ok());
@@ -91,9 +91,9 @@ TEST_F(HeldDirectoryTest, NoLinkIsFollowedAtAnEntrysName) {
   std::unique_ptr<File> file;
   EXPECT_EQ(data->MakeDirectory("folder", nullptr, "", &held).code(), EEXIST);
   EXPECT_EQ(data->OpenDirectory("folder", &held).code(), ELOOP);
-  EXPECT_EQ(data->CreateExclusive("file", nullptr, "", &file).code(), EEXIST);
+  EXPECT_EQ(data->CreateExclusive("file", nullptr, "", 0644, &file).code(), EEXIST);
   EXPECT_EQ(data->Open("file", OpenMode::kRead, &file).code(), ELOOP);
-  EXPECT_EQ(data->CreateExclusive("new", data.get(), "file", &file).code(), ELOOP);
+  EXPECT_EQ(data->CreateExclusive("new", data.get(), "file", 07777, &file).code(), ELOOP);
   EXPECT_EQ(Entries(outside_), std::vector<std::string>{});
 }
 

@@ -1,6 +1,7 @@
 #include "files/file_rights_posix.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/xattr.h>
@@ -211,6 +212,16 @@ Status LikeFile::OpenAt(int directory_fd, const std::string& name, const std::st
   return Status::Ok();
 }
 
+std::string UserNameOf(uid_t uid) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+    return found->pw_name;
+  }
+  return std::to_string(uid);
+}
+
 bool MayGiveOwnerOf(const struct stat& st) {
   uid_t me = ::geteuid();
   return me == 0 || (me == st.st_uid && InGroup(st.st_gid));
@@ -219,10 +230,11 @@ bool MayGiveOwnerOf(const struct stat& st) {
 // The owner first, as fchown clears the set-user and set-group bits; the
 // attributes before the mode, so that the ACL's mask and the group bits
 // end as the original has them.
-Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path) {
+Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path,
+                        mode_t permissions) {
   VORTANELLE_RETURN_IF_ERROR(GiveOwner(like.status(), fd, path));
   VORTANELLE_RETURN_IF_ERROR(CopyAttributes(like, fd, path, false));
-  return SetMode(fd, like.status().st_mode & 07777, path);
+  return SetMode(fd, like.status().st_mode & permissions & 07777, path);
 }
 
 Status KeepRightsOfDirectory(const LikeFile& like, int fd, const std::string& path) {

@@ -39,15 +39,20 @@ class LikeFile {
   struct stat st_ = {};
 };
 
+// The user's name, or its number where it has none.
+std::string UserNameOf(uid_t uid);
+
 // Whether this process can make a file that belongs to `st`'s owner and
 // group: as root, or as that owner when it is a member of that group.
 bool MayGiveOwnerOf(const struct stat& st);
 
 // Gives the new file open at `fd` (made by this process, private to it)
-// the owner, group, extended attributes and permission bits of `like`;
-// the umask narrows nothing. Fails (EPERM where the owner or group cannot
-// be given) without undoing what was set: the caller removes the file.
-Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path);
+// the owner, group, extended attributes and permission bits of `like`,
+// keeping of the bits only those in `permissions`; the umask narrows
+// nothing. Fails (EPERM where the owner or group cannot be given) without
+// undoing what was set: the caller removes the file.
+Status KeepRightsOfFile(const LikeFile& like, int fd, const std::string& path,
+                        mode_t permissions = 07777);
 
 // The same for a new directory that holds copies of `like`: its owner and
 // group, and its permission bits and ACL with the right to search added

@@ -71,9 +71,11 @@ Status PathDirectory::Open(const std::string& name, OpenMode mode, std::unique_p
 }
 
 Status PathDirectory::CreateExclusive(const std::string& name, Directory* like,
-                                      const std::string& like_name, std::unique_ptr<File>* file) {
+                                      const std::string& like_name, uint32_t permissions,
+                                      std::unique_ptr<File>* file) {
   VORTANELLE_RETURN_IF_ERROR(Check());
-  return fs_.CreateExclusive(Entry(name), like ? EntryPath(*like, like_name) : std::string(), file);
+  return fs_.CreateExclusiveWithin(Entry(name), like ? EntryPath(*like, like_name) : std::string(),
+                                   permissions, file);
 }
 
 Status PathDirectory::Remove(const std::string& name) {
@@ -147,10 +149,15 @@ Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory, const 
 }
 
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::string* bytes) {
+  return ReadFileStart(fs, path, UINT64_MAX, bytes);
+}
+
+Status ReadFileStart(FileSystem& fs, const std::string& path, uint64_t most, std::string* bytes) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.Open(path, OpenMode::kRead, &file));
   uint64_t size = 0;
   VORTANELLE_RETURN_IF_ERROR(file->Size(&size));
+  size = std::min(size, most);
   bytes->assign(size, '\0');
   uint64_t done = 0;
   while (done < size) {

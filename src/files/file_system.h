@@ -94,6 +94,14 @@ class FileSystem {
   // nothing is made: a file of other rights would change who may use it.
   virtual Status CreateExclusive(const std::string& path, const std::string& like_path,
                                  std::unique_ptr<File>* file) = 0;
+  // The same, with no permission bit that `permissions` lacks: a file
+  // made like `like_path` keeps only those of its bits; with an empty
+  // `like_path` the file belongs to the user of this process and is made
+  // with the read and write bits of `permissions`, which the umask may
+  // narrow further. Where files have no permission bits, the same as
+  // CreateExclusive.
+  virtual Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                                       uint32_t permissions, std::unique_ptr<File>* file) = 0;
   // Removes a file (a symbolic link itself, never what it points to).
   virtual Status Remove(const std::string& path) = 0;
   // Renames, replacing an existing file at `to` in one step.
@@ -147,9 +155,10 @@ class Directory {
   virtual Status List(std::vector<std::string>* names) = 0;
   virtual Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) = 0;
   // The new file takes the rights of `like_name` in `like` (none when
-  // `like` is null), as FileSystem::CreateExclusive does.
+  // `like` is null), as FileSystem::CreateExclusiveWithin does.
   virtual Status CreateExclusive(const std::string& name, Directory* like,
-                                 const std::string& like_name, std::unique_ptr<File>* file) = 0;
+                                 const std::string& like_name, uint32_t permissions,
+                                 std::unique_ptr<File>* file) = 0;
   virtual Status Remove(const std::string& name) = 0;
   // Moves the entry `from` into `to` (a directory of the same file
   // system, held the same way) as `to_name`.
@@ -188,7 +197,7 @@ class PathDirectory : public Directory {
   Status List(std::vector<std::string>* names) override;
   Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
-                         std::unique_ptr<File>* file) override;
+                         uint32_t permissions, std::unique_ptr<File>* file) override;
   Status Remove(const std::string& name) override;
   Status Rename(const std::string& from, Directory& to, const std::string& to_name) override;
   Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
@@ -229,6 +238,9 @@ Status RemoveEntryIfPresent(FileSystem& fs, const std::string& directory, const 
 
 // Reads the whole file into *bytes in large blocks.
 Status ReadWholeFile(FileSystem& fs, const std::string& path, std::string* bytes);
+// Reads no more than the first `most` bytes of the file, so that a file
+// of any size costs no more memory than that.
+Status ReadFileStart(FileSystem& fs, const std::string& path, uint64_t most, std::string* bytes);
 // Creates the file exclusively, writes the bytes, syncs (unless told not
 // to) and closes it.
 Status WriteNewFile(FileSystem& fs, const std::string& path, const std::string& bytes,

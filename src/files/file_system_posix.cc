@@ -1,7 +1,6 @@
 // The file system of a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,16 +29,6 @@ FileIdentity IdentityOf(const struct stat& st) {
       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   identity.permissions = static_cast<uint32_t>(st.st_mode & 07777);
   return identity;
-}
-
-std::string UserName(uid_t uid) {
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
-    return found->pw_name;
-  }
-  return std::to_string(uid);
 }
 
 class PosixFile : public File {
@@ -195,14 +184,17 @@ Status OpenFileAt(int at, const std::string& name, const std::string& path, Open
 }
 
 // Made private to this process, then given what the user set on the
-// file `like`, so that nobody can open it in between.
+// file `like`, so that nobody can open it in between. `like_named`: a file
+// to take the rights of was named, though it may be missing.
 Status CreateFileAt(int at, const std::string& name, const std::string& path, LikeFile& like,
-                    std::unique_ptr<File>* file) {
+                    bool like_named, uint32_t permissions, std::unique_ptr<File>* file) {
+  // A file of its own is data: it is never made executable.
+  const mode_t unlike = (like_named ? 0644 : 0666) & static_cast<mode_t>(permissions);
   int fd = ::openat(at, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    like.present() ? 0600 : 0644);
+                    like.present() ? 0600 : unlike);
   if (fd < 0) return ErrnoStatus(path);
   if (like.present()) {
-    Status status = KeepRightsOfFile(like, fd, path);
+    Status status = KeepRightsOfFile(like, fd, path, permissions);
     if (!status.ok()) {
       ::close(fd);
       ::unlinkat(at, name.c_str(), 0);
@@ -287,10 +279,10 @@ class PosixDirectory : public Directory {
   }
 
   Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
-                         std::unique_ptr<File>* file) override {
+                         uint32_t permissions, std::unique_ptr<File>* file) override {
     LikeFile like_file;
     VORTANELLE_RETURN_IF_ERROR(OpenLike(like, like_name, &like_file));
-    return CreateFileAt(fd_, name, Entry(name), like_file, file);
+    return CreateFileAt(fd_, name, Entry(name), like_file, like != nullptr, permissions, file);
   }
 
   Status Remove(const std::string& name) override {
@@ -355,7 +347,7 @@ class PosixDirectory : public Directory {
       return ErrnoStatus(Entry(name));
     }
     *can = MayGiveOwnerOf(st);
-    *owner = *can ? std::string() : UserName(st.st_uid);
+    *owner = *can ? std::string() : UserNameOf(st.st_uid);
     return Status::Ok();
   }
 
@@ -401,9 +393,14 @@ class PosixFileSystem : public FileSystem {
 
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override {
+    return CreateExclusiveWithin(path, like_path, like_path.empty() ? 0644 : 07777, file);
+  }
+
+  Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                               uint32_t permissions, std::unique_ptr<File>* file) override {
     LikeFile like;
     VORTANELLE_RETURN_IF_ERROR(like.Open(like_path));
-    return CreateFileAt(AT_FDCWD, path, path, like, file);
+    return CreateFileAt(AT_FDCWD, path, path, like, !like_path.empty(), permissions, file);
   }
 
   Status Remove(const std::string& path) override {
@@ -482,7 +479,7 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return ErrnoStatus(path);
     *can = MayGiveOwnerOf(st);
-    *owner = *can ? std::string() : UserName(st.st_uid);
+    *owner = *can ? std::string() : UserNameOf(st.st_uid);
     return Status::Ok();
   }
 

@@ -271,6 +271,13 @@ class WindowsFileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  // Windows files have no permission bits to narrow; their rights come
+  // from the folder's ACL.
+  Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                               uint32_t /*permissions*/, std::unique_ptr<File>* file) override {
+    return CreateExclusive(path, like_path, file);
+  }
+
   Status Remove(const std::string& path) override {
     if (!DeleteFileW(WideFromUtf8(path).c_str())) return LastWindowsError(path);
     return Status::Ok();

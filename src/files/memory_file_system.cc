@@ -187,6 +187,13 @@ Status MemoryFileSystem::CreateExclusive(const std::string& path_as_given,
   return Status::Ok();
 }
 
+Status MemoryFileSystem::CreateExclusiveWithin(const std::string& path,
+                                               const std::string& like_path,
+                                               uint32_t /*permissions*/,
+                                               std::unique_ptr<File>* file) {
+  return CreateExclusive(path, like_path, file);
+}
+
 Status MemoryFileSystem::Remove(const std::string& path_as_given) {
   const std::string path = Canonical(path_as_given);
   if (DirectoryExists(path)) return Status::Error(EISDIR, path);

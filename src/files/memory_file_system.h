@@ -25,6 +25,9 @@ class MemoryFileSystem : public FileSystem {
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override;
+  // Keeps no permission bits: the same as CreateExclusive.
+  Status CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                               uint32_t permissions, std::unique_ptr<File>* file) override;
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status List(const std::string& directory, std::vector<std::string>* names) override;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "paf/merge_reason.h"
 #include "paf/name_field.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -33,14 +34,20 @@ NameField ReadText(std::string_view bytes, int32_t record) {
   return text;
 }
 
-// The text as the walk compares it, upper-cased: as stored for a rebuilt
-// file, as read for a found one.
-Key WalkKey(std::string_view bytes, int32_t record, NameFileOrigin origin) {
-  std::array<char, kNameFieldLength> text;
-  std::memcpy(text.data(), bytes.data() + record * kNameNodeSize + kNodeTextOffset,
-              kNameFieldLength);
-  if (origin == NameFileOrigin::kFound) TrimTrailingBlanks(text.data(), text.size());
+// A text as a note or a problem shows it: all it holds, bytes after its
+// end and blanks included, but no NUL padding at the end.
+std::string_view Shown(std::string_view text) {
+  const size_t end = text.find_last_not_of('\0');
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// The text as a lookup in the stored tree compares it: the 17 bytes as
+// stored, a to z upper-cased, by unsigned byte value. A rebuild reads the
+// texts otherwise (trailing blanks cut, nothing after the end), but does
+// not walk the old tree; PAF does, this way.
+Key LookupKey(std::string_view bytes, int32_t record) {
   Key key;
+  const char* text = bytes.data() + record * kNameNodeSize + kNodeTextOffset;
   for (size_t i = 0; i < kNameFieldLength; ++i) {
     key[i] = static_cast<uint8_t>(UpperCaseChar(text[i]));
   }
@@ -49,29 +56,82 @@ Key WalkKey(std::string_view bytes, int32_t record, NameFileOrigin origin) {
 
 std::string Number(int64_t n) { return std::to_string(n); }
 
-// Gives the link, or 0 after noting one that leads past the end.
-int32_t FollowLink(std::string_view bytes, int32_t count, int32_t node, size_t offset,
-                   const std::string& file, Findings* findings) {
-  int32_t child = LinkAt(bytes, node, offset);
-  if (child < count) return child;
-  findings->Add(FindingKind::kLinkPastEnd, file, node,
-                std::string(offset == kNodeLeftLinkOffset ? "the left" : "the right") +
-                    " link names record " + Number(child) + ", past the end (" + Number(count) +
-                    " records)");
-  return 0;
+const char* SideName(size_t offset) {
+  return offset == kNodeLeftLinkOffset ? "the left" : "the right";
 }
 
-// Walks the tree in order without recursion (a tree built from sorted
-// names is a chain as long as the file), going down no link twice. Each
-// node is visited once, so its text is compared with the one before it
-// as it comes, with no table of all the texts.
+void NoteLinkPastEnd(int32_t record, size_t offset, int32_t child, int32_t count,
+                     const std::string& file, Findings* findings) {
+  findings->Add(FindingKind::kLinkPastEnd, file, record,
+                std::string(SideName(offset)) + " link names record " + Number(child) +
+                    ", past the end (" + Number(count) + " records)");
+}
+
+// Each record's two links as far as they can be followed: a link past
+// the end, to the root or to a record that another link names already is
+// noted and then taken as no link. What is left gives every record at
+// most one parent and the root none, so that a walk down it always ends.
+class Links {
+ public:
+  Links(std::string_view bytes, int32_t count, const std::string& file, Findings* findings)
+      : count_(count), child_(2 * static_cast<size_t>(count), 0), parent_(count, 0) {
+    for (int32_t record = 1; record < count; ++record) {
+      for (size_t side = 0; side < 2; ++side) {
+        const size_t offset = side == 0 ? kNodeLeftLinkOffset : kNodeRightLinkOffset;
+        const int32_t child = LinkAt(bytes, record, offset);
+        if (child != 0 && Keep(record, offset, child, file, findings)) {
+          child_[2 * record + side] = child;
+          parent_[child] = record;
+        }
+      }
+    }
+  }
+
+  int32_t Left(int32_t record) const { return child_[2 * record]; }
+  int32_t Right(int32_t record) const { return child_[2 * record + 1]; }
+  int32_t Parent(int32_t record) const { return parent_[record]; }
+
+ private:
+  bool Keep(int32_t record, size_t offset, int32_t child, const std::string& file,
+            Findings* findings) const {
+    if (child >= count_) {
+      NoteLinkPastEnd(record, offset, child, count_, file, findings);
+      return false;
+    }
+    if (child == 1) {
+      findings->Add(FindingKind::kReachedAgain, file, 1,
+                    "a link leads to it again: " + std::string(SideName(offset)) +
+                        " link of record " + Number(record) +
+                        " names the root, which no link may name");
+      return false;
+    }
+    if (parent_[child] != 0) {
+      findings->Add(FindingKind::kReachedAgain, file, child,
+                    "a link leads to it again: the links loop or two of them share it (records " +
+                        Number(parent_[child]) + " and " + Number(record) + ")");
+      return false;
+    }
+    return true;
+  }
+
+  int32_t count_;
+  std::vector<int32_t> child_;  // left, right of each record
+  std::vector<int32_t> parent_;
+};
+
+// Walks the tree from the root in order without recursion (a tree built
+// from sorted names is a chain as long as the file). Each node is
+// visited once, so its text is compared with the one before it as it
+// comes, with no table of all the texts.
 class TreeWalk {
  public:
-  TreeWalk(std::string_view bytes, int32_t count, NameFileOrigin origin, const std::string& file,
-           Findings* findings)
+  TreeWalk(std::string_view bytes, const Links& links, int32_t count, NameFileOrigin origin,
+           CodePage page, const std::string& file, Findings* findings)
       : bytes_(bytes),
+        links_(links),
         count_(count),
         origin_(origin),
+        page_(page),
         file_(file),
         findings_(findings),
         seen_(count, 0) {}
@@ -80,56 +140,87 @@ class TreeWalk {
     int32_t node = 1;
     std::vector<int32_t> path;
     while (node != 0 || !path.empty()) {
-      for (; node != 0; node = Follow(node, kNodeLeftLinkOffset)) {
-        if (!Enter(node)) break;
+      for (; node != 0; node = links_.Left(node)) {
+        seen_[node] = 1;
         path.push_back(node);
       }
-      if (path.empty()) break;
       node = path.back();
       path.pop_back();
       Visit(node);
-      node = Follow(node, kNodeRightLinkOffset);
+      node = links_.Right(node);
     }
     for (int32_t record = 1; record < count_; ++record) {
       if (!seen_[record]) {
         findings_->Add(FindingKind::kUnreached, file_, record, "no link from the root reaches it");
       }
     }
+    NoteCutOffLoops();
   }
 
  private:
-  int32_t Follow(int32_t node, size_t link_offset) {
-    return FollowLink(bytes_, count_, node, link_offset, file_, findings_);
-  }
-
-  bool Enter(int32_t node) {
-    if (!seen_[node]) {
-      seen_[node] = 1;
-      return true;
-    }
-    findings_->Add(FindingKind::kReachedAgain, file_, node,
-                   "a link leads to it again: the links loop or two of them share it");
-    return false;
-  }
-
   void Visit(int32_t node) {
-    const Key key = WalkKey(bytes_, node, origin_);
+    const Key key = LookupKey(bytes_, node);
     if (previous_ != 0) {
       const int order = std::memcmp(key.data(), previous_key_.data(), key.size());
       if (order < 0 || (order == 0 && origin_ == NameFileOrigin::kRebuilt)) {
-        findings_->Add(FindingKind::kOutOfOrder, file_, node,
-                       std::string("its text sorts ") + (order == 0 ? "equal to" : "below") +
-                           " that of record " + Number(previous_) +
-                           ", which comes before it in the tree");
+        std::string what;
+        if (findings_->Keeps(FindingKind::kOutOfOrder)) {
+          what = "its text " + QuotedText(Shown(TextAt(bytes_, node)), page_) + " sorts " +
+                 (order == 0 ? "equal to " : "below ") +
+                 QuotedText(Shown(TextAt(bytes_, previous_)), page_) + " of record " +
+                 Number(previous_) + ", which comes before it in the tree";
+        }
+        findings_->Add(FindingKind::kOutOfOrder, file_, node, std::move(what));
       }
     }
     previous_ = node;
     previous_key_ = key;
   }
 
+  // Marks what hangs below `top`, as far as it is not marked yet.
+  void MarkBelow(int32_t top) {
+    std::vector<int32_t> stack = {top};
+    while (!stack.empty()) {
+      const int32_t node = stack.back();
+      stack.pop_back();
+      if (node == 0 || seen_[node]) continue;
+      seen_[node] = 1;
+      stack.push_back(links_.Left(node));
+      stack.push_back(links_.Right(node));
+    }
+  }
+
+  // Of the records the root does not reach, those below a record no link
+  // names are a cut-off subtree; every one left over lies on, or hangs
+  // from, a loop that no link enters from outside. Each such loop is
+  // noted once, at the record where going up from a record of it comes
+  // back round.
+  void NoteCutOffLoops() {
+    for (int32_t record = 2; record < count_; ++record) {
+      if (!seen_[record] && links_.Parent(record) == 0) MarkBelow(record);
+    }
+    std::vector<int32_t> climbed(count_, 0);
+    for (int32_t record = 2; record < count_; ++record) {
+      if (seen_[record]) continue;
+      int32_t node = record;
+      while (climbed[node] != record) {
+        climbed[node] = record;
+        node = links_.Parent(node);
+      }
+      findings_->Add(FindingKind::kReachedAgain, file_, node,
+                     "a link leads to it again: the links loop through record " +
+                         Number(links_.Parent(node)) +
+                         ", and no link from outside the loop "
+                         "reaches it");
+      MarkBelow(node);
+    }
+  }
+
   std::string_view bytes_;
+  const Links& links_;
   int32_t count_;
   NameFileOrigin origin_;
+  CodePage page_;
   const std::string& file_;
   Findings* findings_;
   std::vector<uint8_t> seen_;
@@ -181,7 +272,8 @@ bool HasLeftover(const NameField& text) {
 }
 
 // Used names a rebuild makes one: the texts equal as its tree compares
-// them; each is noted against the first of its kind.
+// them; each is noted against the first of its kind, with what makes
+// them one.
 void NoteCaseTwins(std::string_view bytes, const std::string& file,
                    const std::vector<uint8_t>& used, CodePage page, Findings* findings) {
   std::vector<std::pair<NameField, int32_t>> keyed;
@@ -201,9 +293,9 @@ void NoteCaseTwins(std::string_view bytes, const std::string& file,
     const int32_t a = keyed[first].second, b = keyed[i].second;
     std::string what;
     if (findings->Keeps(FindingKind::kCaseTwin)) {
-      what = QuotedText(TextBeforeNul(texts[b]), page) + " and record " + Number(a) + " " +
-             QuotedText(TextBeforeNul(texts[a]), page) +
-             " differ only in letter case: a rebuild makes them one";
+      what = QuotedText(Shown(texts[b]), page) + " and record " + Number(a) + " " +
+             QuotedText(Shown(texts[a]), page) + " are " +
+             MergeReason(MergeSteps(texts[b], texts[a])) + ": a rebuild makes them one";
     }
     findings->Add(FindingKind::kCaseTwin, file, b, std::move(what));
   }
@@ -224,14 +316,33 @@ int64_t Findings::problems() const {
   return n;
 }
 
-void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrigin origin,
-                   Findings* findings) {
-  const int32_t count =
-      static_cast<int32_t>(std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
+namespace {
+
+// The records a link can name, after noting bytes past the last whole
+// record.
+int32_t WholeRecords(std::string_view bytes, const std::string& file, Findings* findings) {
   if (bytes.size() % kNameNodeSize != 0) {
     findings->Add(FindingKind::kPartialRecord, file, bytes.size() / kNameNodeSize,
                   Number(bytes.size() % kNameNodeSize) + " bytes after the last whole record");
   }
+  return static_cast<int32_t>(std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
+}
+
+}  // namespace
+
+void LookAtNameFile(std::string_view bytes, const std::string& file, Findings* findings) {
+  const int32_t count = WholeRecords(bytes, file, findings);
+  for (int32_t record = 1; record < count; ++record) {
+    for (size_t offset : {kNodeLeftLinkOffset, kNodeRightLinkOffset}) {
+      const int32_t child = LinkAt(bytes, record, offset);
+      if (child >= count) NoteLinkPastEnd(record, offset, child, count, file, findings);
+    }
+  }
+}
+
+void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrigin origin,
+                   Findings* findings, CodePage page) {
+  const int32_t count = WholeRecords(bytes, file, findings);
   if (bytes.size() / kNameNodeSize > kMaxNameRecord + 1) {
     findings->Add(FindingKind::kUnreached, file, kMaxNameRecord + 1,
                   "this record and all after it lie past record 65535, where no link reaches");
@@ -242,7 +353,8 @@ void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrig
   }
   CheckHeader(bytes, count, origin, file, findings);
   if (origin == NameFileOrigin::kRebuilt) CheckStoredLengths(bytes, count, file, findings);
-  TreeWalk(bytes, count, origin, file, findings).Run();
+  const Links links(bytes, count, file, findings);
+  TreeWalk(bytes, links, count, origin, page, file, findings).Run();
 }
 
 namespace {

@@ -31,7 +31,7 @@ enum class FindingKind {
   kSlotPastEnd,    // a live slot names no name record
   // Notes.
   kUnusedName,     // no live slot names it
-  kCaseTwin,       // equal to another used name but for letter case
+  kCaseTwin,       // a rebuild makes it one with another used name
   kLeftoverBytes,  // bytes after the text's end, or in position 17
 };
 constexpr int kFindingKinds = 11;
@@ -64,21 +64,30 @@ class Findings {
   std::vector<Finding> kept_;
 };
 
-// How strictly a name file is judged.
+// How strictly a name file is judged. Either way the tree order is that
+// of a lookup: the 17 bytes as stored, a to z upper-cased, by unsigned
+// byte value.
 enum class NameFileOrigin {
   // Written by a rebuild: the exact header, no two nodes equal, texts of
-  // at most 16 characters compared as stored.
+  // at most 16 characters.
   kRebuilt,
-  // Found in a data directory: the header's count, texts compared as a
-  // rebuild reads them (trailing blanks cut), equal ones side by side.
+  // Found in a data directory: the header's count, equal texts side by
+  // side.
   kFound,
 };
 
-// The name file: whole records, the header, every link inside the file,
-// every node reached from the root exactly once, and the in-order walk
-// never going down (upper-cased, byte order).
+// The name file: whole records, the header, both links of every record
+// (reached from the root or not) inside the file, naming neither the root
+// nor a record another link names, every node reached from the root, no
+// loop, and the in-order walk never going down. Texts are shown
+// converted from `page`.
 void CheckNameTree(std::string_view bytes, const std::string& file_name, NameFileOrigin origin,
-                   Findings* findings);
+                   Findings* findings, CodePage page = CodePage::k437);
+
+// What a rebuild looks at before it starts: the name file's whole
+// records and every link inside the file. The rest (order, loops, the
+// root's reach) does not change what a rebuild makes.
+void LookAtNameFile(std::string_view bytes, const std::string& file_name, Findings* findings);
 
 // Records of INDIV2.DAT (92 bytes) or MARR2.DAT (28 bytes) from record
 // number `first` on: every slot of a live record from record 1 on names a

@@ -75,26 +75,36 @@ void SetText(std::string& file, int record, std::string_view text) {
   file.replace(record * 21 + 2, 17, field);
 }
 
-// The walk compares texts upper-cased: a rebuilt file as stored, with no
-// two equal; a found one as a rebuild reads it, trailing blanks cut, where
-// equal texts may stand side by side. Ann (record 3) comes just before
-// Cook (record 2).
-TEST(DatabaseCheckTest, TextsAreComparedAsTheFileIsRead) {
+// The walk compares texts as a lookup in the stored tree does: the 17
+// bytes as stored, a to z upper-cased, by unsigned byte value; a rebuilt
+// file may hold no two equal, a found one may hold equal texts side by
+// side. Ann (record 3) comes just before Cook (record 2).
+TEST(DatabaseCheckTest, TextsAreComparedAsALookupComparesThem) {
   struct Case {
     std::string name;
     std::string text;  // of record 3
     NameFileOrigin origin;
     std::string finding;  // the out-of-order finding, or empty for none
   };
+  using namespace std::string_literals;
   const std::vector<Case> cases = {
       {"rebuilt, equal but for case", "cook", NameFileOrigin::kRebuilt,
-       "its text sorts equal to that of record 3, which comes before it in the tree"},
+       "its text \"Cook\" sorts equal to \"cook\" of record 3, which comes before it in the tree"},
       {"rebuilt, trailing blanks kept", "COOK  ", NameFileOrigin::kRebuilt,
-       "its text sorts below that of record 3, which comes before it in the tree"},
+       "its text \"Cook\" sorts below \"COOK  \" of record 3, which comes before it in the "
+       "tree"},
       {"found, equal but for case", "cook", NameFileOrigin::kFound, ""},
-      {"found, equal once the blanks are cut", "COOK  ", NameFileOrigin::kFound, ""},
+      // A blank sorts above the NUL that ends "Cook": a lookup of the one
+      // would not find the other where it stands.
+      {"found, blanks where the other ends", "COOK  ", NameFileOrigin::kFound,
+       "its text \"Cook\" sorts below \"COOK  \" of record 3, which comes before it in the "
+       "tree"},
+      {"found, below by the bytes after the end", "Cook\0zz"s, NameFileOrigin::kFound,
+       "its text \"Cook\" sorts below \"Cook\\x00zz\" of record 3, which comes before it in "
+       "the tree"},
+      {"found, a control character below the end", "Coo\x01"s, NameFileOrigin::kFound, ""},
       {"found, above its successor", "Cooks", NameFileOrigin::kFound,
-       "its text sorts below that of record 3, which comes before it in the tree"},
+       "its text \"Cook\" sorts below \"Cooks\" of record 3, which comes before it in the tree"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -58,6 +58,11 @@ inline constexpr std::array<int, kMarriageSlotCount> kMarriageSlotOffsets = {
     10, 12, 14, 16,  // 1-4: marriage place
     21};             // 5
 
+// Whether a slot holds a level of a place (birth, christening, death,
+// burial; marriage) rather than a name.
+constexpr bool IsIndividualPlaceSlot(int slot) { return slot >= 6 && slot <= 21; }
+constexpr bool IsMarriagePlaceSlot(int slot) { return slot >= 1 && slot <= 4; }
+
 // Slot 1 to 24; other numbers give a slot of value 0 at offset 0 that
 // nothing may be stored into.
 inline NameSlot GetIndividualSlot(int slot, const IndividualRecord& record) {

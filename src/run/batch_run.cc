@@ -10,6 +10,7 @@
 #include "console/standard_streams.h"
 #include "run/data_path.h"
 #include "run/dry_run.h"
+#include "run/look_first.h"
 #include "run/program.h"
 
 namespace vortanelle {
@@ -136,6 +137,7 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   if (settings.dryRun) {
     VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));
   }
+  VORTANELLE_RETURN_IF_ERROR(LookOrRefuse(fs, directory, settings.force, out));
   StatusLineProgress progress(out);
   Status status = RebuildGuarded(progress, fs, directory, options, clock, report, settings);
   Status blanked = progress.Blank();
@@ -144,7 +146,7 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   VORTANELLE_RETURN_IF_ERROR(status);
   VORTANELLE_RETURN_IF_ERROR(blanked);
   if (settings.dryRun && !settings.reportPath.empty()) {
-    VORTANELLE_RETURN_IF_ERROR(WriteReportFile(fs, settings.reportPath, report->changes));
+    VORTANELLE_RETURN_IF_ERROR(WriteReportFile(fs, settings.reportPath, directory, report->changes));
   }
   return Status::Ok();
 }

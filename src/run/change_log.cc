@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "paf/merge_reason.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 
@@ -45,6 +46,11 @@ std::string_view StoredPart(std::string_view text) {
 }
 
 std::string Quoted(std::string_view text, CodePage page) { return QuotedText(text, page); }
+
+// An edit's text; an empty one in words, as "" reads as a typing slip.
+std::string EditText(std::string_view text, CodePage page) {
+  return text.empty() ? std::string("(empty)") : Quoted(text, page);
+}
 
 std::string Plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -118,13 +124,18 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
          Plural(n.after, "name)", "names)"));
   count("  Names before", n.before);
   count("    dropped, as no live record uses them", n.dropped);
-  count("    merged with a name equal but for letter case", n.merged);
+  count("    merged into another name", n.merged);
   count("    replaced, as the place edits changed every place that used them", n.replaced);
   count("    carried over into the new name file", n.carried);
   count("  Names after", n.after);
   count("    carried over from the old name file", n.carried);
   count("    new texts made by the place edits", n.madeByEdits);
-  if (with_usa) count("    \"USA\", added for level four", n.addedForUsa);
+  // When an old "USA" went into the record set up for level four, it is
+  // counted as carried over, and the record is no new name.
+  if (with_usa && n.addedForUsa > 0) count("    \"USA\", added for level four", n.addedForUsa);
+  if (with_usa && n.addedForUsa == 0) {
+    w.Line("    \"USA\" for level four: the old name, counted as carried over");
+  }
   count("  Individual records rewritten", log.individualsRewritten);
   count("  Marriage records rewritten", log.marriagesRewritten);
   w.Line("  Deleted records skipped: " + std::to_string(log.individualsDeleted) + " individual, " +
@@ -163,24 +174,44 @@ void WriteEdits(const ChangeLog& log, CodePage page, Writer& w) {
     for (const EditRow& row : rows) kind_places += row.tally->places;
     w.Line("  " + std::string(kind.title) + ": " + Plural(kind_places, "place", "places"));
     for (const EditRow& row : rows) {
-      w.Line("    ", row.tally->shortened ? "shortened: " : "", Quoted(*row.before, page), " -> ",
-             Quoted(*row.after, page), ": ", Plural(row.tally->places, "place", "places"),
+      w.Line("    ", row.tally->shortened ? "shortened: " : "", EditText(*row.before, page), " -> ",
+             EditText(*row.after, page), ": ", Plural(row.tally->places, "place", "places"),
              ExampleList(row.tally->examples));
     }
   }
 }
 
+// "3 uses", "1 place", "2 uses, 1 place": uses in name slots, places in
+// place slots.
+std::string UseCount(const MergeNote::Variant& variant) {
+  std::string out;
+  if (variant.nameUses > 0 || variant.places == 0) out = Plural(variant.nameUses, "use", "uses");
+  if (variant.places > 0) {
+    out += (out.empty() ? "" : ", ") + Plural(variant.places, "place", "places");
+  }
+  return out;
+}
+
+// What makes all the texts of a merge one.
+std::string MergeReasonOf(const MergeNote& merge) {
+  unsigned steps = 0;
+  for (const MergeNote::Variant& variant : merge.variants) {
+    steps |= MergeSteps(variant.text, merge.variants.front().text);
+  }
+  return MergeReason(steps);
+}
+
 void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
-  w.Line("Names equal but for letter case, now one name: " +
-         Plural(log.names.merged, "name", "names") + " merged into others");
+  w.Line("Names that became one: " + Plural(log.names.merged, "name", "names") +
+         " merged into others");
   for (const MergeNote& merge : log.merges) {
     std::string line = "  ";
     for (size_t i = 0; i < merge.variants.size(); ++i) {
       if (i > 0) line += i + 1 == merge.variants.size() ? " and " : ", ";
-      line += Quoted(merge.variants[i].text, page) + " (" +
-              Plural(merge.variants[i].places, "place", "places") + ")";
+      line += Quoted(merge.variants[i].text, page) + " (" + UseCount(merge.variants[i]) + ")";
     }
-    w.Line(line + " became " + Quoted(merge.stored, page) + ExampleList(merge.examples));
+    w.Line(line + ", " + MergeReasonOf(merge) + ", became " + Quoted(merge.stored, page) +
+           ExampleList(merge.examples));
   }
 }
 
@@ -200,10 +231,13 @@ std::string Stamp(const std::tm& t) {
   return text;
 }
 
+// As read, with the bytes after its end, so that two texts that differ
+// only there do not read alike; the NUL padding is cut.
 std::string OldText(const OldNameFile& old_names, int32_t record) {
   NameField text;
   if (!old_names.ReadName(record, &text).ok()) return {};
-  return std::string(TextBeforeNul(text));
+  const size_t end = text.find_last_not_of('\0');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
 // The places to look a merge up by: those whose text changed its case;
@@ -241,24 +275,27 @@ void SlotEdits::Add(EditKind kind, const NameField& before, const NameField& aft
   steps[count++] = {kind, before, after, shortened};
 }
 
-// The last step's text is the node's; an earlier step's text is what the
-// next step took. A node that holds less than the edit gave is a cut too.
+// A slot is one edit, however many steps changed it: from its old text
+// to the text its node holds, under the kind of the last step, so that
+// no text is listed that no file holds and no place is counted twice. A
+// node that holds less than the edits gave is a cut too.
 void ChangeLog::NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where) {
   NoteEdits(TalliesFor(slot, stored), where);
 }
 
 EditTallies ChangeLog::TalliesFor(const SlotEdits& slot, std::string_view stored) {
   EditTallies found;
-  for (int i = 0; i < slot.count; ++i) {
-    const EditStep& step = slot.steps[i];
-    const bool last = i + 1 == slot.count;
-    std::string_view after = last ? stored : StoredPart(step.after);
-    found.cut[i] = step.shortened || after.size() < TextBeforeNul(step.after).size();
-    // A map keeps its entries in place as others are added.
-    found.tallies[i] =
-        &edits[{step.kind, std::string(TextBeforeNul(step.before)), std::string(after)}];
-  }
-  found.count = slot.count;
+  if (slot.count == 0) return found;
+  const EditStep& first = slot.steps[0];
+  const EditStep& last = slot.steps[slot.count - 1];
+  if (StoredPart(first.before) == stored) return found;  // the steps undid each other
+  bool cut = stored.size() < TextBeforeNul(last.after).size();
+  for (int i = 0; i < slot.count; ++i) cut = cut || slot.steps[i].shortened;
+  found.cut[0] = cut;
+  // A map keeps its entries in place as others are added.
+  found.tallies[0] =
+      &edits[{last.kind, std::string(TextBeforeNul(first.before)), std::string(stored)}];
+  found.count = 1;
   return found;
 }
 
@@ -338,7 +375,9 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     merge.stored = std::string(tree.StoredText(node));
     merge.examples = MergeExamples(group, merge.stored, member_examples);
     std::sort(group.begin(), group.end());
-    for (const auto& [text, record] : group) merge.variants.push_back({text, kept[record].places});
+    for (const auto& [text, record] : group) {
+      merge.variants.push_back({text, kept[record].places, kept[record].nameUses});
+    }
     merges.push_back(std::move(merge));
   }
   names.after = nodes - 1;

@@ -92,7 +92,8 @@ struct EditTallies {
 struct KeptName {
   uint16_t node = 0;     // 0: no place kept it
   uint8_t examples = 0;  // how many of its places are in keptExamples
-  int32_t places = 0;
+  int32_t places = 0;    // in place slots
+  int32_t nameUses = 0;  // in name slots
 };
 
 // One of the first few records that kept an old name.
@@ -101,12 +102,13 @@ struct KeptExample {
   RecordRef where;
 };
 
-// Old names that became one node because they are equal but for letter
-// case (or differ only beyond the 16 characters a node holds).
+// Old names that became one node: the same text, or equal once read as
+// a node holds it (see merge_reason.h).
 struct MergeNote {
   struct Variant {
-    std::string text;
+    std::string text;  // as read, bytes after its end included
     int64_t places = 0;
+    int64_t nameUses = 0;
   };
   std::vector<Variant> variants;  // in byte order of their texts
   std::string stored;

@@ -15,22 +15,26 @@ namespace {
 // Old names: 2 Smith, 3 SMITH, 4 COOK CO., 5 Cook, 6 Illinois,
 // 7 San Bernardino, 8 California, 9 José and 10 josé (code page 437 byte
 // 0x82), 11 Unused, 12 Müller (0x81), 13 Deleted Only, 14 COOK, 15 a text
-// with a tab in it.
+// with a tab in it, 16 Ohio, 17 and 18 Dupont twice.
 std::string FixtureNames() {
   return OldNameFile({"Smith", "SMITH", "COOK CO.", "Cook", "Illinois", "San Bernardino",
                       "California", "Jos\x82", "jos\x82", "Unused", "M\x81ller", "Deleted Only",
-                      "COOK", "Tab\tName"});
+                      "COOK", "Tab\tName", "Ohio", "Dupont", "Dupont"});
 }
 
 // RIN 1: Smith, COOK CO., birth Cook / Illinois, José.
 // RIN 2: SMITH, birth San Bernardino / California, josé.
 // RIN 3: deleted, the only user of "Deleted Only".
 // RIN 4: COOK, Cook (neither edited).
+// RIN 5: Dupont, christening place Ohio / Ohio in levels 3 and 4, whose
+// level 3 both the county and the state step change.
+// RIN 6: the other Dupont.
 // MRIN 1: marriage place Cook / Illinois.
 std::string FixtureIndividuals() {
   return Records({IndividualHeader(), Individual({{1, 2}, {3, 4}, {7, 5}, {8, 6}, {22, 9}}),
                   Individual({{1, 3}, {7, 7}, {8, 8}, {23, 10}}), Individual({{1, 13}}, 'D'),
-                  Individual({{1, 14}, {2, 5}})});
+                  Individual({{1, 14}, {2, 5}}), Individual({{1, 17}, {12, 16}, {13, 16}}),
+                  Individual({{1, 18}})});
 }
 
 std::string FixtureMarriages() { return Records({MarriageHeader(), Marriage({{2, 5}, {3, 6}})}); }
@@ -38,7 +42,8 @@ std::string FixtureMarriages() { return Records({MarriageHeader(), Marriage({{2,
 RunOptions AddTermCodesAndUsa() {
   RunOptions o;
   o.countyChoice = CountyChoice::kAddTerm;
-  o.countyLevelBirthDeath = o.countyLevelChristening = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.countyLevelBirthDeath = o.countyLevelBurial = PlaceLevel::kTwo;
+  o.countyLevelChristening = PlaceLevel::kThree;
   o.stateChoice = StateChoice::kNamesToCodes;
   o.stateLevelBirthDeath = o.stateLevelChristening = o.stateLevelBurial = PlaceLevel::kThree;
   o.usaChoice = UsaChoice::kPut;
@@ -46,16 +51,19 @@ RunOptions AddTermCodesAndUsa() {
 }
 
 // Worked by hand. New nodes: 1 NAME, 2 USA, 3 Smith, 4 COOK CO., 5 IL,
-// 6 José, 7 San Bernardi Co., 8 CA, 9 COOK. "Cook" found the node that
-// "COOK CO." made, so that is the text it became; Illinois, San
-// Bernardino and California were edited wherever they were used.
+// 6 José, 7 San Bernardi Co., 8 CA, 9 COOK, 10 Dupont, 11 OH, 12 Ohio.
+// "Cook" found the node that "COOK CO." made, so that is the text it
+// became; Illinois, San Bernardino and California were edited wherever
+// they were used. RIN 5's christening level 3 went "Ohio" -> "Ohio Co."
+// -> "OH", one edit of one place; its level 4 kept "Ohio", so no "USA"
+// went there. The merged names are all in name slots: uses, not places.
 constexpr char kExpectedChanges[] =
     "VORTANELLE: what this run changed\n"
     "\n"
     "When: 2026-12-22 02:15:09\n"
     "Data directory: /db/\n"
     "Choices:\n"
-    "  1 add the county term; counties in level: birth & death 2, christening 2, burial 2\n"
+    "  1 add the county term; counties in level: birth & death 2, christening 3, burial 2\n"
     "  3 state names to postal codes; states in level: birth & death 3, christening 3, "
     "burial 3\n"
     "  5 put \"USA\" in level four\n"
@@ -64,35 +72,40 @@ constexpr char kExpectedChanges[] =
     "individuals, MRIN for marriages.\n"
     "\n"
     "Counts\n"
-    "  Name records before: 16 (the header and 15 names)\n"
-    "  Name records after: 10 (the header and 9 names)\n"
-    "  Names before: 15\n"
+    "  Name records before: 19 (the header and 18 names)\n"
+    "  Name records after: 13 (the header and 12 names)\n"
+    "  Names before: 18\n"
     "    dropped, as no live record uses them: 4\n"
-    "    merged with a name equal but for letter case: 3\n"
+    "    merged into another name: 4\n"
     "    replaced, as the place edits changed every place that used them: 3\n"
-    "    carried over into the new name file: 5\n"
-    "  Names after: 9\n"
-    "    carried over from the old name file: 5\n"
-    "    new texts made by the place edits: 3\n"
+    "    carried over into the new name file: 7\n"
+    "  Names after: 12\n"
+    "    carried over from the old name file: 7\n"
+    "    new texts made by the place edits: 4\n"
     "    \"USA\", added for level four: 1\n"
-    "  Individual records rewritten: 3\n"
+    "  Individual records rewritten: 5\n"
     "  Marriage records rewritten: 1\n"
     "  Deleted records skipped: 1 individual, 0 marriage\n"
     "\n"
-    "Place edits: 9 places changed by 5 distinct edits\n"
+    "Place edits: 10 places changed by 6 distinct edits\n"
     "  County or parish term added: 3 places\n"
     "    shortened: \"San Bernardino\" -> \"San Bernardi Co.\": 1 place (RIN 2)\n"
     "    \"Cook\" -> \"COOK CO.\": 2 places (RIN 1; MRIN 1)\n"
-    "  State name replaced by its postal code: 3 places\n"
+    "  State name replaced by its postal code: 4 places\n"
     "    \"Illinois\" -> \"IL\": 2 places (RIN 1; MRIN 1)\n"
     "    \"California\" -> \"CA\": 1 place (RIN 2)\n"
+    "    \"Ohio\" -> \"OH\": 1 place (RIN 5)\n"
     "  \"USA\" put into level four: 3 places\n"
-    "    \"\" -> \"USA\": 3 places (RIN 1, 2; MRIN 1)\n"
+    "    (empty) -> \"USA\": 3 places (RIN 1, 2; MRIN 1)\n"
     "\n"
-    "Names equal but for letter case, now one name: 3 names merged into others\n"
-    "  \"SMITH\" (1 place) and \"Smith\" (1 place) became \"Smith\" (RIN 2)\n"
-    "  \"Jos\u00E9\" (1 place) and \"jos\u00E9\" (1 place) became \"Jos\u00E9\" (RIN 2)\n"
-    "  \"COOK\" (1 place) and \"Cook\" (1 place) became \"COOK\" (RIN 4)\n"
+    "Names that became one: 4 names merged into others\n"
+    "  \"SMITH\" (1 use) and \"Smith\" (1 use), equal but for letter case, became \"Smith\" "
+    "(RIN 2)\n"
+    "  \"Jos\u00E9\" (1 use) and \"jos\u00E9\" (1 use), equal but for letter case, became "
+    "\"Jos\u00E9\" (RIN 2)\n"
+    "  \"COOK\" (1 use) and \"Cook\" (1 use), equal but for letter case, became \"COOK\" (RIN "
+    "4)\n"
+    "  \"Dupont\" (1 use) and \"Dupont\" (1 use), the same text, became \"Dupont\" (RIN 6)\n"
     "\n"
     "Names dropped because no live record uses them: 4\n"
     "  \"Deleted Only\"\n"
@@ -115,7 +128,7 @@ std::string ChangesOfFixtureRun(const RunSettings& settings) {
   RebuildReport report;
   const RunOptions options = AddTermCodesAndUsa();
   EXPECT_TRUE(RebuildDatabase(console, fs, "/db/", options, clock, &report, settings).ok());
-  EXPECT_EQ(report.newCount, 10);
+  EXPECT_EQ(report.newCount, 13);
   std::string text = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
 #ifdef _WIN32
   // Windows editors want CR LF; the text is the same.
@@ -158,9 +171,12 @@ TEST(ChangeLogTest, MergesNameTheFirstFiveRecordsOfEachChangedVariant) {
   ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", RunOptions(), clock, &report).ok());
   const std::string changes = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
   for (const char* line :
-       {"    merged with a name equal but for letter case: 2",
-        "  \"SMITH\" (15 places) and \"Smith\" (1 place) became \"Smith\" (RIN 2, 3, 4, 5, 6)",
-        "  \"Ames\" (1 place) and \"Ames\" (14 places) became \"Ames\" (RIN 2, 3, 4, 5, 6)"}) {
+       {"    merged into another name: 2",
+        // Marriage slot 1 is a place.
+        "  \"SMITH\" (14 uses, 1 place) and \"Smith\" (1 use), equal but for letter case, "
+        "became \"Smith\" (RIN 2, 3, 4, 5, 6)",
+        "  \"Ames\" (1 use) and \"Ames\" (14 uses), the same text, became \"Ames\" (RIN 2, 3, 4, "
+        "5, 6)"}) {
     EXPECT_NE(changes.find(std::string(line) + TextLineEnd()), std::string::npos) << line << "\n"
                                                                                   << changes;
   }
@@ -175,8 +191,9 @@ namespace {
 using namespace std::string_literals;
 
 // One slot's steps as the edits hand them over, and what the record then
-// lists: the last step shows the node's text, an earlier one its own, and
-// a node that holds less than the edit gave marks the edit as cut.
+// lists: one edit for the slot, from its old text to the node's text,
+// under the kind of the last step, counted once; a node that holds less
+// than the edits gave marks the edit as cut.
 TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   ChangeLog log;
   SlotEdits chained;
@@ -195,12 +212,9 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   EXPECT_EQ(unchanged.count, 0);
 
   using Key = std::tuple<EditKind, std::string, std::string>;
-  ASSERT_EQ(log.edits.size(), 3u);
-  const EditTally& county =
-      log.edits.at(Key{EditKind::kCountyTermDeleted, "Washington Co.", "Washington"});
-  EXPECT_EQ(county.places, 1);
-  EXPECT_FALSE(county.shortened);
-  const EditTally& code = log.edits.at(Key{EditKind::kStateToCode, "Washington", "Wa"});
+  ASSERT_EQ(log.edits.size(), 2u);
+  const EditTally& code = log.edits.at(Key{EditKind::kStateToCode, "Washington Co.", "Wa"});
+  EXPECT_EQ(code.places, 1);
   EXPECT_FALSE(code.shortened);
   EXPECT_EQ(code.examples.count, 1);
   EXPECT_EQ(code.examples.refs[0], (RecordRef{'I', 7}));

@@ -64,10 +64,11 @@ Checked CheckInMemory(const Database& db,
   return checked;
 }
 
-TEST(CheckDatabaseTest, SoundDatabaseIsSilent) {
+// A sound database gets one line, which says what was checked.
+TEST(CheckDatabaseTest, SoundDatabaseGetsItsOneLine) {
   Checked c = CheckInMemory(Database());
   EXPECT_EQ(c.result.status, 0);
-  EXPECT_EQ(c.result.report, "");
+  EXPECT_EQ(c.result.report, "No problem found in /db/: 5 names, 2 individuals, 1 marriage.\n");
   EXPECT_EQ(c.result.error, "");
   EXPECT_TRUE(c.unchanged);
 
@@ -79,7 +80,7 @@ TEST(CheckDatabaseTest, SoundDatabaseIsSilent) {
   odd.marriages = Records({Marriage({{1, 800}}), Marriage({{2, 2}})});
   c = CheckInMemory(odd);
   EXPECT_EQ(c.result.status, 0);
-  EXPECT_EQ(c.result.report, "");
+  EXPECT_EQ(c.result.report, "No problem found in /db/: 5 names, 2 individuals, 1 marriage.\n");
 }
 
 // Each kind of damage, alone, and the lines that must report it.
@@ -127,15 +128,15 @@ TEST(CheckDatabaseTest, EachKindOfDamageIsReported) {
        {"NAME2.DAT record 4: no link from the root reaches it"}},
       {"text out of order",
        [](Database& d) { d.SetText(4, "Able"); },
-       {"NAME2.DAT record 4: its text sorts below that of record 1, which comes before it in "
-        "the tree"}},
+       {"NAME2.DAT record 4: its text \"Able\" sorts below \"NAME\" of record 1, which comes "
+        "before it in the tree"}},
       {"children swapped",
        [](Database& d) {
          d.SetLink(1, 0, 4);
          d.SetLink(1, 19, 2);
        },
-       {"NAME2.DAT record 1: its text sorts below that of record 4",
-        "NAME2.DAT record 3: its text sorts below that of record 1"}},
+       {"NAME2.DAT record 1: its text \"NAME\" sorts below \"Smith\" of record 4",
+        "NAME2.DAT record 3: its text \"Ann\" sorts below \"NAME\" of record 1"}},
       {"individual slot past the end",
        [](Database& d) {
          d.individuals = Records({IndividualHeader(), Individual({{1, 2}, {2, 3}, {3, 6}}),
@@ -169,6 +170,106 @@ TEST(CheckDatabaseTest, EachKindOfDamageIsReported) {
     }
     EXPECT_NE(checked.result.report.find(" found. Nothing was changed.\n"), std::string::npos);
   }
+}
+
+// The damage of the table above inside a subtree that the root does not
+// reach, as the root's link to it is cut: each record's links are
+// checked whether the root reaches it or not. The order of a subtree no
+// lookup enters is not judged.
+TEST(CheckDatabaseTest, DamageWhereTheRootDoesNotReachIsReported) {
+  struct Case {
+    std::string name;
+    std::function<void(Database&)> damage;
+    int cut;  // the root's link that is cut: 0 left (records 2, 3, 5), 19 right (record 4)
+    std::vector<std::string> lines;
+    std::string absent;  // a line that must not be there
+  };
+  const std::vector<Case> cases = {
+      {"left link past the end",
+       [](Database& d) { d.SetLink(2, 0, 900); },
+       0,
+       {"NAME2.DAT record 2: the left link names record 900, past the end (6 records)",
+        "NAME2.DAT record 2: no link from the root reaches it",
+        "NAME2.DAT record 5: no link from the root reaches it"},
+       ""},
+      {"right link past the end",
+       [](Database& d) { d.SetLink(4, 19, 60000); },
+       19,
+       {"NAME2.DAT record 4: the right link names record 60000, past the end (6 records)",
+        "NAME2.DAT record 4: no link from the root reaches it"},
+       ""},
+      {"a loop of three",
+       [](Database& d) { d.SetLink(5, 0, 2); },
+       0,
+       {"NAME2.DAT record 2: a link leads to it again: the links loop through record 5, and no "
+        "link from outside the loop reaches it",
+        "NAME2.DAT record 3: no link from the root reaches it"},
+       ""},
+      {"a loop of a node to itself",
+       [](Database& d) { d.SetLink(4, 19, 4); },
+       19,
+       {"NAME2.DAT record 4: a link leads to it again: the links loop through record 4"},
+       ""},
+      {"a loop with a record hanging from it",
+       [](Database& d) {
+         d.SetLink(3, 0, 2);  // 2 -> 3 -> 2, and 5 below 3
+       },
+       0,
+       {"NAME2.DAT record 2: a link leads to it again: the links loop through record 3",
+        "NAME2.DAT record 5: no link from the root reaches it"},
+       "NAME2.DAT record 5: a link leads to it again"},
+      {"two links share a node",
+       [](Database& d) { d.SetLink(4, 0, 5); },
+       0,
+       {"NAME2.DAT record 5: a link leads to it again: the links loop or two of them share it "
+        "(records 3 and 4)"},
+       ""},
+      {"a link to the root",
+       [](Database& d) { d.SetLink(5, 19, 1); },
+       0,
+       {"NAME2.DAT record 1: a link leads to it again: the right link of record 5 names the "
+        "root, which no link may name"},
+       ""},
+      {"text out of order",
+       [](Database& d) { d.SetText(4, "Able"); },
+       19,
+       {"NAME2.DAT record 4: no link from the root reaches it"},
+       "sorts below"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Database db;
+    c.damage(db);
+    db.SetLink(1, c.cut, 0);
+    Checked checked = CheckInMemory(db);
+    EXPECT_EQ(checked.result.status, kProblemsFound);
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(checked.result.report.find(line), std::string::npos)
+          << "missing: " << line << "\nreport:\n"
+          << checked.result.report;
+    }
+    if (!c.absent.empty()) {
+      EXPECT_EQ(checked.result.report.find(c.absent), std::string::npos) << checked.result.report;
+    }
+  }
+}
+
+// Every bad link counts, however many hang where the root does not reach.
+TEST(CheckDatabaseTest, EveryBadLinkIsCounted) {
+  Database db;
+  db.SetLink(1, 0, 0);  // records 2, 3 and 5 cut off
+  for (int i = 0; i < 24; ++i) {
+    db.names += Node(0, "Z" + std::to_string(i), 0);
+    db.SetLink(6 + i, 0, 60000 + i);
+  }
+  db.names.replace(0, 21, TreeHeaderBytes(30));
+  Checked c = CheckInMemory(db);
+  EXPECT_NE(c.result.report.find("NAME2.DAT record 25: the left link names record 60019"),
+            std::string::npos)
+      << c.result.report;
+  EXPECT_NE(c.result.report.find("  and 4 more links past the end of the name file\n"),
+            std::string::npos)
+      << c.result.report;
 }
 
 TEST(CheckDatabaseTest, TwentyOfAKindThenACount) {
@@ -214,12 +315,14 @@ TEST(CheckDatabaseTest, NotesDoNotChangeTheExitStatus) {
   EXPECT_EQ(c.result.report,
             "Notes, not problems: what a rebuild would change\n"
             "NAME2.DAT record 6: \"Ann\" is used by no live record: a rebuild drops it\n"
-            "NAME2.DAT record 5: \"ANN\" and record 3 \"Ann\" differ only in letter case: a "
+            "NAME2.DAT record 5: \"ANN\" and record 3 \"Ann\" are equal but for letter case: a "
             "rebuild makes them one\n"
             "NAME2.DAT record 2: \"Cook\\x00xx\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" "
             "has bytes after its end: a rebuild keeps only \"Cook\"\n"
             "NAME2.DAT record 4: \"Smithfield Parish\" has bytes after its end: a rebuild keeps "
-            "only \"Smithfield Paris\"\n");
+            "only \"Smithfield Paris\"\n"
+            "\n"
+            "No problem found in /db/: 6 names, 2 individuals, 1 marriage.\n");
 }
 
 TEST(CheckDatabaseTest, WhatCannotBeReadEndsTheCheckWithItsCode) {

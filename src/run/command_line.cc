@@ -104,6 +104,9 @@ constexpr OptionRow kOptions[] = {
     {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage, kRebuilds | Bit(Mode::kCheck)},
     {"dry-run", 0, "", Mode::kDialogue,
      [](CommandLine& line, std::string_view) { return line.settings.dryRun = true; }, kRebuilds},
+    {"force", 0, "", Mode::kDialogue,
+     [](CommandLine& line, std::string_view) { return line.settings.force = true; },
+     Bit(Mode::kBatch)},
     {"report", 0, "FILE", Mode::kDialogue,
      [](CommandLine& line, std::string_view value) {
        line.settings.reportPath = value;
@@ -386,6 +389,8 @@ constexpr char kHelp[] =
     "                      death, christening and burial places (default 222)\n"
     "  --dry-run           make and check the whole run, but change nothing;\n"
     "                      the record of changes goes to standard output\n"
+    "  --force             with DIRECTORY: rebuild even when the first look at\n"
+    "                      the database finds problems, which --check lists\n"
     "  --report FILE       with --dry-run: write the record of changes to FILE\n"
     "  --state codes|names replace full state names with postal codes, or\n"
     "                      postal codes with full names\n"
@@ -401,7 +406,7 @@ constexpr char kHelp[] =
     "\n"
     "Exit status:\n"
     "  0      after the closing prompt, also after a quit, and after a batch run\n"
-    "  1      --undo found no backup to put back; --check found problems\n"
+    "  1      --undo found no backup; --check or a batch run found problems\n"
     "  errno  a file error: the system's error number (2: no such file)\n"
     "  64     usage error: a wrong command line\n"
     "  100    short read (a damaged or truncated record)\n"

@@ -286,7 +286,8 @@ Status ReadPlan(FileSystem& fs, const CommitPlan& plan, PlanReading* reading) {
 Status MakeStep(FileSystem& fs, const std::string& dir, const CommitStep& step) {
   switch (step.kind) {
     case Kind::kMakeFolder: {
-      // No more open than the most private file it will keep.
+      // No more open than the pending list, which has only the permission
+      // bits that every database file has.
       return fs.MakeDirectory(dir + step.from, dir + kPendingName);
     }
     case Kind::kMove: {
@@ -602,20 +603,20 @@ CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files) {
 }
 
 Status WritePendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const std::string& like_path) {
+                        const std::vector<std::string>& names, const WorkFileRights& rights) {
   std::unique_ptr<File> draft;
-  VORTANELLE_RETURN_IF_ERROR(StartPendingList(fs, directory, names, like_path, &draft));
+  VORTANELLE_RETURN_IF_ERROR(StartPendingList(fs, directory, names, rights, &draft));
   return FinishPendingList(fs, directory, std::move(draft));
 }
 
 // Whole or not at all: a crash while it is written leaves only a draft,
 // which names nothing that exists yet.
 static Status StartPendingListConfined(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const std::string& like_path,
+                        const std::vector<std::string>& names, const WorkFileRights& rights,
                         std::unique_ptr<File>* draft) {
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingDraftName));
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingName));
-  Status status = CreatePrivateFile(fs, directory + kPendingDraftName, like_path,
+  Status status = CreatePrivateFile(fs, directory + kPendingDraftName, rights,
                                     SealLines(kPendingHeading, names), draft);
   if (status.ok()) {
     (*draft)->SyncInBackground();
@@ -721,10 +722,10 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
   return HasFixedForm(*plan);
 }
 
-static Status WriteJournalConfined(FileSystem& fs, const CommitPlan& plan, const std::string& like_path) {
+static Status WriteJournalConfined(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights) {
   const std::string& dir = plan.directory;
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, dir, kJournalDraftName));
-  Status status = WritePrivateFile(fs, dir + kJournalDraftName, like_path, FormatJournal(plan));
+  Status status = WritePrivateFile(fs, dir + kJournalDraftName, rights, FormatJournal(plan));
   if (status.ok()) status = fs.Rename(dir + kJournalDraftName, dir + kJournalName);
   if (status.ok()) status = fs.SyncDirectory(dir);
   if (!status.ok()) {
@@ -783,10 +784,10 @@ static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& direct
 // send a file anywhere else.
 
 Status StartPendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const std::string& like_path,
+                        const std::vector<std::string>& names, const WorkFileRights& rights,
                         std::unique_ptr<File>* draft) {
   return InConfinement(fs, directory, [&](FileSystem& held) {
-    return StartPendingListConfined(held, directory, names, like_path, draft);
+    return StartPendingListConfined(held, directory, names, rights, draft);
   });
 }
 
@@ -803,9 +804,9 @@ Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
   });
 }
 
-Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& like_path) {
+Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights) {
   return InConfinement(fs, plan.directory, [&](FileSystem& held) {
-    return WriteJournalConfined(held, plan, like_path);
+    return WriteJournalConfined(held, plan, rights);
   });
 }
 

@@ -81,19 +81,19 @@ CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
 // those are, so that a start after a crash before the commit can remove
 // them. The list is sealed and durable; it may name work files only.
 Status WritePendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const std::string& like_path);
+                        const std::vector<std::string>& names, const WorkFileRights& rights);
 // The same in two steps, for a caller with work meanwhile that makes no
 // work file: the draft is written and begins its sync in the background;
 // Finish waits for it and puts it in place. Finish also follows a Start
 // whose caller's work failed, so that no draft is left.
 Status StartPendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const std::string& like_path,
+                        const std::vector<std::string>& names, const WorkFileRights& rights,
                         std::unique_ptr<File>* draft);
 Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft);
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
-Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const std::string& like_path);
+Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights);
 
 enum class CommitOutcome {
   kDone,       // every step made and the journal removed

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -13,7 +15,30 @@ namespace vortanelle {
 namespace {
 
 constexpr char kStandardOutput[] = "standard output";
-constexpr char kPartSuffix[] = ".vortanelle-part";
+constexpr char kDraftInfix[] = ".vortanelle-";
+// Names taken by chance, or by drafts that runs killed meanwhile left.
+constexpr int kDraftAttempts = 16;
+
+// "FILE.vortanelle-3f9a0c27": a random part, so that no leftover draft
+// stands in the way.
+std::string DraftNameFor(const std::string& path) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char part[17];
+  std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(random()));
+  return path + kDraftInfix + part;
+}
+
+// Made anew, with nothing of a file that is there; *draft names it.
+Status CreateReportDraft(FileSystem& fs, const std::string& path, uint32_t permissions,
+                         std::string* draft, std::unique_ptr<File>* file) {
+  Status status;
+  for (int attempt = 0; attempt < kDraftAttempts; ++attempt) {
+    *draft = DraftNameFor(path);
+    status = fs.CreateExclusiveWithin(*draft, std::string(), permissions, file);
+    if (status.code() != EEXIST) return status;
+  }
+  return status;
+}
 
 // The directory as the system resolves it, links and "..", so that two
 // spellings of one directory compare equal.
@@ -96,12 +121,16 @@ Status CheckReportPath(FileSystem& fs, const std::string& report, const std::str
 }
 
 // A failure names the report, not the file it is written in first.
-Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& text) {
-  const std::string part = path + kPartSuffix;
+Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& directory,
+                       const std::string& text) {
+  uint32_t permissions = 0;
+  Status status = PermissionsOfDatabase(fs, directory, &permissions);
+  if (!status.ok()) return status;
+  std::string part;
   std::unique_ptr<File> file;
-  Status created = fs.CreateExclusive(part, path, &file);
-  if (!created.ok()) return Status::Error(created.code(), path);
-  Status status = file->WriteAt(0, text.data(), text.size());
+  status = CreateReportDraft(fs, path, permissions, &part, &file);
+  if (!status.ok()) return Status::Error(status.code(), path);
+  status = file->WriteAt(0, text.data(), text.size());
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
   if (status.ok()) status = closed;

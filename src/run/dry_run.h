@@ -25,8 +25,13 @@ Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory);
 
 // Writes the report whole beside its place and then puts it there in one
 // step, so that an existing file is replaced, never half written, and a
-// symbolic link at the place is replaced rather than followed.
-Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& text);
+// symbolic link at the place is replaced rather than followed. The report
+// lists the names of the database in `directory`: it is made with no
+// permission bit that one of its files lacks, and belongs to the user who
+// runs VORTANELLE, whoever owned a file it replaces. Its draft has a name
+// of its own each time, so that a draft a killed run left blocks nothing.
+Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& directory,
+                       const std::string& text);
 
 }  // namespace vortanelle
 

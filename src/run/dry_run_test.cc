@@ -12,6 +12,7 @@
 #include "run/commit.h"
 #include "run/program.h"
 #include "run/work_files.h"
+#include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/run_choices.h"
 #include "support/test_clock.h"
@@ -35,7 +36,7 @@ struct DialogueRun {
   std::string report;
   int status = -1;
 
-  DialogueRun(MemoryFileSystem& fs, const RunChoices& choices, const RunSettings& settings)
+  DialogueRun(FileSystem& fs, const RunChoices& choices, const RunSettings& settings)
       : console(kToMenu + MenuKeys(choices) + "\n") {
     status = RunProgram(console, fs, clock, settings, &report);
   }
@@ -133,6 +134,30 @@ TEST(DryRunTest, WritesTheReportFileAndReplacesAnOldOne) {
     EXPECT_EQ(fs.FileBytes(kReportPath), real.FileBytes(kChangesPath));
     EXPECT_EQ(TopLevel(fs.Snapshot(), std::string(kOutDir) + "/").size(), 1u);
   }
+}
+
+// A draft that a killed dry run left beside the report stands in nobody's
+// way, and a draft of a write that fails goes: only the leftover stays.
+TEST(DryRunTest, ALeftoverDraftBlocksNothingAndAFailedOneIsRemoved) {
+  const std::string leftover = std::string(kReportPath) + ".vortanelle-part";
+  MemoryFileSystem fs;
+  SetPlaceDatabase(fs);
+  fs.SetDirectory(kOutDir);
+  fs.SetFile(leftover, "half a report");
+  DialogueRun dry(fs, RunChoices{'1', "222"}, DryRun(kReportPath));
+  EXPECT_EQ(dry.status, 0) << dry.console.ToString();
+  EXPECT_TRUE(fs.HasFile(kReportPath));
+  EXPECT_EQ(fs.FileBytes(leftover), "half a report");
+  EXPECT_EQ(TopLevel(fs.Snapshot(), std::string(kOutDir) + "/").size(), 2u);
+
+  static_cast<void>(fs.Remove(kReportPath));
+  FaultFileSystem failing(fs);
+  failing.FailOn(FileOperation::kRename, "report.txt.vortanelle-", EIO);
+  DialogueRun failed(failing, RunChoices{'1', "222"}, DryRun(kReportPath));
+  EXPECT_EQ(failed.status, EIO);
+  const Snapshot out = TopLevel(fs.Snapshot(), std::string(kOutDir) + "/");
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.count(leftover), 1u);
 }
 
 // A report file in the data directory, or one that is a database file
@@ -245,7 +270,8 @@ TEST(DryRunTest, TakesTheSameExclusiveLockAsARun) {
       std::vector<std::string> options;
       if (form == std::string("batch dry run")) options.push_back("--dry-run");
       EXPECT_EQ(RunBatchWith(db.fs, options, out), kDirectoryBusy);
-      EXPECT_EQ(out.err, "vortanelle: " + busy + ". No file was changed.\n");
+      EXPECT_EQ(out.err, "vortanelle: " + busy +
+                             ". Wait until that run ends, then start again. No file was changed.\n");
       EXPECT_EQ(out.out, "");
     }
     EXPECT_TRUE(db.Unchanged());

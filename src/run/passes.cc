@@ -226,8 +226,10 @@ struct alignas(64) Piece {
   std::vector<TallyUse> tallyUses;
   std::vector<TallyNote> tallyNotes;  // of this round
   Status checked;
-  // For the names merged with others: their places and examples.
+  // For the names merged with others: their places, their uses in name
+  // slots, and examples.
   std::vector<uint32_t> keptPlaces;
+  std::vector<uint32_t> keptNameUses;
   std::vector<KeptExample> keptExamples;
   std::vector<uint8_t> keptShown;
 };
@@ -781,6 +783,7 @@ void Passes::CountMergedInPiece(Piece& piece, const Round& round,
   const SlotClasses classes(Kind::Rules(s_.edits));
   if (piece.keptPlaces.empty()) {
     piece.keptPlaces.assign(kMaxNameRecord + 1, 0);
+    piece.keptNameUses.assign(kMaxNameRecord + 1, 0);
     piece.keptShown.assign(kMaxNameRecord + 1, 0);
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(round.bytes.data());
@@ -794,7 +797,8 @@ void Passes::CountMergedInPiece(Piece& piece, const Round& round,
       const int edit_class = classes.Of(k, OldPointer<Kind>(at, k + 1), s_.edits);
       const uint32_t code = codes_[edit_class][old_record];
       if ((code & kOutcomeBit) && outcomes_[code & kOutcomeIndexBits].changed) continue;
-      ++piece.keptPlaces[old_record];
+      const bool place = Kind::kPass == 'I' ? IsIndividualPlaceSlot(k) : IsMarriagePlaceSlot(k);
+      ++(place ? piece.keptPlaces : piece.keptNameUses)[old_record];
       // A record that holds the name in several slots counts once.
       if (piece.keptShown[old_record] == Examples::kMost) continue;
       bool again = false;
@@ -818,6 +822,7 @@ void Passes::GatherMergedNames() {
   for (Piece& piece : pieces_) {
     for (size_t i = 0; i < piece.keptPlaces.size(); ++i) {
       kept[i].places += static_cast<int32_t>(piece.keptPlaces[i]);
+      kept[i].nameUses += static_cast<int32_t>(piece.keptNameUses[i]);
     }
     all.insert(all.end(), piece.keptExamples.begin(), piece.keptExamples.end());
   }

@@ -7,6 +7,7 @@
 #include "console/text_wrap.h"
 #include "run/commit.h"
 #include "run/dry_run.h"
+#include "run/look_first.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
 #include "run/start_screens.h"
@@ -47,7 +48,14 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock) {
   Status status = fs.LockDirectory(directory, LockMode::kExclusive, lock);
   if (status.code() != kDirectoryBusy) return status;
-  return Status::Said(kDirectoryBusy, directory, "VORTANELLE is already working on " + directory);
+  const std::string& holder = status.detail();
+  return Status::Said(kDirectoryBusy, directory,
+                      "VORTANELLE is already working on " + directory + ". " +
+                          (holder.empty() ? "Wait until that run ends"
+                                          : "Its lock is held by " + holder +
+                                                ": wait until that ends, or ask its user to "
+                                                "end it") +
+                          ", then start again");
 }
 
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
@@ -63,16 +71,19 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
                               " is a symbolic link; run VORTANELLE on the directory that "
                               "holds the file itself");
     }
-    bool can = true;
-    std::string owner;
-    VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(directory + found, &can, &owner));
-    if (!can) {
-      return Status::Said(EPERM, found,
-                          found + " belongs to the user " + owner + "; run VORTANELLE as " + owner +
-                              ", or as root, which keeps the owner");
-    }
+    VORTANELLE_RETURN_IF_ERROR(CheckOwnerKept(fs, directory + found, found));
   }
   return Status::Ok();
+}
+
+Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string& shown) {
+  bool can = true;
+  std::string owner;
+  VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(path, &can, &owner));
+  if (can) return Status::Ok();
+  return Status::Said(EPERM, shown,
+                      shown + " belongs to the user " + owner + "; run VORTANELLE as " + owner +
+                          ", or as root, which keeps the owner");
 }
 
 namespace {
@@ -181,9 +192,11 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
 
 // A dry run's record of changes goes to its file before the closing
 // screen names it, or to the caller for standard output.
-Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const RebuildReport& report,
-                           std::string* dry_run_report) {
-  if (!settings.reportPath.empty()) return WriteReportFile(fs, settings.reportPath, report.changes);
+Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const std::string& data_path,
+                           const RebuildReport& report, std::string* dry_run_report) {
+  if (!settings.reportPath.empty()) {
+    return WriteReportFile(fs, settings.reportPath, data_path, report.changes);
+  }
   if (dry_run_report != nullptr) *dry_run_report = report.changes;
   return Status::Ok();
 }
@@ -245,6 +258,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);
   }
+  if (status.ok() && !quit) status = LookOrAsk(console, fs, data_path, &quit);
   if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
   if (!quit) {
@@ -259,7 +273,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
     committed = status.ok() && !settings.dryRun;
     if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok() && settings.dryRun) {
-      status = DeliverDryRunReport(fs, settings, report, dry_run_report);
+      status = DeliverDryRunReport(fs, settings, data_path, report, dry_run_report);
     }
     if (status.ok()) status = ShowReport(console, report, settings);
   }

@@ -28,13 +28,18 @@ int ReportFailure(Console& console, const Status& status, std::string_view outco
 int ExitStatusOf(const Status& status);
 
 // Takes the exclusive lock of a data directory for a run or an undo;
-// another run's lock is reported in a sentence of its own.
+// another run's lock is reported in a sentence of its own, which names
+// the process that holds it where the system tells, and what to do.
 Status LockDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock);
 
 // Before the menu: a database file that is a symbolic link, or whose
 // owner a run could not keep, ends the run with nothing changed.
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
+
+// Fails, in a sentence that names the file as `shown`, when a file made
+// in the place of the one at `path` could not keep its owner.
+Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string& shown);
 
 // Takes the lock of a data directory, finishes or takes back a commit that
 // a crash left unfinished in it, and checks its database files, as every

@@ -180,8 +180,10 @@ TEST(ProgramTest, InputEndingAtTheClosingPromptEndsWithZero) {
   EXPECT_EQ(run.fs.FileBytes(Db("NAME2.DAT")).substr(0, 21), " 3         0         ");
 }
 
+// The first look finds the slot past the end of the name file; Ctrl-P
+// rebuilds anyway, and the rebuild fails where it reads it.
 TEST(ProgramTest, FailureReportsTheCodeFileAndRecord) {
-  ProgramRun run(kPlainRun);
+  ProgramRun run(kToMenu + "\x10" + "7\n");
   run.fs.SetFile(Db("INDIV2.DAT"),
                  Records({IndividualHeader(), Individual({{1, 2}}), Individual({{3, 9}})}));
   Snapshot before = run.fs.Snapshot();
@@ -249,7 +251,9 @@ TEST(ProgramTest, RefusalsBeforeTheMenuChangeNothing) {
        [](MemoryFileSystem& fs, std::unique_ptr<DirectoryLock>* lock) {
          ASSERT_TRUE(fs.LockDirectory(kDb, LockMode::kExclusive, lock).ok());
        },
-       kDirectoryBusy, std::string("VORTANELLE is already working on ") + kDb + "."},
+       kDirectoryBusy,
+       std::string("VORTANELLE is already working on ") + kDb +
+           ". Wait until that run ends, then start again."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -95,7 +95,7 @@ class Rebuild {
     // the longest of the run, and a stop during it must still leave every
     // file as it was.
     if (status.ok()) status = StopRequested(clock_);
-    if (status.ok()) status = WriteJournal(fs_, plan, PrivateLikePath());
+    if (status.ok()) status = WriteJournal(fs_, plan, PrivateRights());
     if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
     // that fails twice has the done ones taken back.
@@ -135,7 +135,7 @@ class Rebuild {
         StartPendingList(fs_, dir_,
                          {NewFileNameFor(names_.name), NewFileNameFor(individuals_.name),
                           NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
-                         PrivateLikePath(), &pending);
+                         PrivateRights(), &pending);
     if (!status.ok()) return DirectoryRefusal(status);
     status = FinishPendingList(fs_, dir_, std::move(pending));
     if (!status.ok()) return DirectoryRefusal(status);
@@ -169,15 +169,19 @@ class Rebuild {
     return status.ok() ? status : Status::Error(status.code(), old->name);
   }
 
-  // The database file with the fewest rights, whose rights every file the
-  // run writes for itself takes: none is more open than it.
-  std::string PrivateLikePath() const {
+  // What every file the run writes for itself takes: the owner, group and
+  // ACL of the database file with the fewest rights, and only the
+  // permission bits that all three have, so that none is more open than
+  // any of them.
+  WorkFileRights PrivateRights() const {
     const OldFile* most_private = &individuals_;
     auto bits = [](const OldFile* f) { return std::popcount(f->identity.permissions); };
     for (const OldFile* f : {&marriages_, &names_}) {
       if (bits(f) < bits(most_private)) most_private = f;
     }
-    return dir_ + most_private->name;
+    return {dir_ + most_private->name,
+            PermissionsEveryFileHas(
+                {individuals_.identity, marriages_.identity, names_.identity})};
   }
 
   // A directory the user may not write in says so, not a work file's name.
@@ -386,7 +390,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(RemoveEntryIfPresent(fs_, dir_, name));
     work_files_.Note(name);
     draft->name = name;
-    Status status = CreatePrivateFile(fs_, dir_ + name, PrivateLikePath(), text, &draft->file);
+    Status status = CreatePrivateFile(fs_, dir_ + name, PrivateRights(), text, &draft->file);
     if (!status.ok() && !draft->file) {
       // Not made: whatever took the name meanwhile is not the run's to remove.
       work_files_.Forget(name);

@@ -17,6 +17,9 @@ struct RunSettings {
   bool dryRun = false;
   // Where a dry run writes its record of changes; empty: standard output.
   std::string reportPath;
+  // The batch form rebuilds even when its first look at the database
+  // finds problems.
+  bool force = false;
   // Threads the passes share their work among, the run's own included; 0
   // for as many as the machine has, up to a few. Any number gives the
   // same files and the same record of changes.

@@ -39,20 +39,6 @@ Status ShowTitleScreen(Console& console) {
   return console.ReadLine(&ignored);
 }
 
-// Every code the keyboard gives counts by itself, so the second code of a
-// function key is judged like any other key.
-Status AwaitProceedOrQuit(Console& console, bool* quit) {
-  for (;;) {
-    int key = 0;
-    VORTANELLE_RETURN_IF_ERROR(console.ReadKey(&key));
-    key = UpperCaseChar(key);
-    if (key == kQuitKey || key == kProceedKey) {
-      *quit = key == kQuitKey;
-      return Status::Ok();
-    }
-  }
-}
-
 Status ShowWarningScreen(Console& console, bool* quit) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, kWarningScreen));
@@ -70,6 +56,20 @@ Status AskDataPath(Console& console, std::string* typed) {
 }
 
 }  // namespace
+
+// Every code the keyboard gives counts by itself, so the second code of a
+// function key is judged like any other key.
+Status AwaitProceedOrQuit(Console& console, bool* quit) {
+  for (;;) {
+    int key = 0;
+    VORTANELLE_RETURN_IF_ERROR(console.ReadKey(&key));
+    key = UpperCaseChar(key);
+    if (key == kQuitKey || key == kProceedKey) {
+      *quit = key == kQuitKey;
+      return Status::Ok();
+    }
+  }
+}
 
 Status ShowStartScreens(Console& console, std::string* data_path, bool* quit) {
   VORTANELLE_RETURN_IF_ERROR(ShowTitleScreen(console));

@@ -18,6 +18,10 @@ namespace vortanelle {
 // *data_path unchanged.
 Status ShowStartScreens(Console& console, std::string* data_path, bool* quit);
 
+// Waits for Ctrl-P (clears *quit) or Q (sets it), ignoring every other
+// key, as the warning screen does.
+Status AwaitProceedOrQuit(Console& console, bool* quit);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_RUN_START_SCREENS_H_

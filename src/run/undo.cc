@@ -35,6 +35,10 @@ std::vector<std::string> BackupFoldersNewestFirst(const std::vector<std::string>
   return folders;
 }
 
+// The counts stand near the top of a changes.txt; a list of many folders
+// reads no more of each, whatever its size.
+constexpr uint64_t kCountedChangesBytes = 8 << 10;
+
 // "name records 249 -> 205, 120 individual and 40 marriage records
 // rewritten", from the record of changes a run kept.
 int64_t CountAfter(const std::string& text, const std::string& label) {
@@ -69,13 +73,15 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
   const std::string folder_dir = dir + name + "/";
   std::string changes, manifest;
   std::vector<ManifestEntry> kept;
-  std::string line =
-      "  " + ReadableStamp(stamp) + ": " +
-      (ReadOwnFile(fs, folder_dir, kChangesName, &changes).ok() ? RunCounts(changes)
-                                                                : std::string("no changes.txt"));
-  if (!ReadOwnFile(fs, folder_dir, kManifestName, &manifest).ok() ||
+  std::string line = "  " + ReadableStamp(stamp) + ": " +
+                     (ReadOwnFile(fs, folder_dir, kChangesName, &changes, kCountedChangesBytes).ok()
+                          ? RunCounts(changes)
+                          : std::string("no changes.txt"));
+  if (!ReadOwnFile(fs, folder_dir, kManifestName, &manifest, kLargestManifest).ok() ||
       !ParseManifest(manifest, &kept)) {
     line += "; it cannot be put back, as its manifest.txt is missing or damaged";
+  } else if (const std::string missing = FirstUnnamedDatabaseFile(kept); !missing.empty()) {
+    line += "; it cannot be put back, as its manifest.txt does not name " + missing;
   }
   return name + "\n" + line + "\n";
 }
@@ -103,6 +109,8 @@ class Undo {
       return status.ok() ? kNoBackup : Fail(status);
     }
     if (status.ok()) status = CheckBackup();
+    if (status.ok()) status = CheckOwnersKept();
+    if (!status.ok()) status = WithWayForward(status);
     bool confirmed = false;
     if (status.ok()) status = ShowPlan();
     if (status.ok()) status = AskConfirmation(&confirmed);
@@ -165,7 +173,7 @@ class Undo {
   Status CheckBackup() {
     const std::string folder_dir = dir_ + folder_ + "/";
     std::string text;
-    Status status = ReadOwnFile(fs_, folder_dir, kManifestName, &text);
+    Status status = ReadOwnFile(fs_, folder_dir, kManifestName, &text, kLargestManifest);
     if (status.code() == ENOENT) {
       return Refusal(folder_,
                      folder_ + " has no " + kManifestName + ", so what it holds cannot be checked");
@@ -174,6 +182,11 @@ class Undo {
     if (!ParseManifest(text, &kept_)) {
       return Refusal(folder_,
                      "the " + std::string(kManifestName) + " of " + folder_ + " is damaged");
+    }
+    if (const std::string missing = FirstUnnamedDatabaseFile(kept_); !missing.empty()) {
+      return Refusal(folder_, "the " + std::string(kManifestName) + " of " + folder_ +
+                                  " does not name " + missing +
+                                  ", so putting it back would mix two databases");
     }
     for (const ManifestEntry& entry : kept_) {
       EntryKind kind = EntryKind::kMissing;
@@ -191,6 +204,27 @@ class Undo {
       }
     }
     return Status::Ok();
+  }
+
+  // The files the undo copies out of the folder keep their owner, which
+  // must be known to be possible before the question, not after it.
+  Status CheckOwnersKept() {
+    for (const ManifestEntry& entry : kept_) {
+      VORTANELLE_RETURN_IF_ERROR(
+          CheckOwnerKept(fs_, dir_ + folder_ + "/" + entry.name, entry.name + " in " + folder_));
+    }
+    return Status::Ok();
+  }
+
+  // A plain undo stopped by its newest folder says how to reach the
+  // others.
+  Status WithWayForward(const Status& status) const {
+    if (!requested_.empty() || status.code() != kJournal) return status;
+    return Status::Said(status.code(), status.file(),
+                        status.Describe() +
+                            ". The other backup folders are listed by  vortanelle --undo --list " +
+                            dir_ + "  and one of them is put back by  vortanelle --undo " + dir_ +
+                            " FOLDER");
   }
 
   Status ShowPlan() {
@@ -248,6 +282,7 @@ class Undo {
   Status Restore() {
     SwapFiles files;
     VORTANELLE_RETURN_IF_ERROR(FindCurrentFiles(&files));
+    VORTANELLE_RETURN_IF_ERROR(FindPermissions());
     // What the undo made beside the database goes unless its commit was
     // decided and kept.
     std::vector<std::string> made;
@@ -256,7 +291,7 @@ class Undo {
     made.push_back(kManifestDraftName);
     for (const std::string& name : made) work_files_.Note(name);
     work_files_.NotePendingList();
-    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(WritePendingList(fs_, dir_, made, PrivateRights()));
     VORTANELLE_RETURN_IF_ERROR(MakeCopies(&files));
     VORTANELLE_RETURN_IF_ERROR(WriteNotes(files));
     VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, clock_.LocalNow(), &files.folder));
@@ -265,7 +300,7 @@ class Undo {
     // The last look before the journal, as a run makes it.
     VORTANELLE_RETURN_IF_ERROR(CheckCurrentUnchanged());
     VORTANELLE_RETURN_IF_ERROR(StopRequested(clock_));
-    VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, PrivateRights()));
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     Status status = ApplyJournal(fs_, plan, &outcome, &stuck_, [&](FileSystem& held) {
@@ -329,9 +364,22 @@ class Undo {
     return Status::Ok();
   }
 
-  // The rights of the first kept file, the most private in practice:
-  // the run made every one of them from the same database.
-  std::string LikePath() const { return dir_ + folder_ + "/" + kept_.front().name; }
+  // The owner, group and ACL of the first kept file, the most private in
+  // practice: the run made every one of them from the same database. Of
+  // the permission bits only those that every database file has, those
+  // put back and those that go into the new backup folder.
+  WorkFileRights PrivateRights() const {
+    return {dir_ + folder_ + "/" + kept_.front().name, permissions_};
+  }
+
+  // Done once, before the first file is made.
+  Status FindPermissions() {
+    uint32_t now = 0, kept = 0;
+    VORTANELLE_RETURN_IF_ERROR(PermissionsOfDatabase(fs_, dir_, &now));
+    VORTANELLE_RETURN_IF_ERROR(PermissionsOfDatabase(fs_, dir_ + folder_ + "/", &kept));
+    permissions_ = now & kept;
+    return Status::Ok();
+  }
 
   Status MakeCopies(SwapFiles* files) {
     for (const ManifestEntry& entry : kept_) {
@@ -358,11 +406,11 @@ class Undo {
   Status WriteNotes(const SwapFiles& files) {
     std::vector<ManifestEntry> entries;
     for (const SwapFiles::Kept& kept : files.kept) entries.push_back({kept.name, kept.digest});
-    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, LikePath()));
+    VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, PrivateRights()));
     const std::string text = "VORTANELLE undo\n\nThese are the files of " + dir_ +
                              " that the undo of " + folder_ +
                              " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";
-    return WritePrivateFile(fs_, dir_ + kChangesDraftName, LikePath(), text);
+    return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateRights(), text);
   }
 
   int Fail(const Status& status) {
@@ -390,6 +438,7 @@ class Undo {
   std::string replaced_folder_;
   std::vector<ManifestEntry> kept_;
   std::vector<CurrentFile> current_;  // the files the undo replaces
+  uint32_t permissions_ = 07777;  // of what the undo writes for itself
   std::string stuck_;
   WorkFileGuard work_files_;
 };

@@ -10,6 +10,7 @@
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
 #include "run/rebuild.h"
+#include "run/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"
@@ -18,6 +19,13 @@
 
 namespace vortanelle {
 namespace {
+
+// What a plain undo stopped by its newest folder says, read as one line.
+const std::string kWayForward = std::string(
+                                    "The other backup folders are listed by  vortanelle --undo "
+                                    "--list ") +
+                                kDb + "  and one of them is put back by  vortanelle --undo " +
+                                kDb + " FOLDER.";
 
 // A database, and the same after a run with place edits.
 struct Database {
@@ -134,7 +142,7 @@ TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
   } cases[] = {
       {"a kept file missing",
        [&](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(folder + "/MARR2.DAT")); },
-       std::string("MARR2.DAT is missing from ") + kFixedBackupFolder + ". Nothing was changed."},
+       std::string("MARR2.DAT is missing from ") + kFixedBackupFolder + "."},
       {"a kept file cut short",
        [&](MemoryFileSystem& fs) { fs.SetFile(folder + "/INDIV2.DAT", "cut"); },
        std::string("INDIV2.DAT in ") + kFixedBackupFolder + " is not as the run kept it"},
@@ -151,7 +159,7 @@ TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
        [&](MemoryFileSystem& fs) {
          fs.SetLink(Db(std::string(kFixedBackupFolder) + "-9"), "/other/db");
        },
-       std::string(kFixedBackupFolder) + "-9 is a symbolic link. Nothing was changed."},
+       std::string(kFixedBackupFolder) + "-9 is a symbolic link."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,8 +172,66 @@ TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
     std::string said = console.ToString();
     std::replace(said.begin(), said.end(), '\n', ' ');
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find(kWayForward), std::string::npos) << said;
+    EXPECT_NE(said.find("Nothing was changed."), std::string::npos) << said;
     EXPECT_EQ(db.fs.Snapshot(), before);
   }
+}
+
+// A manifest sealed as a run seals it, that leaves out one file of the
+// database, would put back the others beside the rebuilt one.
+TEST(UndoTest, AManifestThatLeavesOutADatabaseFileIsRefused) {
+  const std::string manifest = Db(std::string(kFixedBackupFolder) + "/manifest.txt");
+  for (const char* left_out : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+    SCOPED_TRACE(left_out);
+    Database db;
+    db.Rebuild();
+    std::vector<ManifestEntry> entries;
+    ASSERT_TRUE(ParseManifest(db.fs.FileBytes(manifest), &entries));
+    std::erase_if(entries, [&](const ManifestEntry& e) { return e.name == left_out; });
+    db.fs.SetFile(manifest, FormatManifest(entries));
+    const Snapshot before = db.fs.Snapshot();
+    VirtualConsole console;
+    EXPECT_EQ(db.Undo("y", &console), kJournal);
+    std::string said = console.ToString();
+    std::replace(said.begin(), said.end(), '\n', ' ');
+    EXPECT_NE(said.find(std::string("the manifest.txt of ") + kFixedBackupFolder +
+                        " does not name " + left_out),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Put these files back?"), std::string::npos) << said;
+    EXPECT_EQ(db.fs.Snapshot(), before);
+    const BackupListing listing = ListBackups(db.fs, kTypedDb);
+    EXPECT_NE(listing.report.find(std::string("it cannot be put back, as its manifest.txt does "
+                                              "not name ") +
+                                  left_out),
+              std::string::npos)
+        << listing.report;
+  }
+}
+
+// An empty folder newer than every run is the newest: a plain undo names
+// it, says why it cannot be used and how to reach the others, one of
+// which the undo of a named folder then puts back.
+TEST(UndoTest, ANewestFolderThatCannotBeUsedShowsTheWayToTheOthers) {
+  Database db;
+  db.Rebuild();
+  const Snapshot after_run = TopLevel(db.fs.Snapshot());
+  db.fs.SetDirectory(Db("vortanelle-backup-99991231-235959"));
+  const Snapshot before = db.fs.Snapshot();
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("y", &console), kJournal);
+  std::string said = console.ToString();
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  EXPECT_NE(said.find("vortanelle-backup-99991231-235959 has no manifest.txt"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find(kWayForward), std::string::npos) << said;
+  EXPECT_EQ(db.fs.Snapshot(), before);
+
+  VirtualConsole named("y");
+  EXPECT_EQ(RunUndo(named, db.fs, kTypedDb, db.clock, kFixedBackupFolder), 0) << named.ToString();
+  Snapshot top = TopLevel(db.fs.Snapshot());
+  EXPECT_EQ(top, TopLevel(db.before)) << (top == after_run);
 }
 
 // Only what the manifest names goes back: a stray file beside the kept

@@ -1,5 +1,6 @@
 #include "run/work_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <sstream>
@@ -145,16 +146,36 @@ bool UnsealLines(std::string_view text, std::string_view heading, std::vector<st
   return true;
 }
 
-Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+uint32_t PermissionsEveryFileHas(const std::vector<FileIdentity>& files) {
+  uint32_t every = 07777;
+  for (const FileIdentity& file : files) every &= file.permissions;
+  return every;
+}
+
+Status PermissionsOfDatabase(FileSystem& fs, const std::string& directory, uint32_t* permissions) {
+  std::vector<FileIdentity> files;
+  for (size_t i = 0; i < kDatabaseFileCount; ++i) {
+    std::string found;
+    VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, kKeptFileNames[i], &found));
+    if (found.empty()) continue;
+    files.emplace_back();
+    VORTANELLE_RETURN_IF_ERROR(fs.Identify(directory + found, &files.back()));
+  }
+  *permissions = PermissionsEveryFileHas(files);
+  return Status::Ok();
+}
+
+Status CreatePrivateFile(FileSystem& fs, const std::string& path, const WorkFileRights& rights,
                          const std::string& text, std::unique_ptr<File>* file) {
-  VORTANELLE_RETURN_IF_ERROR(fs.CreateExclusive(path, like_path, file));
+  VORTANELLE_RETURN_IF_ERROR(
+      fs.CreateExclusiveWithin(path, rights.likePath, rights.permissions, file));
   return (*file)->WriteAt(0, text.data(), text.size());
 }
 
-Status WritePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+Status WritePrivateFile(FileSystem& fs, const std::string& path, const WorkFileRights& rights,
                         const std::string& text) {
   std::unique_ptr<File> file;
-  VORTANELLE_RETURN_IF_ERROR(CreatePrivateFile(fs, path, like_path, text, &file));
+  VORTANELLE_RETURN_IF_ERROR(CreatePrivateFile(fs, path, rights, text, &file));
   VORTANELLE_RETURN_IF_ERROR(file->Sync());
   return file->Close();
 }
@@ -168,12 +189,12 @@ Status UntrustedEntry(const std::string& directory, const std::string& name,
 }
 
 Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::string& name,
-                   std::string* text) {
+                   std::string* text, uint64_t most) {
   EntryKind kind = EntryKind::kMissing;
   VORTANELLE_RETURN_IF_ERROR(fs.Kind(directory + name, &kind));
   switch (kind) {
     case EntryKind::kFile:
-      return ReadWholeFile(fs, directory + name, text);
+      return ReadFileStart(fs, directory + name, most, text);
     case EntryKind::kMissing:
       return Status::Error(ENOENT, directory + name);
     case EntryKind::kLink:
@@ -227,8 +248,8 @@ Status DigestFiles(FileSystem& fs, const std::string& directory,
 }
 
 Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
-                          const std::vector<ManifestEntry>& entries, const std::string& like_path) {
-  return WritePrivateFile(fs, directory + kManifestDraftName, like_path, FormatManifest(entries));
+                          const std::vector<ManifestEntry>& entries, const WorkFileRights& rights) {
+  return WritePrivateFile(fs, directory + kManifestDraftName, rights, FormatManifest(entries));
 }
 
 // Only files a run keeps, each once, and nothing else.
@@ -252,6 +273,17 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries) {
     entries->push_back(entry);
   }
   return true;
+}
+
+std::string FirstUnnamedDatabaseFile(const std::vector<ManifestEntry>& entries) {
+  for (size_t i = 0; i < kDatabaseFileCount; ++i) {
+    const char* usual = kKeptFileNames[i];
+    const bool named = std::any_of(entries.begin(), entries.end(), [&](const ManifestEntry& e) {
+      return UsualNameOf(e.name) == usual;
+    });
+    if (!named) return usual;
+  }
+  return {};
 }
 
 WorkFileGuard::~WorkFileGuard() {

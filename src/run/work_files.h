@@ -34,6 +34,9 @@ extern const char kManifestName[];
 // The files of the database that a run or an undo replaces or keeps, in
 // their usual spelling; a directory may hold them in any case.
 extern const char* const kKeptFileNames[4];  // INDIV2, MARR2, NAME2, ALPHA
+// The first ones are the database itself; the last is PAF's index, which
+// PAF rebuilds.
+inline constexpr size_t kDatabaseFileCount = 3;
 
 // The usual name (as in kKeptFileNames) that `name` spells in some case,
 // or empty.
@@ -74,18 +77,40 @@ std::string SealLines(std::string_view heading, const std::vector<std::string>& 
 // False unless `text` is such a list with that heading, intact.
 bool UnsealLines(std::string_view text, std::string_view heading, std::vector<std::string>* lines);
 
-// Makes a new file that takes the rights of `like_path` and writes `text`
+// The permission bits that every one of `files` has: the bitwise AND of
+// their modes. What VORTANELLE keeps beside a database (its lists,
+// changes.txt, manifest.txt, the backup folder) gets no other, so that
+// nobody can read in it what one of the database files denies them.
+uint32_t PermissionsEveryFileHas(const std::vector<FileIdentity>& files);
+// The same for the database files of `directory` (INDIV2.DAT, MARR2.DAT,
+// NAME2.DAT), as they are now.
+Status PermissionsOfDatabase(FileSystem& fs, const std::string& directory, uint32_t* permissions);
+
+// What a file VORTANELLE makes for itself takes of the user's files: the
+// owner, group and ACL of the file at `likePath`, and of its permission
+// bits only those in `permissions`. A path alone limits nothing more.
+struct WorkFileRights {
+  WorkFileRights(std::string like_path, uint32_t allowed = 07777)  // NOLINT(runtime/explicit)
+      : likePath(std::move(like_path)), permissions(allowed) {}
+  WorkFileRights(const char* like_path)  // NOLINT(runtime/explicit)
+      : WorkFileRights(std::string(like_path)) {}
+  std::string likePath;
+  uint32_t permissions;
+};
+
+// Makes a new file that takes the rights of `rights` and writes `text`
 // into it, leaving it open in `*file` for the sync it still needs.
-Status CreatePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+Status CreatePrivateFile(FileSystem& fs, const std::string& path, const WorkFileRights& rights,
                          const std::string& text, std::unique_ptr<File>* file);
 // The same, durable and closed on return.
-Status WritePrivateFile(FileSystem& fs, const std::string& path, const std::string& like_path,
+Status WritePrivateFile(FileSystem& fs, const std::string& path, const WorkFileRights& rights,
                         const std::string& text);
 
-// Reads one of VORTANELLE's own files: fails with kJournal, naming it,
-// when the entry is not a regular file (a link, a directory, a FIFO).
+// Reads one of VORTANELLE's own files, or no more than its first `most`
+// bytes: fails with kJournal, naming it, when the entry is not a regular
+// file (a link, a directory, a FIFO).
 Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::string& name,
-                   std::string* text);
+                   std::string* text, uint64_t most = UINT64_MAX);
 // The kJournal failure for an entry VORTANELLE cannot trust.
 Status UntrustedEntry(const std::string& directory, const std::string& name,
                       const std::string& why);
@@ -111,8 +136,14 @@ Status DigestFiles(FileSystem& fs, const std::string& directory,
                    const std::vector<std::string>& names, std::vector<ManifestEntry>* entries);
 // Writes the manifest of `entries` as its draft in `directory`.
 Status WriteManifestDraft(FileSystem& fs, const std::string& directory,
-                          const std::vector<ManifestEntry>& entries, const std::string& like_path);
+                          const std::vector<ManifestEntry>& entries, const WorkFileRights& rights);
 bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries);
+// The first of INDIV2.DAT, MARR2.DAT and NAME2.DAT that `entries` does not
+// name, or empty: a backup without one of them is no whole database, and
+// putting the rest back would mix two. PAF's index may be missing.
+std::string FirstUnnamedDatabaseFile(const std::vector<ManifestEntry>& entries);
+// No manifest a run writes comes near this size; a larger one is damaged.
+inline constexpr uint64_t kLargestManifest = 64 << 10;
 
 // What a run or an undo makes beside the database goes again, whichever
 // way it ends, unless its commit was decided: the guard removes each work

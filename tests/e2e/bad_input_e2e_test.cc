@@ -55,6 +55,9 @@ struct Case {
   std::function<void(const std::string& dir)> damage;
   int exit_status;
   std::string message;
+  // A line of the first look, which stops a rebuild before the menu or
+  // the passes; empty where it finds nothing.
+  std::string look;
   bool unprivileged = false;
   // Run unprivileged on files that stay root's, not the runner's.
   bool foreign_owner = false;
@@ -89,54 +92,71 @@ std::vector<Case> DamagedDatabases() {
            WriteFileBytes(d + "/" + f, RandomBytes(2000, f.size()));
          }
        },
-       100, "Error 100 (short read) in NAME2.DAT at record"},
+       100, "Error 100 (short read) in NAME2.DAT at record",
+       "NAME2.DAT record 95: 5 bytes after the last whole record"},
       {"truncated last individual", [](const std::string& d) { Truncate(d + "/INDIV2.DAT", 5); },
-       100, "Error 100 (short read) in INDIV2.DAT at record 2."},
+       100, "Error 100 (short read) in INDIV2.DAT at record 2.",
+       "INDIV2.DAT record 2: 87 bytes after the last whole record"},
       {"truncated last marriage", [](const std::string& d) { Truncate(d + "/MARR2.DAT", 1); }, 100,
-       "Error 100 (short read) in MARR2.DAT at record 2."},
+       "Error 100 (short read) in MARR2.DAT at record 2.",
+       "MARR2.DAT record 2: 27 bytes after the last whole record"},
       {"truncated last name, which a record uses",
        [](const std::string& d) {
          Truncate(d + "/NAME2.DAT", 3);
          WriteFileBytes(d + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 5}})}));
        },
-       100, "Error 100 (short read) in NAME2.DAT at record 5."},
+       100, "Error 100 (short read) in NAME2.DAT at record 5.",
+       "INDIV2.DAT record 1: slot 1 names name record 5, past the end of the name file (5 "
+       "records)"},
       {"slot past the end of NAME2.DAT",
        [](const std::string& d) {
          WriteFileBytes(d + "/INDIV2.DAT", Records({IndividualHeader(), Individual({{3, 4000}})}));
        },
-       100, "Error 100 (short read) in NAME2.DAT at record 4000."},
+       100, "Error 100 (short read) in NAME2.DAT at record 4000.",
+       "INDIV2.DAT record 1: slot 3 names name record 4000, past the end of the name file (6 "
+       "records)"},
       {"NAME2.DAT of 0 bytes", [](const std::string& d) { WriteFileBytes(d + "/NAME2.DAT", ""); },
-       100, "Error 100 (short read) in NAME2.DAT at record 2."},
+       100, "Error 100 (short read) in NAME2.DAT at record 2.",
+       "INDIV2.DAT record 1: slot 1 names name record 2, past the end of the name file (0 "
+       "records)"},
       {"NAME2.DAT missing", [](const std::string& d) { fs::remove(d + "/NAME2.DAT"); }, 2,
-       "Error 2 (No such file or directory) in NAME2.DAT."},
+       "Error 2 (No such file or directory) in NAME2.DAT.", ""},
       {"INDIV2.DAT a directory",
        [](const std::string& d) {
          fs::remove(d + "/INDIV2.DAT");
          fs::create_directory(d + "/INDIV2.DAT");
        },
-       103, "Data Files not found in "},
+       103, "Data Files not found in ", ""},
       {"data directory without write permission",
        [](const std::string& d) {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod(d.c_str(), 0555);
        },
-       13, "Cannot write in ", true},
+       13, "Cannot write in ", "", true},
       {"NAME2.DAT without read permission",
        [](const std::string& d) {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod((d + "/NAME2.DAT").c_str(), 0200);
          chmod(d.c_str(), 0777);
        },
-       13, "Error 13 (Permission denied) in", true},
+       13, "Error 13 (Permission denied) in", "", true},
       {"files of another user",
        [](const std::string& d) {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod(d.c_str(), 0777);
        },
-       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", true, true},
+       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", "", true,
+       true},
   };
 }
 
+constexpr char kLookScreen[] = "*****  DAMAGED DATABASE  *****";
+constexpr char kRefusal[] = "--force rebuilds anyway";
+
+// The dialogue: where the first look finds problems, its screen comes
+// before the menu, and Ctrl-P there (a key the menu ignores otherwise)
+// goes on to the failure the rebuild meets; a sound database sees no such
+// screen. Every file stays as it was.
 TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
   for (const Case& c : DamagedDatabases()) {
     SCOPED_TRACE(c.name);
@@ -150,13 +170,72 @@ TEST(BadInputTest, DamagedDatabasesAreReportedAndLeftAlone) {
     if (c.unprivileged && !c.foreign_owner) GiveToRunner(dir);
     Files before = Everything(dir);
     std::string prefix = c.unprivileged ? AsUnprivileged() : "";
-    BinaryResult run = RunBinary("/usr/bin/timeout", KeysToMenu(dir) + "7\n\n",
+    BinaryResult run = RunBinary("/usr/bin/timeout", KeysToMenu(dir) + "\x10" + "7\n\n",
                                  "60 " + prefix + "'" + VORTANELLE_BINARY + "'");
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(run.exit_status, c.exit_status) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(kLookScreen) != std::string::npos, !c.look.empty()) << run.output;
     EXPECT_EQ(Everything(dir), before);
   }
+}
+
+// Where the first look finds problems: Q at its screen ends the dialogue
+// with 0; the batch form and its dry run refuse with the problem lines on
+// standard error and 1, and with --force meet the failure the dialogue
+// meets. Every file stays as it was.
+TEST(BadInputTest, TheFirstLookStopsARebuildOfADamagedDatabase) {
+  for (const Case& c : DamagedDatabases()) {
+    if (c.look.empty()) continue;
+    SCOPED_TRACE(c.name);
+    TempDir scratch;
+    const std::string dir = scratch.path() + "/db";
+    fs::create_directory(dir);
+    WriteSound(dir);
+    c.damage(dir);
+    Files before = Everything(dir);
+    const std::string binary = "60 '" + std::string(VORTANELLE_BINARY) + "'";
+
+    BinaryResult quit = RunBinary("/usr/bin/timeout", KeysToMenu(dir) + "Q\n", binary);
+    EXPECT_EQ(quit.exit_status, 0) << quit.output;
+    EXPECT_NE(quit.output.find(kLookScreen), std::string::npos) << quit.output;
+    EXPECT_NE(quit.output.find("Press <^P>rocede to rebuild anyway or <Q>uit to terminate"),
+              std::string::npos);
+    EXPECT_NE(quit.output.find("User Terminated"), std::string::npos);
+    EXPECT_EQ(Everything(dir), before);
+
+    for (const char* form : {"", "--dry-run "}) {
+      SCOPED_TRACE(form);
+      SeparateStreams refused =
+          RunBinaryApart("/usr/bin/timeout", "", binary + " " + form + "'" + dir + "'");
+      EXPECT_EQ(refused.exit_status, 1) << refused.err;
+      EXPECT_NE(refused.err.find(c.look + "\n"), std::string::npos) << refused.err;
+      EXPECT_NE(refused.err.find(kRefusal), std::string::npos) << refused.err;
+      EXPECT_NE(refused.err.find("No file was changed."), std::string::npos) << refused.err;
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(Everything(dir), before);
+
+      BinaryResult forced =
+          RunBinary("/usr/bin/timeout", "", binary + " --force " + form + "'" + dir + "'");
+      EXPECT_EQ(forced.exit_status, c.exit_status) << forced.output;
+      EXPECT_NE(forced.output.find(c.message), std::string::npos) << forced.output;
+      EXPECT_EQ(forced.output.find(kRefusal), std::string::npos) << forced.output;
+      EXPECT_EQ(Everything(dir), before);
+    }
+  }
+}
+
+// A sound database, and one whose damage the look leaves to the rebuild,
+// gets no word of it in the batch form.
+TEST(BadInputTest, TheFirstLookSaysNothingOfASoundDatabase) {
+  TempDir scratch;
+  const std::string dir = scratch.path() + "/db";
+  fs::create_directory(dir);
+  WriteSound(dir);
+  SeparateStreams run = RunBinaryApart(VORTANELLE_BINARY, "", "'" + dir + "'");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("problem"), std::string::npos) << run.out;
 }
 
 // The links of the sound database's NAME2.DAT as PAF would have made them

@@ -88,7 +88,7 @@ TEST(ChangeLogEndToEndTest, PlainRebuildCountsMatchTheOldFiles) {
     EXPECT_EQ(CountAfter(changes, "    dropped, as no live record uses them"), dropped);
     EXPECT_EQ(CountAfter(changes, "    carried over into the new name file"),
               static_cast<int64_t>(keys.size()));
-    EXPECT_EQ(CountAfter(changes, "    merged with a name equal but for letter case"),
+    EXPECT_EQ(CountAfter(changes, "    merged into another name"),
               records - 1 - dropped - static_cast<int64_t>(keys.size()));
     EXPECT_EQ(CountAfter(changes,
                          "    replaced, as the place edits changed every place that "

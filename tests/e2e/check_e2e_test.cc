@@ -50,8 +50,11 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
 
     CheckResult found = CheckDatabase(PlatformFileSystem(), dir, CodePage::k437);
     EXPECT_EQ(found.status, 0) << found.report << found.error;
-    // Only notes, if anything: no line stands before their heading.
-    EXPECT_TRUE(found.report.empty() || found.report.rfind(kNotes, 0) == 0) << found.report;
+    // Only notes, if anything, and the line of a sound database.
+    const std::string sound = "No problem found in " + dir + "/: ";
+    EXPECT_TRUE(found.report.rfind(sound, 0) == 0 || found.report.rfind(kNotes, 0) == 0)
+        << found.report;
+    EXPECT_NE(found.report.find(sound), std::string::npos) << found.report;
     EXPECT_EQ(DirectoryFiles(dir), before);
 
     for (const RunOptions& run : {RunOptions(), EveryEdit()}) {
@@ -65,7 +68,8 @@ TEST(CheckEndToEndTest, GeneratedDatabasesAreSoundBeforeAndAfterARebuild) {
       // The "USA" record set up for level four stays when no place takes
       // it; without it nothing is left to note.
       if (run.usaChoice == UsaChoice::kNone) {
-        EXPECT_EQ(rebuilt.report, "");
+        EXPECT_EQ(rebuilt.report.rfind(sound, 0), 0u) << rebuilt.report;
+        EXPECT_EQ(rebuilt.report.find('\n'), rebuilt.report.size() - 1) << rebuilt.report;
       }
     }
   }
@@ -83,6 +87,8 @@ TEST(CheckEndToEndTest, TheProgramReportsAndExitsByWhatItFound) {
   BinaryResult sound = RunBinary(VORTANELLE_BINARY, "", check + " 2>/dev/null");
   EXPECT_EQ(sound.exit_status, 0) << sound.output;
   EXPECT_EQ(sound.output.rfind(kNotes, 0), 0u) << sound.output;
+  EXPECT_NE(sound.output.find("\n\nNo problem found in " + dir + "/: "), std::string::npos)
+      << sound.output;
 
   std::string names = ReadFileBytes(dir + "/NAME2.DAT");
   names[1 * 21 + 19] = static_cast<char>(0xFF);  // the root's right link

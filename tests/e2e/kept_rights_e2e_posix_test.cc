@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <ostream>
@@ -191,6 +192,25 @@ TEST_F(KeptRightsTest, AMemberWhoIsNotTheOwnerIsStoppedBeforeTheMenu) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("Enter the number of your choice."), std::string::npos);
+  EXPECT_EQ(ReadDirectoryState(work), before);
+}
+
+// The same member cannot undo the owner's run either: the copies it would
+// make could not keep the owner, which the undo says before its question.
+TEST_F(KeptRightsTest, AMemberWhoIsNotTheOwnerCannotUndoAndIsToldBeforeTheQuestion) {
+  const std::string work = scratch_.path() + "/work";
+  std::string why_not;
+  if (!MakeDatabase(work, &why_not)) GTEST_SKIP() << why_not;
+  BinaryResult run = RunBy(&kOwner, KeysToMenu(work) + "7\n\n");
+  ASSERT_EQ(run.exit_status, 0) << run.output;
+  const DirectoryState before = ReadDirectoryState(work);
+  BinaryResult undo = RunBy(&kMember, "y", "--undo '" + work + "'");
+  EXPECT_EQ(undo.exit_status, EPERM) << undo.output;
+  EXPECT_NE(Flowed(undo.output).find("belongs to the user 4601; run VORTANELLE as 4601, or as "
+                                     "root, which keeps the owner. Nothing was changed."),
+            std::string::npos)
+      << undo.output;
+  EXPECT_EQ(undo.output.find("Put these files back?"), std::string::npos) << undo.output;
   EXPECT_EQ(ReadDirectoryState(work), before);
 }
 

@@ -93,8 +93,8 @@ TEST(PassesTest, AnyNumberOfThreadsGivesTheSameRun) {
     const RunResult alone = RunWithThreads(database, options, 1);
     // The run did change the records.
     EXPECT_TRUE(alone.files.at(Db("INDIV2.DAT")) != database.at("INDIV2.DAT"));
-    EXPECT_NE(alone.changes.find("now one name: "), std::string::npos);
-    if (alone.changes.find("now one name: 0 ") == std::string::npos) ++with_merges;
+    EXPECT_NE(alone.changes.find("Names that became one: "), std::string::npos);
+    if (alone.changes.find("Names that became one: 0 ") == std::string::npos) ++with_merges;
     for (int threads : {2, 3, 8}) {
       SCOPED_TRACE(threads);
       const RunResult shared = RunWithThreads(database, options, threads);

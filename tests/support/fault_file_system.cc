@@ -79,10 +79,11 @@ class FaultDirectory : public Directory {
     return Status::Ok();
   }
   Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
-                         std::unique_ptr<File>* file) override {
+                         uint32_t permissions, std::unique_ptr<File>* file) override {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kCreate, EntryPath(*this, name)));
     std::unique_ptr<File> base;
-    VORTANELLE_RETURN_IF_ERROR(base_->CreateExclusive(name, BaseOf(like), like_name, &base));
+    VORTANELLE_RETURN_IF_ERROR(
+        base_->CreateExclusive(name, BaseOf(like), like_name, permissions, &base));
     *file = std::make_unique<FaultFile>(fs_, std::move(base), EntryPath(*this, name));
     return Status::Ok();
   }
@@ -165,6 +166,16 @@ Status FaultFileSystem::CreateExclusive(const std::string& path, const std::stri
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kCreate, path));
   std::unique_ptr<File> base;
   VORTANELLE_RETURN_IF_ERROR(base_.CreateExclusive(path, like_path, &base));
+  *file = std::make_unique<FaultFile>(*this, std::move(base), path);
+  return Status::Ok();
+}
+
+Status FaultFileSystem::CreateExclusiveWithin(const std::string& path,
+                                              const std::string& like_path, uint32_t permissions,
+                                              std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kCreate, path));
+  std::unique_ptr<File> base;
+  VORTANELLE_RETURN_IF_ERROR(base_.CreateExclusiveWithin(path, like_path, permissions, &base));
   *file = std::make_unique<FaultFile>(*this, std::move(base), path);
   return Status::Ok();
 }
