@@ -364,8 +364,10 @@ class PosixDirectory : public Directory {
   }
 
   // Another user may have put a directory of theirs at the name between
-  // the mkdirat and the open: it would be on another device, or belong to
-  // them, or differ from what the name holds now.
+  // the mkdirat and the open: it would be on another device (a mount of
+  // theirs), or belong to them, or differ from what the name holds now.
+  // A file system without owners (FAT) gives every entry the owner of
+  // the mount, as it gives the data directory.
   Status CheckMadeHere(const std::string& name, int fd) {
     struct stat opened, named, parent;
     if (::fstat(fd, &opened) != 0 || ::fstat(fd_, &parent) != 0 ||
@@ -373,7 +375,8 @@ class PosixDirectory : public Directory {
       return ErrnoStatus(Entry(name));
     }
     if (!S_ISDIR(opened.st_mode) || opened.st_dev != parent.st_dev ||
-        opened.st_uid != ::geteuid() || named.st_dev != opened.st_dev ||
+        (opened.st_uid != ::geteuid() && opened.st_uid != parent.st_uid) ||
+        named.st_dev != opened.st_dev ||
         named.st_ino != opened.st_ino) {
       return Status::Error(EEXIST, Entry(name), "another directory was put at its name");
     }
