@@ -24,6 +24,8 @@ class ConfinedFileSystem : public FileSystem {
   // locked one where this process holds its lock).
   static Status Confine(FileSystem& base, const std::string& directory,
                         std::unique_ptr<ConfinedFileSystem>* confined);
+  // The directory, ending in a separator.
+  const std::string& directory() const { return directory_; }
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status CreateExclusive(const std::string& path, const std::string& like_path,
@@ -60,11 +62,14 @@ class ConfinedFileSystem : public FileSystem {
   std::map<std::string, std::unique_ptr<Directory>> folders_;
 };
 
-// Runs `work` on `fs` confined to `directory`. A confined `fs` lends its
-// handles, so that a step confined again works in the same directories.
-// A failure to hold the directory may pass: it is tried once more.
+// Runs `work` on `fs` confined to `directory`; on `fs` itself when it is
+// confined to that directory already, so that every step of a run works
+// in the same handles. A failure to hold the directory may pass: it is
+// tried once more.
 template <class Work>
 Status InConfinement(FileSystem& fs, const std::string& directory, Work work) {
+  auto* already = dynamic_cast<ConfinedFileSystem*>(&fs);
+  if (already != nullptr && already->directory() == WithSeparator(directory)) return work(fs);
   std::unique_ptr<ConfinedFileSystem> confined;
   Status status = ConfinedFileSystem::Confine(fs, directory, &confined);
   if (!status.ok()) status = ConfinedFileSystem::Confine(fs, directory, &confined);

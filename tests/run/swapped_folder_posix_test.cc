@@ -1,7 +1,8 @@
 // Another user's process swaps the new backup folder for a link to a
-// directory of its choice, between any two file operations of a commit
-// or of the recovery of one: nothing may be made, moved or changed in
-// that directory, and no file of the database may be lost. On the real
+// directory of its choice, between any two file operations of a commit,
+// of the recovery of one, or of an undo (or swaps the folder the undo
+// puts back): nothing may be made, moved, changed or read in that
+// directory, and no file of the database may be lost. On the real
 // file system, as the swap is a real rename and a real link.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,14 @@
 #include <map>
 #include <string>
 
+#include "console/virtual_console.h"
 #include "files/file_system.h"
 #include "run/checksum.h"
 #include "run/commit.h"
+#include "run/undo.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
+#include "support/test_clock.h"
 
 namespace vortanelle {
 namespace {
@@ -87,9 +91,9 @@ class SwappedFolderTest : public ::testing::Test {
 
   // Before operation `at` of `faults`, once the folder is there: the
   // folder goes elsewhere and a link to `outside_` takes its name.
-  void SwapAt(FaultFileSystem& faults, int at) {
-    faults.BeforeEach([this, at](int operation) {
-      const std::string folder = db_ + kFolder;
+  void SwapAt(FaultFileSystem& faults, int at, const std::string& name = kFolder) {
+    faults.BeforeEach([this, at, name](int operation) {
+      const std::string folder = db_ + name;
       struct stat st;
       if (operation < at || swapped_ || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         return;
@@ -102,14 +106,24 @@ class SwappedFolderTest : public ::testing::Test {
   // Nothing reached the other user's directory, and every old and new
   // file is still somewhere: in the data directory or in the folder
   // where the other user put it.
-  void ExpectNothingOutsideAndNothingLost() {
-    EXPECT_EQ(FilesUnder(outside_), (std::map<std::string, std::string>{}));
+  // An undo keeps copies: each file is then found once or more.
+  void ExpectNothingOutsideAndNothingLost(
+      const std::map<std::string, std::string>& outside = {}, bool copies = false) {
+    EXPECT_EQ(FilesUnder(outside_), outside);
     std::multiset<std::string> found;
     for (const auto& [path, bytes] : FilesUnder(db_)) found.insert(bytes);
     for (const auto& [path, bytes] : FilesUnder(elsewhere_)) found.insert(bytes);
     for (const auto* files : {&kOld, &kNew}) {
-      for (const auto& [name, bytes] : *files) EXPECT_EQ(found.count(bytes), 1u) << name;
+      for (const auto& [name, bytes] : *files) {
+        if (copies) {
+          // The undo's set-up wrote a real manifest over the draft's.
+          if (name != kManifestDraftName) EXPECT_GE(found.count(bytes), 1u) << name;
+        } else {
+          EXPECT_EQ(found.count(bytes), 1u) << name;
+        }
+      }
     }
+    for (const auto& [name, bytes] : outside) EXPECT_EQ(found.count(bytes), 0u) << name;
   }
 
   TempDir temp_;
@@ -177,6 +191,63 @@ TEST_F(SwappedFolderTest, ASwapBetweenAnyTwoStepsOfARecoveryReachesNothingOutsid
   }
   EXPECT_GT(swaps, 0);
   std::printf("%d recoveries; the folder was swapped in %d of them\n", tries, swaps);
+}
+
+// A committed run whose backup folder an undo puts back; in the other
+// user's directory, files that would pass for that folder's.
+class SwappedUndoTest : public SwappedFolderTest {
+ protected:
+  void MakeCommitted() {
+    MakeDatabase();
+    ASSERT_EQ(CommitThrough(PlatformFileSystem(), Plan()), static_cast<int>(CommitOutcome::kDone));
+    std::vector<ManifestEntry> kept;
+    for (const auto& [name, bytes] : kOld) kept.push_back({name, DigestOf(bytes)});
+    const std::string manifest = db_ + kFolder + "/" + kManifestName;
+    ASSERT_TRUE(PlatformFileSystem().Remove(manifest).ok());
+    ASSERT_TRUE(WriteNewFile(PlatformFileSystem(), manifest, FormatManifest(kept)).ok());
+    std::vector<ManifestEntry> planted;
+    for (const auto& [name, bytes] : kOld) {
+      planted.push_back({name, DigestOf("secret " + bytes)});
+      planted_[name] = "secret " + bytes;
+    }
+    planted_[kManifestName] = FormatManifest(planted);
+    for (const auto& [name, bytes] : planted_) {
+      ASSERT_TRUE(WriteNewFile(PlatformFileSystem(), outside_ + "/" + name, bytes).ok());
+    }
+  }
+
+  int Undo(FileSystem& fs) {
+    VirtualConsole console("y");
+    TestClock clock;
+    return RunUndo(console, fs, temp_.path() + "/db", clock);
+  }
+
+  std::map<std::string, std::string> planted_;
+};
+
+TEST_F(SwappedUndoTest, ASwapOfEitherFolderBetweenAnyTwoStepsOfAnUndoReachesNothingOutside) {
+  MakeCommitted();
+  FaultFileSystem counter(PlatformFileSystem());
+  ASSERT_EQ(Undo(counter), 0);
+  const int total = counter.operations();
+  // The undo's own folder takes the next free name of the same second.
+  const std::string undo_folder = std::string(kFolder) + "-2";
+  ASSERT_TRUE(std::filesystem::is_directory(db_ + undo_folder));
+  int swaps = 0;
+  for (const std::string& folder : {std::string(kFolder), undo_folder}) {
+    for (int at = 1; at <= total; ++at) {
+      SCOPED_TRACE(folder + " swapped before operation " + std::to_string(at));
+      MakeCommitted();
+      swapped_ = false;
+      FaultFileSystem faults(PlatformFileSystem());
+      SwapAt(faults, at, folder);
+      static_cast<void>(Undo(faults));
+      swaps += swapped_;
+      ExpectNothingOutsideAndNothingLost(planted_, /*copies=*/true);
+    }
+  }
+  EXPECT_GT(swaps, 0);
+  std::printf("%d operations; a folder was swapped in %d undos\n", total, swaps);
 }
 
 }  // namespace
