@@ -424,8 +424,8 @@ Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOut
   const std::string folder = FolderOf(plan);
   if (!folder.empty()) VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(folder); }));
   VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
+  // Not waited for: a journal that a crash brings back is found done.
   VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.Remove(plan.directory + kJournalName); }));
-  VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
   *outcome = CommitOutcome::kDone;
   return Status::Ok();
 }
@@ -722,11 +722,30 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
   return HasFixedForm(*plan);
 }
 
-static Status WriteJournalConfined(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights) {
+static Status StartJournalConfined(FileSystem& fs, const CommitPlan& plan,
+                                   const WorkFileRights& rights, std::unique_ptr<File>* draft) {
   const std::string& dir = plan.directory;
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, dir, kJournalDraftName));
-  Status status = WritePrivateFile(fs, dir + kJournalDraftName, rights, FormatJournal(plan));
+  Status status =
+      CreatePrivateFile(fs, dir + kJournalDraftName, rights, FormatJournal(plan), draft);
+  if (status.ok()) {
+    (*draft)->SyncInBackground();
+    return status;
+  }
+  draft->reset();
+  static_cast<void>(RemoveIfFile(fs, dir, kJournalDraftName));
+  return status;
+}
+
+static Status FinishJournalConfined(FileSystem& fs, const CommitPlan& plan,
+                                    std::unique_ptr<File> draft) {
+  const std::string& dir = plan.directory;
+  Status status = draft->Sync();
+  Status closed = draft->Close();
+  if (status.ok()) status = closed;
   if (status.ok()) status = fs.Rename(dir + kJournalDraftName, dir + kJournalName);
+  // The commit point: the journal's entry, and with it the new files'
+  // entries, on the disk.
   if (status.ok()) status = fs.SyncDirectory(dir);
   if (!status.ok()) {
     // Undecided: without the journal in place nothing will be finished.
@@ -805,8 +824,21 @@ Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
 }
 
 Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights) {
+  std::unique_ptr<File> draft;
+  VORTANELLE_RETURN_IF_ERROR(StartJournal(fs, plan, rights, &draft));
+  return FinishJournal(fs, plan, std::move(draft));
+}
+
+Status StartJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights,
+                    std::unique_ptr<File>* draft) {
   return InConfinement(fs, plan.directory, [&](FileSystem& held) {
-    return WriteJournalConfined(held, plan, rights);
+    return StartJournalConfined(held, plan, rights, draft);
+  });
+}
+
+Status FinishJournal(FileSystem& fs, const CommitPlan& plan, std::unique_ptr<File> draft) {
+  return InConfinement(fs, plan.directory, [&](FileSystem& held) {
+    return FinishJournalConfined(held, plan, std::move(draft));
   });
 }
 

@@ -14,9 +14,29 @@
 // The journal notes each old database file as the run read it (size,
 // checksum, device and inode), so that a start after a crash moves an old
 // file only while its name still holds exactly those bytes, and puts a new
-// file only where the name holds nothing or those bytes: work done in PAF
-// since the crash is never put away in the backup folder or replaced.
-// Content decides, not the inode, which a remount of a FAT disk renumbers.
+// file only where the name holds nothing or the old file still to be
+// moved: work done in PAF since the crash is never put away in the backup
+// folder or replaced. Content decides, not the inode, which a remount of a
+// FAT disk renumbers.
+//
+// The durable order, and the crash each flush answers:
+//  1. The pending list, then the directory, before any work file is made:
+//     a crash while the run works leaves a list that names every work
+//     file, and the next start removes them.
+//  2. The new files, the record of changes, the manifest and the journal's
+//     draft, in one wait: the journal must never stand in place before
+//     the files it names hold their bytes.
+//  3. The directory, once the journal is renamed into place: the commit
+//     point. It also puts the new files' entries on the disk; a crash
+//     before it leaves no journal (or a draft, which no start acts on),
+//     and the next start removes the work files.
+//  4. The backup folder and the directory after the last step, before the
+//     journal goes: a crash that lost a rename must find the journal.
+//  5. Nothing after the journal's removal: a journal that a crash brings
+//     back finds every step made, and the next start only removes it (or,
+//     should PAF have changed a file since, sets it aside).
+// A take-back does wait for its journal's removal, since a journal that
+// came back would make the change after all.
 #ifndef VORTANELLE_RUN_COMMIT_H_
 #define VORTANELLE_RUN_COMMIT_H_
 
@@ -94,6 +114,14 @@ Status FinishPendingList(FileSystem& fs, const std::string& directory, std::uniq
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
 Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights);
+// The same in two steps, so that the draft's sync runs beside the new
+// files' own: Start writes the draft and begins its sync in the
+// background; Finish waits for it and puts the journal in place, the
+// commit point. A caller whose work between them fails removes the draft
+// (it is a work file, and no start acts on a draft).
+Status StartJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights,
+                    std::unique_ptr<File>* draft);
+Status FinishJournal(FileSystem& fs, const CommitPlan& plan, std::unique_ptr<File> draft);
 
 enum class CommitOutcome {
   kDone,       // every step made and the journal removed

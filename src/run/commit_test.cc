@@ -551,35 +551,51 @@ TEST(CommitTest, ChecksumStreamsSideBySideEqualEachAlone) {
 }
 
 // What a crash needs on the disk, in order: the folder's entries after
-// the moves into it, the directory's before the journal goes and after.
-TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {
-  Directory d;
-  FaultFileSystem fs(d.fs);
-  std::vector<std::string> trail;
-  fs.BeforeEach([&](int) {
-    const std::string& path = fs.current_path();
-    switch (fs.current_operation()) {
-      case FileOperation::kSyncDirectory:
-        trail.push_back("sync " + path);
-        break;
-      case FileOperation::kRemove:
-        if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
-        break;
-      case FileOperation::kRename:
-        if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
-        break;
-      default:
-        break;
-    }
-  });
-  ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
-  CommitOutcome outcome;
-  std::string where;
-  ASSERT_TRUE(ApplyJournal(fs, SamplePlan(), &outcome, &where).ok());
-  const std::vector<std::string> expected = {
-      "replace",   "replace",        "replace",  std::string("sync /db/") + kFolder,
-      "sync /db/", "remove journal", "sync /db/"};
-  EXPECT_EQ(trail, expected);
+// the moves into it, the directory's before the journal goes. A finished
+// commit does not wait for the journal's removal, which a crash may undo
+// (the journal is then found done); a take-back does, since its journal
+// coming back would make the change after all.
+TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedBeforeTheJournalsRemoval) {
+  const struct {
+    const char* name;
+    const char* failing;  // a replacement that fails for good, or none
+    std::vector<std::string> ending;  // how the trail ends
+  } cases[] = {
+      {"finished", nullptr,
+       {"replace", "replace", "replace", std::string("sync /db/") + kFolder, "sync /db/",
+        "remove journal"}},
+      {"taken back", "/db/NAME2.TMP", {"remove journal", "sync /db/"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Directory d;
+    FaultFileSystem fs(d.fs);
+    if (c.failing != nullptr) fs.FailOn(FileOperation::kRename, c.failing, EIO);
+    std::vector<std::string> trail;
+    fs.BeforeEach([&](int) {
+      const std::string& path = fs.current_path();
+      switch (fs.current_operation()) {
+        case FileOperation::kSyncDirectory:
+          trail.push_back("sync " + path);
+          break;
+        case FileOperation::kRemove:
+          if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
+          break;
+        case FileOperation::kRename:
+          if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
+          break;
+        default:
+          break;
+      }
+    });
+    ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
+    CommitOutcome outcome;
+    std::string where;
+    static_cast<void>(ApplyJournal(fs, SamplePlan(), &outcome, &where));
+    ASSERT_GE(trail.size(), c.ending.size());
+    EXPECT_EQ(std::vector<std::string>(trail.end() - c.ending.size(), trail.end()), c.ending);
+    if (c.failing == nullptr) EXPECT_EQ(trail.size(), c.ending.size());
+  }
 }
 
 }  // namespace

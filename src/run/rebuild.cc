@@ -87,15 +87,20 @@ class Rebuild {
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
     if (status.ok()) status = WriteManifest();
     if (status.ok()) status = WriteDraft(kChangesDraftName, changes.get(), &changes_draft_);
+    if (status.ok()) status = MakePlan(report->backupFolder, &plan);
+    // The journal's draft goes to the disk with the files it names: one
+    // wait for all of them.
+    std::unique_ptr<File> journal;
+    if (status.ok()) status = StartJournal(plan, &journal);
     if (status.ok()) status = SyncWorkFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
-    if (status.ok()) status = MakePlan(report->backupFolder, &plan);
-    // The last look before the journal: the wait for the syncs above is
-    // the longest of the run, and a stop during it must still leave every
-    // file as it was.
+    // The last look before the journal is put in place: the wait for the
+    // syncs above is the longest of the run, and a stop during it must
+    // still leave every file as it was.
     if (status.ok()) status = StopRequested(clock_);
-    if (status.ok()) status = WriteJournal(fs_, plan, PrivateRights());
+    if (status.ok()) status = FinishJournal(fs_, plan, std::move(journal));
+    if (journal) static_cast<void>(journal->Close());
     if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
     // that fails twice has the done ones taken back.
@@ -220,6 +225,15 @@ class Rebuild {
       VORTANELLE_RETURN_IF_ERROR(CheckKeptFile(held, plan, alpha_, alpha_identity_, nullptr));
     }
     return StopRequested(clock_);
+  }
+
+  // Noted first, so that a run that fails before the journal is in place
+  // leaves no draft of it.
+  Status StartJournal(const CommitPlan& plan, std::unique_ptr<File>* draft) {
+    work_files_.Note(kJournalDraftName);
+    Status status = vortanelle::StartJournal(fs_, plan, PrivateRights(), draft);
+    if (!status.ok() && !*draft) work_files_.Forget(kJournalDraftName);
+    return status;
   }
 
   // The sizes and checksums of the files the backup folder will keep,
