@@ -36,7 +36,7 @@ int RunWithTerminal(const vortanelle::CommandLine& line) {
     vortanelle::FileSystem& fs = vortanelle::PlatformFileSystem();
     status = line.mode == vortanelle::Mode::kUndo
                  ? vortanelle::RunUndo(*console, fs, line.undo_directory, vortanelle::SystemClock(),
-                                       line.undo_folder)
+                                       line.undo_folder, line.undo_yes)
                  : vortanelle::RunProgram(*console, fs, vortanelle::SystemClock(), line.settings,
                                           &report);
   }

@@ -71,7 +71,10 @@ tested=$SECONDS
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Masks what differs by platform in a text: CR LF, the data directory as
-# typed and as normalised, and times (a backup folder's name holds one).
+# typed and as normalised, and times (a backup folder's name holds one);
+# on the closing screen also the program's name in a command, where the
+# longer name and directory break the command's line, and the separator
+# of a path in the backup folder.
 mask() {
   TYPED="$2" NORMAL="$3" perl -pe '
     s/\r\n/\n/g;
@@ -79,7 +82,9 @@ mask() {
     s/\Q$ENV{TYPED}\E/<data>/g;
     s/\d{4}-\d\d-\d\d \d\d:\d\d:\d\d/<time>/g;
     s/\d{8}-\d{6}/<time>/g;
-  ' "$1"
+    s/\bvortanelle\.exe --/vortanelle --/g;
+    s/(vortanelle-backup-<time>)\\/$1\//g;
+  ' "$1" | perl -0pe 's/(vortanelle --(?:check|undo))\n</$1 </g'
 }
 
 # A file's path inside its run, with the time in a backup folder's name

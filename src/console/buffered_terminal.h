@@ -5,12 +5,11 @@
 // again after the request for a larger terminal.
 //
 // On a terminal whose size is known (input and output both a terminal),
-// every wait for input first makes sure that it has 80 columns and 25
-// rows: below that it shows the request for a larger one until Enter finds
-// it large enough (then draws the screen again) or Q quits. A change of
-// size during a wait is answered the same way. One while no input is
-// awaited (during a pass) is answered at the next Flush, without a wait:
-// the request stands in for the screen, which is drawn again, as it now
+// every wait for input first makes sure that it has 80 columns and the
+// rows the screens use (screen_rules.h): below that it shows the request for a larger one until
+// Enter finds it large enough (then draws the screen again) or Q quits. A change of size during a
+// wait is answered the same way. One while no input is awaited (during a pass) is answered at the
+// next Flush, without a wait: the request stands in for the screen, which is drawn again, as it now
 // is, once the terminal is large enough. On a terminal that takes
 // sequences a line is edited here, key by key (line_editor.h).
 //

@@ -110,7 +110,7 @@ class FakeTerminal : public BufferedTerminal {
 };
 
 constexpr char kRequestAt60x20[] =
-    "VORTANELLE needs a terminal of at least 80 columns and 25\n"
+    "VORTANELLE needs a terminal of at least 80 columns and 24\n"
     "rows (this one is 60x20).\n"
     "Make it larger and press Enter, or press Q to quit.";
 
@@ -136,11 +136,12 @@ TEST(BufferedTerminalTest, AsksForTheSizeWhereAPersonCanAnswer) {
   };
   const Case cases[] = {
       {"80x25 is enough", true, {80, 25}, "x", 0, false},
+      {"80x24 too", true, {80, 24}, "x", 0, false},
       {"a larger one too", true, {120, 40}, "x", 0, false},
       {"a size not told is taken as enough", true, {0, 0}, "x", 0, false},
       {"no terminal to answer at", false, {60, 20}, "x", 0, false},
-      {"one column short, Q quits", true, {79, 25}, "q", kUserQuit, true},
-      {"one row short, Q quits", true, {80, 24}, "Q", kUserQuit, true},
+      {"one column short, Q quits", true, {79, 24}, "q", kUserQuit, true},
+      {"one row short, Q quits", true, {80, 23}, "Q", kUserQuit, true},
       {"other keys wait on", true, {60, 20}, "xy\x1b[Aq", kUserQuit, true},
       {"the input ends at the request", true, {60, 20}, "x", kInputEnded, true},
   };

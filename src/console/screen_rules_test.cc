@@ -5,12 +5,14 @@
 namespace vortanelle {
 namespace {
 
-TEST(ScreenRulesTest, NeedsEightyByTwentyFive) {
+TEST(ScreenRulesTest, NeedsEightyByTheRowsTheScreensUse) {
+  EXPECT_TRUE(LargeEnough({80, 24}));
   EXPECT_TRUE(LargeEnough({80, 25}));
   EXPECT_TRUE(LargeEnough({120, 40}));
   EXPECT_TRUE(LargeEnough({0, 0}));  // a terminal that does not say
+  EXPECT_FALSE(LargeEnough({79, 24}));
   EXPECT_FALSE(LargeEnough({79, 25}));
-  EXPECT_FALSE(LargeEnough({80, 24}));
+  EXPECT_FALSE(LargeEnough({80, 23}));
   EXPECT_FALSE(LargeEnough({60, 20}));
 }
 
@@ -23,7 +25,7 @@ TEST(ScreenRulesTest, RequestNamesTheSizeAndFitsTheTerminal) {
     all += line + " ";
   }
   EXPECT_EQ(all,
-            "VORTANELLE needs a terminal of at least 80 columns and 25 rows (this one is "
+            "VORTANELLE needs a terminal of at least 80 columns and 24 rows (this one is "
             "60x20). Make it larger and press Enter, or press Q to quit. ");
 }
 

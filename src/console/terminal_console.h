@@ -7,7 +7,7 @@
 // edited key by key by our own line editor, or, where the screens go out
 // as plain lines, read in the terminal's own line mode. Keys typed ahead
 // of a prompt are kept. Function and cursor keys give the single code 0
-// and an Escape key alone gives 27. A terminal smaller than 80x25 is
+// and an Escape key alone gives 27. A terminal smaller than 80x24 is
 // asked to grow (see buffered_terminal.h).
 //
 // When the input is not a terminal (a pipe or a file), the terminal is
@@ -29,7 +29,7 @@ namespace vortanelle {
 
 // How the screens reach the output.
 enum class ScreenKind {
-  kTerminal,    // placed with sequences on a terminal of 80x25 or more
+  kTerminal,    // placed with sequences on a terminal of 80x24 or more
   kPlainLines,  // written as plain lines (see plain_console.h)
 };
 

@@ -258,6 +258,12 @@ Status ConfinedFileSystem::SyncDirectory(const std::string& path) {
   return directory->Sync();
 }
 
+Status ConfinedFileSystem::MayWriteIn(const std::string& directory) {
+  Directory* held = nullptr;
+  VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(directory, &held));
+  return base_.MayWriteIn(directory);
+}
+
 Status ConfinedFileSystem::OpenDirectory(const std::string& path,
                                          std::unique_ptr<Directory>* directory) {
   Directory* held = nullptr;

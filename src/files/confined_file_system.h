@@ -44,6 +44,9 @@ class ConfinedFileSystem : public FileSystem {
                        std::unique_ptr<DirectoryLock>* lock) override;
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
+  // Asked of the base by the directory's path: a question, which changes
+  // and reads nothing.
+  Status MayWriteIn(const std::string& directory) override;
   // The directory, or a folder of it: a handle that lives no longer than
   // this file system.
   Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override;

@@ -131,6 +131,11 @@ class FileSystem {
   // Forces the directory's entries (renames, new and removed files) onto
   // the disk.
   virtual Status SyncDirectory(const std::string& directory) = 0;
+  // Whether this process may make, rename and remove entries in the
+  // directory, asked without trying: Ok, or the error a try would give
+  // (EACCES for a directory it may not write in, EROFS on a read-only
+  // file system).
+  virtual Status MayWriteIn(const std::string& directory) = 0;
   // Holds the directory at `path` open, a link at its last step followed
   // as the user named it. Where this process holds the lock of `path`,
   // the directory held is the one that was locked, even when another

@@ -510,6 +510,15 @@ class PosixFileSystem : public FileSystem {
     *directory = std::make_unique<PosixDirectory>(fd, path, path_only);
     return Status::Ok();
   }
+
+  // As the effective user, whose rights the run's calls are made with;
+  // root is told EROFS only.
+  Status MayWriteIn(const std::string& directory) override {
+    if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return ErrnoStatus(directory);
+    }
+    return Status::Ok();
+  }
 };
 
 }  // namespace

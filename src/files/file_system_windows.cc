@@ -399,6 +399,14 @@ class WindowsFileSystem : public FileSystem {
     static_cast<void>(directory);
     return Status::Ok();
   }
+
+  // The lock a run takes first is a file made in the directory: where it
+  // was made, the run may write there. A folder's read-only attribute
+  // keeps nothing from being written in it.
+  Status MayWriteIn(const std::string& directory) override {
+    static_cast<void>(directory);
+    return Status::Ok();
+  }
 };
 
 }  // namespace

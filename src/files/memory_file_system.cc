@@ -323,6 +323,15 @@ Status MemoryFileSystem::SyncDirectory(const std::string& directory) {
   return Status::Ok();
 }
 
+Status MemoryFileSystem::MayWriteIn(const std::string& directory) {
+  const std::string dir = WithoutTrailingSlash(directory);
+  if (!DirectoryExists(dir)) return Status::Error(ENOENT, directory);
+  if (read_only_.count(dir) || read_only_.count(Canonical(directory))) {
+    return Status::Error(EACCES, directory);
+  }
+  return Status::Ok();
+}
+
 void MemoryFileSystem::SetFile(const std::string& path_as_given, std::string bytes) {
   const std::string path = Canonical(path_as_given);
   SetDirectory(ParentOf(path));

@@ -39,6 +39,7 @@ class MemoryFileSystem : public FileSystem {
                        std::unique_ptr<DirectoryLock>* lock) override;
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
+  Status MayWriteIn(const std::string& directory) override;
   // The directory is held by its identity: a handle on one that was
   // removed fails with ENOENT, even when another was made at its path.
   Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override;
@@ -59,7 +60,8 @@ class MemoryFileSystem : public FileSystem {
   // entry as "<other>", for comparing whole directories.
   std::map<std::string, std::string> Snapshot() const;
   std::set<std::string> Directories() const;
-  // Files that are read-only: opening them for writing fails with EACCES.
+  // Files that are read-only: opening them for writing fails with EACCES;
+  // for a directory, MayWriteIn fails so.
   void SetReadOnly(const std::string& path, bool read_only);
   // Files whose owner a run could not keep.
   void SetForeignOwner(const std::string& path, const std::string& owner);

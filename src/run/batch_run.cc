@@ -16,8 +16,6 @@
 namespace vortanelle {
 namespace {
 
-constexpr char kChangesName[] = "changes.txt";
-
 // One line on standard error that each record number rewrites in place:
 // "RIN 1200 of 4999  24%", then the same for MRIN. The line is blanked
 // when the passes end, so that the summary starts on a clean line.
@@ -70,14 +68,6 @@ class StandardOutput : public BatchOutput {
   }
 };
 
-// The separator the directory is written with; a drive alone ("C:") has
-// the platform's own.
-char SeparatorOf(const std::string& directory) {
-  const char last = directory.back();
-  if (last == '/' || last == '\\') return last;
-  return static_cast<char>(std::filesystem::path::preferred_separator);
-}
-
 // The data directory as the summary names it: in full, whatever
 // directory the program was started in, ending in its separator.
 std::string FullPath(const std::string& directory) {
@@ -105,8 +95,9 @@ std::string Summary(const std::string& directory, const RebuildReport& report,
   std::string text = settings.dryRun ? "Dry run: no file was changed.\n" : "";
   text += Row("Name records before:", std::to_string(report.oldCount));
   text += Row("Name records after:", std::to_string(report.newCount));
-  text += Row("Records rewritten:", std::to_string(report.individualsRewritten) + " individuals, " +
-                                        std::to_string(report.marriagesRewritten) + " marriages");
+  text += Row(settings.dryRun ? "Records to rewrite:" : "Records rewritten:",
+              std::to_string(report.individualsRewritten) + " individuals, " +
+                  std::to_string(report.marriagesRewritten) + " marriages");
   if (settings.dryRun) {
     text += Row("Old files would go to:", folder);
     return text + "The changes are listed in " + ReportPlace(settings) + ".\n";
@@ -125,15 +116,14 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
                       const RunSettings& settings, BatchOutput& out, RunClock& clock,
                       RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
-  bool found = false;
+  Status not_found;
   std::string told;
-  Status opened = OpenDataDirectory(fs, directory, &lock, &found, outcome, settings.dryRun, &told);
+  Status opened =
+      OpenDataDirectory(fs, directory, &lock, &not_found, outcome, settings.dryRun, &told);
   // What the start finished or took back comes before anything else.
   if (!told.empty()) VORTANELLE_RETURN_IF_ERROR(out.Out(told + "\n"));
   VORTANELLE_RETURN_IF_ERROR(opened);
-  if (!found) {
-    return Status::Said(ENOENT, directory, "Data Files not found in " + directory);
-  }
+  VORTANELLE_RETURN_IF_ERROR(not_found);
   if (settings.dryRun) {
     VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));
   }

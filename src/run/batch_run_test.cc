@@ -103,7 +103,10 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
   const Case kCases[] = {
       {"no database", [](MemoryFileSystem& fs) { static_cast<void>(fs.Remove(Db("INDIV2.DAT"))); },
        ENOENT,
-       std::string("vortanelle: Data Files not found in ") + kDb + ". No file was changed.\n"},
+       std::string("vortanelle: ") + kDb +
+           " holds MARR2.DAT and NAME2.DAT but not INDIV2.DAT; a run needs all three files of "
+           "the database. Copy the missing one there from where the others came, and start "
+           "again. No file was changed.\n"},
       {"a linked file",
        [](MemoryFileSystem& fs) {
          static_cast<void>(fs.Remove(Db("MARR2.DAT")));
@@ -112,6 +115,12 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
        ELOOP,
        "vortanelle: MARR2.DAT is a symbolic link; run VORTANELLE on the directory that holds "
        "the file itself. No file was changed.\n"},
+      {"a directory the run may not write in",
+       [](MemoryFileSystem& fs) { fs.SetReadOnly(kDb, true); }, EACCES,
+       std::string("vortanelle: Cannot write in ") + kDb +
+           ": Permission denied. VORTANELLE makes its new files and its backup folder there: "
+           "make the directory writable, or copy the PAF files to one you can write in, and "
+           "start again. No file was changed.\n"},
       {"a foreign owner", [](MemoryFileSystem& fs) { fs.SetForeignOwner(Db("NAME2.DAT"), "ann"); },
        EPERM,
        "vortanelle: NAME2.DAT belongs to the user ann; run VORTANELLE as ann, or as root, "

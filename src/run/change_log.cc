@@ -390,7 +390,7 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
 
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   Writer w(c.lineEnd);
-  w.Line("VORTANELLE: what this run changed");
+  w.Line(c.dryRun ? "VORTANELLE: what this run would change" : "VORTANELLE: what this run changed");
   w.Line();
   w.Line("When: " + Stamp(c.when));
   w.Line("Data directory: " + c.directory);
@@ -409,6 +409,11 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   w.Line();
   WriteDropped(log, c.codePage, w);
   w.Line();
+  if (c.dryRun) {
+    w.Line("Dry run: no file was changed.");
+    w.Line("Run VORTANELLE again without --dry-run to make these changes.");
+    return w.Text();
+  }
   w.Line("The files as they were before this run are kept in this folder,");
   w.Line(c.backupFolder + ". To put them back, run:");
   w.Line("  vortanelle --undo " + c.directory);

@@ -182,9 +182,12 @@ struct ChangeLogContext {
   RunOptions options;
   CodePage codePage = CodePage::k437;
   std::string lineEnd = "\n";
+  // A dry run's preview: what the run would change, and how to make it.
+  bool dryRun = false;
 };
 
-// The text of changes.txt, in UTF-8.
+// The text of changes.txt, in UTF-8; for a dry run, the same record
+// headed and ended as a preview.
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& context);
 
 }  // namespace vortanelle

@@ -31,6 +31,11 @@ bool StoreList(CommandLine& line, std::string_view) {
   return true;
 }
 
+bool StoreYes(CommandLine& line, std::string_view) {
+  line.undo_yes = true;
+  return true;
+}
+
 bool StoreCodePage(CommandLine& line, std::string_view value) {
   return ParseCodePage(value, &line.settings.codePage);
 }
@@ -100,6 +105,7 @@ constexpr TwoLevels kStateLevels = {PlaceLevel::kThree, PlaceLevel::kFour};
 constexpr OptionRow kOptions[] = {
     {"undo", 0, "", Mode::kUndo, nullptr},
     {"list", 0, "", Mode::kDialogue, &StoreList, Bit(Mode::kUndo)},
+    {"yes", 'y', "", Mode::kDialogue, &StoreYes, Bit(Mode::kUndo)},
     {"check", 0, "", Mode::kCheck, nullptr},
     {"codepage", 0, "437|850", Mode::kDialogue, &StoreCodePage, kRebuilds | Bit(Mode::kCheck)},
     {"dry-run", 0, "", Mode::kDialogue,
@@ -359,14 +365,14 @@ constexpr char kHelp[] =
     "       vortanelle --dry-run [--report FILE]\n"
     "       vortanelle [OPTIONS] DIRECTORY\n"
     "       vortanelle --check DIRECTORY [--codepage 437|850]\n"
-    "       vortanelle --undo DIRECTORY [FOLDER]\n"
+    "       vortanelle --undo [--yes] DIRECTORY [FOLDER]\n"
     "       vortanelle --undo --list DIRECTORY\n"
     "       vortanelle -h | --help | -V | --version\n"
     "\n"
     "Rebuilds NAME2.DAT of a PAF 2 database so that it holds only the names\n"
     "that individuals and marriages still use, rewriting the name pointers\n"
     "of INDIV2.DAT and MARR2.DAT, and can standardise place names on the\n"
-    "way. Started without arguments it asks, on an 80x25 screen, for the\n"
+    "way. Started without arguments it asks, on an 80x24 screen, for the\n"
     "directory of the data files and for the changes to make. Given the\n"
     "DIRECTORY it makes the same run without the dialogue, with the changes\n"
     "the options below name, and prints a summary.\n"
@@ -401,12 +407,13 @@ constexpr char kHelp[] =
     "  --undo DIRECTORY    restore the files of the newest run's backup, or of\n"
     "                      the backup FOLDER, after asking\n"
     "  --list              with --undo: list the backups, newest first\n"
+    "  -y, --yes           with --undo: put the files back without asking\n"
     "  -h, --help          show this text\n"
     "  -V, --version       show the version\n"
     "\n"
     "Exit status:\n"
     "  0      after the closing prompt, also after a quit, and after a batch run\n"
-    "  1      --undo found no backup; --check or a batch run found problems\n"
+    "  1      --undo: no backup, or answered n; --check, batch: problems found\n"
     "  errno  a file error: the system's error number (2: no such file)\n"
     "  64     usage error: a wrong command line\n"
     "  100    short read (a damaged or truncated record)\n"

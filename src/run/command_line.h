@@ -28,6 +28,7 @@ struct CommandLine {
   std::string undo_directory;         // Mode::kUndo
   std::string undo_folder;            // Mode::kUndo: the backup to put back, or empty
   bool undo_list = false;             // Mode::kUndo: --list
+  bool undo_yes = false;              // Mode::kUndo: --yes, the question answered y
   std::string check_directory;        // Mode::kCheck
   std::string batch_directory;        // Mode::kBatch
   RunSettings settings;               // --codepage, --dry-run, --report

@@ -29,6 +29,7 @@ const BadLine kBadLines[] = {
     {{"--undo", "/a", "/b", "/c"}, "extra operand '/c'"},
     {{"--undo", "--list", "/a", "f"}, "--undo --list takes no FOLDER"},
     {{"--list", "/a"}, "--list is only for --undo"},
+    {{"--yes", "/a"}, "--yes is only for --undo"},
     {{"--check", "/a", "--list"}, "--list is only for --undo"},
     {{"--undo", "--list"}, "--undo needs a DIRECTORY"},
     {{"--list=yes", "--undo", "/a"}, "option '--list' doesn't allow an argument"},
@@ -103,6 +104,7 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     CodePage page = CodePage::k437;
     std::string undo_folder = "";
     bool undo_list = false;
+    bool undo_yes = false;
   };
   const Good kGood[] = {
       {{}, Mode::kDialogue, ""},
@@ -138,6 +140,8 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
        "vortanelle-backup-20261222-021509"},
       {{"--undo", "--list", "/a"}, Mode::kUndo, "/a", "", CodePage::k437, "", true},
       {{"/a", "--list", "--undo"}, Mode::kUndo, "/a", "", CodePage::k437, "", true},
+      {{"--undo", "--yes", "/a"}, Mode::kUndo, "/a", "", CodePage::k437, "", false, true},
+      {{"-y", "--undo", "/a", "f"}, Mode::kUndo, "/a", "", CodePage::k437, "f", false, true},
   };
   for (const Good& good : kGood) {
     SCOPED_TRACE(Joined(good.arguments));
@@ -149,6 +153,7 @@ TEST(CommandLineTest, ReadsTheGoodLines) {
     EXPECT_EQ(parsed.line.settings.codePage, good.page);
     EXPECT_EQ(parsed.line.undo_folder, good.undo_folder);
     EXPECT_EQ(parsed.line.undo_list, good.undo_list);
+    EXPECT_EQ(parsed.line.undo_yes, good.undo_yes);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
 namespace vortanelle {
@@ -75,6 +76,12 @@ std::string NormalisePosixDataPath(std::string typed, std::string_view home) {
   ExpandHome(typed, home);
   EndWithPosixSeparator(typed);
   return typed;
+}
+
+char SeparatorOf(const std::string& directory) {
+  const char last = directory.empty() ? '\0' : directory.back();
+  if (last == '/' || last == '\\') return last;
+  return static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
 }  // namespace vortanelle

@@ -34,6 +34,10 @@ std::string NormaliseWindowsDataPath(std::string typed);
 // elsewhere the POSIX form with $HOME.
 std::string NormalisePlatformDataPath(std::string typed);
 
+// The separator a normalised directory is written with, for the names
+// joined to it; a drive alone ("C:") has the platform's own.
+char SeparatorOf(const std::string& directory);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_RUN_DATA_PATH_H_

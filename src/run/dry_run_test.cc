@@ -11,6 +11,7 @@
 #include "files/memory_file_system.h"
 #include "run/commit.h"
 #include "run/program.h"
+#include "run/run_platform.h"
 #include "run/work_files.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
@@ -73,7 +74,8 @@ struct PlaceDatabase {
 // Over a table of choices: the dry run leaves every byte and every entry
 // as it was, and the real run made next on the same directory, at the
 // same time, keeps a changes.txt that is the dry run's report word for
-// word, the backup folder's name and the time of the run included.
+// word, the backup folder's name and the time of the run included, but
+// for the heading and the end, which tell a preview.
 TEST(DryRunTest, ChangesNothingAndReportsWhatTheRunThenDoes) {
   for (const RunChoices& choices : SomeRunChoices()) {
     SCOPED_TRACE(Describe(choices));
@@ -86,7 +88,7 @@ TEST(DryRunTest, ChangesNothingAndReportsWhatTheRunThenDoes) {
     ASSERT_EQ(real.status, 0);
     EXPECT_EQ(real.report, "");
     ASSERT_TRUE(db.fs.HasFile(kChangesPath));
-    EXPECT_EQ(dry.report, db.fs.FileBytes(kChangesPath));
+    EXPECT_EQ(dry.report, AsPreview(db.fs.FileBytes(kChangesPath)));
   }
 }
 
@@ -105,13 +107,97 @@ TEST(DryRunTest, ClosingScreenKeepsItsLayoutAndSaysWhereTheChangesAre) {
     ASSERT_EQ(dry.status, 0);
     // Under the marriage pass's lines, as after a real run.
     EXPECT_EQ(dry.Row(12), std::string(30, ' ') + "FINISHED");
-    EXPECT_EQ(dry.Row(14), "          You added    0  records to your NAME2.DAT file.");
+    EXPECT_EQ(dry.Row(14), "          You would add    0  records to your NAME2.DAT file.");
     EXPECT_EQ(dry.Row(16), std::string(21, ' ') + "Dry run: no file was changed.");
     EXPECT_EQ(dry.Row(17), "The changes are listed in " + c.place + ".");
     // No backup folder to name: the prompt follows after one blank row.
     EXPECT_EQ(dry.Row(18), "");
     EXPECT_EQ(dry.Row(19), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
   }
+}
+
+// The preview as a whole, as the user reads it: the dialogue's closing
+// screen and the record of changes it puts out, and the batch form's
+// summary, for a run without place edits on the place database.
+constexpr char kPreview[] =
+    "VORTANELLE: what this run would change\n"
+    "\n"
+    "When: 2026-12-22 02:15:09\n"
+    "Data directory: {db}\n"
+    "Choices:\n"
+    "  none: names only, no place edits\n"
+    "Texts are shown converted from DOS code page 437, as the name file stores them.\n"
+    "Each change names up to five records to find it by in PAF: RIN for\n"
+    "individuals, MRIN for marriages.\n"
+    "\n"
+    "Counts\n"
+    "  Name records before: 18 (the header and 17 names)\n"
+    "  Name records after: 16 (the header and 15 names)\n"
+    "  Names before: 17\n"
+    "    dropped, as no live record uses them: 1\n"
+    "    merged into another name: 1\n"
+    "    replaced, as the place edits changed every place that used them: 0\n"
+    "    carried over into the new name file: 15\n"
+    "  Names after: 15\n"
+    "    carried over from the old name file: 15\n"
+    "    new texts made by the place edits: 0\n"
+    "  Individual records rewritten: 3\n"
+    "  Marriage records rewritten: 3\n"
+    "  Deleted records skipped: 1 individual, 0 marriage\n"
+    "\n"
+    "Place edits: 0 places changed by 0 distinct edits\n"
+    "\n"
+    "Names that became one: 1 name merged into others\n"
+    "  \"COOK\" (3 places) and \"Cook\" (4 places), equal but for letter case, became \"Cook\" "
+    "(RIN 2, 4; MRIN 3)\n"
+    "\n"
+    "Names dropped because no live record uses them: 1\n"
+    "  \"Unused\"\n"
+    "\n"
+    "Dry run: no file was changed.\n"
+    "Run VORTANELLE again without --dry-run to make these changes.\n";
+
+constexpr char kPreviewClosing[] =
+    "                              FINISHED\n"
+    "\n"
+    "          You would delete    2  records from your NAME2.DAT file.\n"
+    "\n"
+    "                     Dry run: no file was changed.\n"
+    "The changes are listed in standard output.\n"
+    "\n"
+    "                    Press <ENTER> to exit to DOS\n";
+
+constexpr char kPreviewSummary[] =
+    "Dry run: no file was changed.\n"
+    "Name records before:   18\n"
+    "Name records after:    16\n"
+    "Records to rewrite:    3 individuals, 3 marriages\n"
+    "Old files would go to: {db}vortanelle-backup-20261222-021509\n"
+    "The changes are listed in standard output.\n";
+
+// The fixture's lines end as the system's texts do, and {db} is the test
+// directory.
+std::string AsWritten(std::string text, const std::string& line_end) {
+  for (size_t at; (at = text.find("{db}")) != std::string::npos;) text.replace(at, 4, kDb);
+  std::string written;
+  for (char c : text) written += c == '\n' ? line_end : std::string(1, c);
+  return written;
+}
+
+TEST(DryRunTest, ReadsAsAPreviewInTheDialogueAndTheBatchForm) {
+  PlaceDatabase db;
+  DialogueRun dry(db.fs, RunChoices{}, DryRun());
+  ASSERT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.report, AsWritten(kPreview, TextLineEnd()));
+  std::string closing;
+  for (int row = 12; row <= 19; ++row) closing += dry.Row(row) + "\n";
+  EXPECT_EQ(closing, kPreviewClosing);
+
+  CapturedBatchOutput batch;
+  ASSERT_EQ(RunBatchWith(db.fs, {"--dry-run"}, batch), 0) << batch.err;
+  EXPECT_EQ(batch.out, AsWritten(kPreview, TextLineEnd()));
+  EXPECT_EQ(batch.err, AsWritten(kPreviewSummary, "\n"));
+  EXPECT_TRUE(db.Unchanged());
 }
 
 // --report FILE: the report, whole, in the file, replacing an older one,
@@ -131,7 +217,7 @@ TEST(DryRunTest, WritesTheReportFileAndReplacesAnOldOne) {
     MemoryFileSystem real;
     SetPlaceDatabase(real);
     ASSERT_EQ(DialogueRun(real, RunChoices{' ', "222", '3', "343"}, RunSettings()).status, 0);
-    EXPECT_EQ(fs.FileBytes(kReportPath), real.FileBytes(kChangesPath));
+    EXPECT_EQ(fs.FileBytes(kReportPath), AsPreview(real.FileBytes(kChangesPath)));
     EXPECT_EQ(TopLevel(fs.Snapshot(), std::string(kOutDir) + "/").size(), 1u);
   }
 }
@@ -211,7 +297,7 @@ TEST(DryRunTest, BatchDryRunPutsTheReportAloneOnStandardOutput) {
     EXPECT_TRUE(dry.err.ends_with("The changes are listed in standard output.\n")) << dry.err;
 
     ASSERT_EQ(RunBatchWith(db.fs, BatchOptions(choices), real), 0);
-    EXPECT_EQ(dry.out, db.fs.FileBytes(kChangesPath));
+    EXPECT_EQ(dry.out, AsPreview(db.fs.FileBytes(kChangesPath)));
   }
 }
 

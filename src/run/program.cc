@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "console/text_wrap.h"
 #include "run/commit.h"
+#include "run/data_path.h"
 #include "run/dry_run.h"
 #include "run/look_first.h"
 #include "run/option_menu.h"
 #include "run/run_options.h"
+#include "run/run_platform.h"
+#include "run/start_checks.h"
 #include "run/start_screens.h"
 #include "run/work_files.h"
 
@@ -59,7 +63,7 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
 }
 
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
-  for (const char* usual : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"}) {
+  for (const char* usual : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
     std::string found;
     VORTANELLE_RETURN_IF_ERROR(FindEntry(fs, directory, usual, &found));
     if (found.empty()) continue;
@@ -70,6 +74,16 @@ Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory) {
                           found +
                               " is a symbolic link; run VORTANELLE on the directory that "
                               "holds the file itself");
+    }
+    // The index goes into the backup folder with the database, by a move
+    // that takes only a file; it is PAF's to make again.
+    if (std::string_view(usual) == "ALPHA.DAT") {
+      if (kind == EntryKind::kFile) continue;
+      const bool folder = kind == EntryKind::kDirectory;
+      return Status::Said(folder ? EISDIR : EINVAL, found,
+                          found + (folder ? " is a directory" : " is not a regular file") +
+                              ", not PAF's index file, which a run takes away. Move it out of " +
+                              directory + " (PAF makes its index again) and start again");
     }
     VORTANELLE_RETURN_IF_ERROR(CheckOwnerKept(fs, directory + found, found));
   }
@@ -88,25 +102,22 @@ Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string
 
 namespace {
 
-// A directory holds the database when its INDIV2.DAT opens for reading
-// and writing.
-bool HasDataFiles(FileSystem& fs, const std::string& directory) {
-  std::string found;
-  if (!FindEntry(fs, directory, "INDIV2.DAT", &found).ok() || found.empty()) {
-    return false;
-  }
-  std::unique_ptr<File> file;
-  if (!fs.Open(directory + found, OpenMode::kReadWrite, &file).ok()) return false;
-  static_cast<void>(file->Close());
-  return true;
-}
+// Why the data files were not found goes below the title screen, which
+// is drawn over the message and leaves these rows free.
+constexpr int kNotFoundReasonRow = 16;
 
-Status ShowNotFound(Console& console, const std::string& data_path) {
+Status ShowNotFound(Console& console, const std::string& data_path, const Status& reason) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 22, 12, "Data Files not found in "));
   VORTANELLE_RETURN_IF_ERROR(console.Write(data_path));
-  return console.EndLine();
+  VORTANELLE_RETURN_IF_ERROR(console.EndLine());
+  VORTANELLE_RETURN_IF_ERROR(console.MoveTo(1, kNotFoundReasonRow));
+  return WriteWrapped(console, reason.Describe() + ". " + kNothingChanged);
 }
+
+// The report's rows down to its two closing lines: two blank rows,
+// FINISHED, a blank row, the count, a blank row and the two lines.
+constexpr int kReportRows = 8;
 
 // A dry run keeps the layout of the closing lines with its own two.
 Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
@@ -121,10 +132,38 @@ Status WriteOutcomeLines(Console& console, const RunSettings& settings) {
   return console.EndLine();
 }
 
-Status ShowReport(Console& console, const RebuildReport& report, const RunSettings& settings) {
+// The rows of the closing screen that a text may take: the blank row and
+// the closing prompt come after them, within the screen.
+constexpr int kLastTextRow = kScreenRows - 2;
+
+int RowsOf(std::string_view text) { return static_cast<int>(WrapWords(text, kTextWidth).size()); }
+
+// What a user may do next, after the lines above: check the new files,
+// undo the run, read what it changed. Each line goes where it fits whole
+// above the closing prompt, so a long directory may leave one out.
+Status WriteNextSteps(Console& console, const std::string& data_path, const std::string& folder,
+                      int row) {
+  const std::string lines[] = {
+      "To check the new files: " + CommandFor("--check", data_path),
+      "To undo this run:       " + CommandFor("--undo", data_path),
+      "The changes are listed in " + folder + SeparatorOf(data_path) + kChangesName + ".",
+  };
+  for (const std::string& line : lines) {
+    if (row + RowsOf(line) - 1 > kLastTextRow) continue;
+    VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, line));
+    row += RowsOf(line);
+  }
+  return Status::Ok();
+}
+
+// `row` is the cursor's when the report begins.
+Status ShowReport(Console& console, const RebuildReport& report, const RunSettings& settings,
+                  const std::string& data_path, int row) {
   int64_t removed = report.oldCount - report.newCount;
   bool deleted = removed >= 1;
-  std::string verb = deleted ? "deleted" : "added";
+  // A dry run tells what the run would do, in the same layout.
+  std::string verb =
+      settings.dryRun ? (deleted ? "would delete" : "would add") : (deleted ? "deleted" : "added");
   std::string preposition = deleted ? "from" : "to";
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
@@ -138,12 +177,16 @@ Status ShowReport(Console& console, const RebuildReport& report, const RunSettin
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(WriteOutcomeLines(console, settings));
   if (settings.dryRun) return Status::Ok();
+  row += kReportRows;
   if (report.swapFailed) {
     VORTANELLE_RETURN_IF_ERROR(console.Write("Error in either erasing or killing"));
     VORTANELLE_RETURN_IF_ERROR(console.EndLine());
     VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, kUnfinishedCommit));
+    row += 1 + RowsOf(kUnfinishedCommit);
   }
-  return WriteWrapped(console, "Your old files are kept in " + report.backupFolder);
+  const std::string kept = "Your old files are kept in " + report.backupFolder;
+  VORTANELLE_RETURN_IF_ERROR(WriteWrapped(console, kept));
+  return WriteNextSteps(console, data_path, report.backupFolder, row + RowsOf(kept));
 }
 
 // The closing prompt. Input that ends here ends the program as Enter does:
@@ -173,7 +216,7 @@ Status ShowRecoveryNotice(Console& console, const std::string& told) {
 }
 
 // The start screens until a directory with the data files is given or
-// the user quits. The directory is locked for the rest of the run as soon
+// the user quits. The directory is locked for the run's work as soon
 // as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path, bool* quit,
                            std::unique_ptr<DirectoryLock>* lock, std::string* outcome,
@@ -181,12 +224,12 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
-    bool found = false;
+    Status not_found;
     VORTANELLE_RETURN_IF_ERROR(
-        OpenDataDirectory(fs, *data_path, lock, &found, outcome, dry_run, told));
+        OpenDataDirectory(fs, *data_path, lock, &not_found, outcome, dry_run, told));
     if (!told->empty()) VORTANELLE_RETURN_IF_ERROR(ShowRecoveryNotice(console, *told));
-    if (found) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path));
+    if (not_found.ok()) return Status::Ok();
+    VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path, not_found));
   }
 }
 
@@ -206,13 +249,17 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const st
 // Before the presence test: a crash may have left INDIV2.DAT in the
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
-                         bool dry_run, std::string* told) {
-  *found = false;
+                         std::unique_ptr<DirectoryLock>* lock, Status* not_found,
+                         std::string* outcome, bool dry_run, std::string* told) {
+  *not_found = Status::Ok();
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
-  if (status.ok() && dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
-  if (status.ok() && !dry_run) {
+  if (!status.ok()) {
+    *not_found = WhyNoDirectory(fs, directory, status);
+    return Status::Ok();
+  }
+  if (dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
+  if (!dry_run) {
     Recovery recovery;
     status = RecoverDirectory(fs, directory, &recovery);
     // From here a failure or a stop says what the start did to the files.
@@ -223,12 +270,13 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
       return status;
     }
   }
-  if (status.ok()) {
-    VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
-    *found = HasDataFiles(fs, directory);
+  VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
+  *not_found = TestPresence(fs, directory);
+  if (!not_found->ok()) {
+    lock->reset();
+    return Status::Ok();
   }
-  if (!*found) lock->reset();
-  return Status::Ok();
+  return CheckRunCanWrite(fs, directory);
 }
 
 Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,
@@ -275,8 +323,14 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
     if (status.ok() && settings.dryRun) {
       status = DeliverDryRunReport(fs, settings, data_path, report, dry_run_report);
     }
-    if (status.ok()) status = ShowReport(console, report, settings);
+    if (status.ok()) {
+      status = ShowReport(console, report, settings, data_path, progress.NextRow());
+    }
   }
+  // The run's work is done and shown: another start may look at the
+  // directory (--check, --undo --list) while this one waits for Enter.
+  if (status.ok()) status = console.Flush();
+  lock.reset();
   if (status.ok()) status = ShowClosing(console, quit);
   if (!status.ok()) return ReportFailure(console, status, committed ? kChangeDone : outcome);
   return 0;

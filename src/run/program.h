@@ -34,7 +34,8 @@ Status LockDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock);
 
 // Before the menu: a database file that is a symbolic link, or whose
-// owner a run could not keep, ends the run with nothing changed.
+// owner a run could not keep, or an ALPHA.DAT that is no regular file,
+// ends the run with nothing changed.
 Status CheckDatabaseFiles(FileSystem& fs, const std::string& directory);
 
 // Fails, in a sentence that names the file as `shown`, when a file made
@@ -43,15 +44,17 @@ Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string
 
 // Takes the lock of a data directory, finishes or takes back a commit that
 // a crash left unfinished in it, and checks its database files, as every
-// run does before it looks at them. *found tells whether the directory
-// holds the database; a lock that fails for another reason than another
-// run reads as no database. *outcome says what became of the files when
-// the start finished or took back a commit, or failed to; *told, when
-// given, is the line that says so first, or empty. A dry run recovers
-// nothing: it refuses a directory with anything to recover.
+// run does before it looks at them. *not_found is Ok when the directory
+// holds the database, else why not (the presence test failed: the
+// dialogue asks for a directory again); a lock that fails for another
+// reason than another run reads as no database. A database the run
+// cannot work on fails with the reason. *outcome says what became of the
+// files when the start finished or took back a commit, or failed to;
+// *told, when given, is the line that says so first, or empty. A dry run
+// recovers nothing: it refuses a directory with anything to recover.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, bool* found, std::string* outcome,
-                         bool dry_run = false, std::string* told = nullptr);
+                         std::unique_ptr<DirectoryLock>* lock, Status* not_found,
+                         std::string* outcome, bool dry_run = false, std::string* told = nullptr);
 
 // The rebuild, with out of memory and anything else unforeseen ending it
 // like any other failure: its own clean-up has removed its work files.

@@ -28,7 +28,9 @@ const std::string kPlainRun = kToMenu + "7\n";
 #ifdef _WIN32
 constexpr char kTypedNowhere[] = "C:\\nowhere";
 constexpr char kNowhere[] = "C:\\nowhere\\";
+constexpr char kProgram[] = "vortanelle.exe";
 #else
+constexpr char kProgram[] = "vortanelle";
 constexpr char kTypedNowhere[] = "/nowhere";
 constexpr char kNowhere[] = "/nowhere/";
 #endif
@@ -68,8 +70,59 @@ TEST(ProgramTest, PlainRunReportsAndWaitsAtTheClosingPrompt) {
   EXPECT_EQ(run.LastScreenRow(13),
             "Run FRCHK.EXE to insure they are good before deleting your old files.");
   EXPECT_EQ(run.LastScreenRow(14), "Your old files are kept in vortanelle-backup-20261222-021509");
-  EXPECT_EQ(run.LastScreenRow(16), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
+  // What to do next, each command as the system's shell takes it.
+  EXPECT_EQ(run.LastScreenRow(15),
+            std::string("To check the new files: ") + kProgram + " --check " + kDb);
+  EXPECT_EQ(run.LastScreenRow(16),
+            std::string("To undo this run:       ") + kProgram + " --undo " + kDb);
+  EXPECT_EQ(run.LastScreenRow(17), "The changes are listed in vortanelle-backup-20261222-021509" +
+                                       std::string(1, kDb[std::size(kDb) - 2]) + "changes.txt.");
+  EXPECT_EQ(run.LastScreenRow(18), "");
+  EXPECT_EQ(run.LastScreenRow(19), std::string(20, ' ') + "Press <ENTER> to exit to DOS");
   EXPECT_EQ(run.console.remaining_input(), "");
+}
+
+// The lines of what to do next stay above the closing prompt, which stays
+// on the screen: a line that does not fit whole is left out, the others
+// stay. Both passes ran, so the report starts on row 10.
+TEST(ProgramTest, ClosingLinesKeepWithinTheScreen) {
+  struct Case {
+    size_t length;                   // of the directory's name
+    std::vector<std::string> shown;  // the lines' openings, in order
+  };
+  const Case kCases[] = {
+      {8, {"To check", "To undo", "The changes"}},
+      // Each command takes two rows, and all three still fit.
+      {70, {"To check", "To undo", "The changes"}},
+      // Each command takes three: only one of them fits.
+      {170, {"To check", "The changes"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.length);
+    const std::string typed = std::string(kDb) + std::string(c.length, 'd');
+    ProgramRun run(KeysToMenu(typed) + "7\n");
+    const std::string dir = typed + kDb[std::size(kDb) - 2];
+    run.fs.SetDirectory(dir);
+    for (const char* name : {"NAME2.DAT", "INDIV2.DAT"}) {
+      run.fs.SetFile(dir + name, run.fs.FileBytes(Db(name)));
+    }
+    run.fs.SetFile(dir + "MARR2.DAT", Records({MarriageHeader(), Marriage({{1, 2}})}));
+    run.Run();
+    ASSERT_EQ(run.exit_status, 0);
+    std::vector<std::string> shown;
+    int prompt_row = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      const std::string text = run.LastScreenRow(row);
+      for (const char* opening : {"To check", "To undo", "The changes"}) {
+        if (text.starts_with(opening)) shown.push_back(opening);
+      }
+      if (text.find("Press <ENTER> to exit to DOS") != std::string::npos) prompt_row = row;
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_GT(prompt_row, 0);
+    EXPECT_LE(prompt_row, kScreenRows);
+    EXPECT_EQ(run.LastScreenRow(1), "") << "the screen scrolled";
+  }
 }
 
 TEST(ProgramTest, ReportLineForFewerEqualAndMoreNames) {
@@ -133,6 +186,12 @@ TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
   EXPECT_NE(title.find(std::string(21, ' ') + "Data Files not found in " + kNowhere + "\n"),
             std::string::npos);
   EXPECT_NE(title.find("VORTANELLE"), std::string::npos);
+  // Why, below the title's last line, and that nothing changed.
+  size_t row16 = 0;
+  for (int row = 1; row < 16; ++row) row16 = title.find('\n', row16) + 1;
+  EXPECT_EQ(title.substr(row16, 30), std::string("There is no directory ") + std::string(kNowhere).substr(0, 8))
+      << title;
+  EXPECT_NE(title.find("and start again. No file was changed."), std::string::npos) << title;
 }
 
 // A directory that can be searched but not listed (mode 0311): the data

@@ -23,6 +23,7 @@
 #include "run/passes.h"
 #include "run/place_edits.h"
 #include "run/run_platform.h"
+#include "run/start_checks.h"
 #include "run/work_files.h"
 
 namespace vortanelle {
@@ -194,8 +195,7 @@ class Rebuild {
     if (status.code() != EACCES && status.code() != EPERM && status.code() != EROFS) {
       return status;
     }
-    return Status::Said(status.code(), dir_,
-                        "Cannot write in " + dir_ + ": " + ErrorCodeText(status.code()));
+    return CannotWriteIn(dir_, status.code());
   }
 
   // A database file changed by another program during the run would lose
@@ -438,6 +438,7 @@ class Rebuild {
     context.options = options_;
     context.codePage = settings_.codePage;
     context.lineEnd = TextLineEnd();
+    context.dryRun = settings_.dryRun;
     return FormatChangeLog(log_, context);
   }
 
@@ -500,6 +501,7 @@ class Rebuild {
 }  // namespace
 
 Status ScreenProgress::BeginPass(char pass) {
+  marriage_pass_ = marriage_pass_ || pass == 'M';
   if (pass == 'M') return WritePlacedLines(console_, kMarriageLines);
   VORTANELLE_RETURN_IF_ERROR(console_.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console_, kProgressScreen));
@@ -512,6 +514,10 @@ Status ScreenProgress::ShowRecord(char pass, int64_t number, int64_t /*records*/
   VORTANELLE_RETURN_IF_ERROR(WriteNumber(console_, number, 0));
   VORTANELLE_RETURN_IF_ERROR(console_.EndLine());
   return console_.Flush();
+}
+
+int ScreenProgress::NextRow() const {
+  return (marriage_pass_ ? kMarriageProgressRow : kIndividualProgressRow) + 1;
 }
 
 // Every file of the run is reached through the data directory as it was

@@ -57,9 +57,13 @@ class ScreenProgress : public PassProgress {
   explicit ScreenProgress(Console& console) : console_(console) {}
   Status BeginPass(char pass) override;
   Status ShowRecord(char pass, int64_t number, int64_t records) override;
+  // The row the cursor stands on once the passes are done, below the
+  // lines of the last pass shown.
+  int NextRow() const;
 
  private:
   Console& console_;
+  bool marriage_pass_ = false;
 };
 
 // Runs the passes (drawing the progress screen) and commits: the old

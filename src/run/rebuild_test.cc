@@ -254,7 +254,8 @@ TEST(RebuildTest, UnwritableDirectoryChangesNothing) {
   EXPECT_EQ(s.code(), EACCES);
   // Said of the directory, not of the first work file the run tried.
   EXPECT_EQ(s.file(), "/db/");
-  EXPECT_EQ(s.Describe(), "Cannot write in /db/: Permission denied");
+  EXPECT_TRUE(s.Describe().starts_with("Cannot write in /db/: Permission denied. "))
+      << s.Describe();
   EXPECT_EQ(f.fs.Snapshot(), before);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <ctime>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,11 @@ std::tm LocalTimeOf(std::time_t when);
 // The line end of a text the user reads in an editor of the system, such
 // as the record of changes.
 const char* TextLineEnd();
+
+// The command that runs the program with `option` on `directory`, as the
+// user types it in the system's shell: the program's name there, and the
+// directory quoted where the shell would split or change it.
+std::string CommandFor(std::string_view option, const std::string& directory);
 
 // Has the allocator keep the memory the program frees for its next
 // requests rather than hand it back: a run takes and frees a few large

@@ -1,7 +1,9 @@
 #include "run/run_platform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #if defined(__GLIBC__)
@@ -17,6 +19,22 @@ std::tm LocalTimeOf(std::time_t when) {
 }
 
 const char* TextLineEnd() { return "\n"; }
+
+// In single quotes unless every character is one no shell treats apart;
+// a quote inside is closed, escaped and opened again.
+std::string CommandFor(std::string_view option, const std::string& directory) {
+  const bool plain =
+      !directory.empty() && std::all_of(directory.begin(), directory.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::strchr("/._-+,:@%", c) != nullptr;
+      });
+  std::string quoted = plain ? directory : "'";
+  if (!plain) {
+    for (char c : directory) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+  }
+  return "vortanelle " + std::string(option) + " " + quoted;
+}
 
 // Above the largest buffer a run takes, so that none is mapped apart and
 // unmapped when freed.

@@ -89,13 +89,14 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
 class Undo {
  public:
   Undo(Console& console, FileSystem& fs, std::string directory, RunClock& clock,
-       std::string requested, std::string recovered)
+       std::string requested, std::string recovered, bool yes)
       : console_(console),
         fs_(fs),
         dir_(std::move(directory)),
         clock_(clock),
         requested_(std::move(requested)),
         recovered_(std::move(recovered)),
+        yes_(yes),
         work_files_(fs, dir_) {}
 
   int Run() {
@@ -118,7 +119,7 @@ class Undo {
       // The start's own change, told first, stands.
       status = WriteLine(console_, recovered_.empty() ? "Nothing was changed."
                                                       : "The undo changed nothing.");
-      return status.ok() ? 0 : Fail(status);
+      return status.ok() ? kUndoDeclined : Fail(status);
     }
     if (status.ok()) status = Restore();
     if (!status.ok()) return Fail(status);
@@ -263,7 +264,13 @@ class Undo {
                                    "): " + (one ? "its" : "their") + " changes are lost too.");
   }
 
+  // --yes answers as a y typed would, and shows it so.
   Status AskConfirmation(bool* confirmed) {
+    if (yes_) {
+      *confirmed = true;
+      VORTANELLE_RETURN_IF_ERROR(console_.Write("y (--yes)"));
+      return console_.EndLine();
+    }
     for (;;) {
       int key = 0;
       VORTANELLE_RETURN_IF_ERROR(console_.ReadKey(&key));
@@ -433,6 +440,7 @@ class Undo {
   RunClock& clock_;
   const std::string requested_;  // the folder asked for; empty: the newest
   const std::string recovered_;  // what the start finished or took back, or empty
+  const bool yes_;               // the question is answered y
   std::string folder_;
   std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
   std::string replaced_folder_;
@@ -451,7 +459,7 @@ std::string NewestBackupFolder(const std::vector<std::string>& names) {
 }
 
 int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory, RunClock& clock,
-            const std::string& folder) {
+            const std::string& folder, bool yes) {
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);
@@ -470,7 +478,7 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
   // A shell completes a folder's name with a separator.
   std::string name = folder;
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  return Undo(console, *held, dir, clock, name, recovery.told).Run();
+  return Undo(console, *held, dir, clock, name, recovery.told, yes).Run();
 }
 
 // A folder of the list and what it holds; under a shared lock, so that no

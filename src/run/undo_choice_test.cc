@@ -86,7 +86,7 @@ TEST(UndoChoiceTest, AnOlderBackupPutsItsFilesBackAndSaysWhatIsLost) {
   // What the undo replaced is kept too, so that it can be undone.
   EXPECT_EQ(h.fs.FileBytes(Db(kThird + "/NAME2.DAT")), h.after_second.at(Db("NAME2.DAT")));
   // Asked again, the undo is one of the newer runs.
-  EXPECT_EQ(h.Undo(kFirst, "n", &screen), 0);
+  EXPECT_EQ(h.Undo(kFirst, "n", &screen), kUndoDeclined);
   EXPECT_NE(screen.find("Newer runs changed the database after that one (their backups are " +
                         kThird + " and " + kSecond + "): their changes are lost too."),
             std::string::npos)
@@ -112,7 +112,7 @@ TEST(UndoChoiceTest, DecliningOrAFolderThatIsNoBackupChangesNothing) {
     std::string says;
   };
   const Case cases[] = {
-      {kFirst, "n", 0, "Nothing was changed."},
+      {kFirst, "n", kUndoDeclined, "Nothing was changed."},
       {"vortanelle-backup-19991231-235959", "y", kNoBackup,
        "No backup vortanelle-backup-19991231-235959 of a VORTANELLE run was found"},
       {"NAME2.DAT", "y", kNoBackup, "No backup NAME2.DAT of"},

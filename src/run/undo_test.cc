@@ -49,9 +49,9 @@ struct Database {
     RebuildReport report;
     ASSERT_TRUE(RebuildDatabase(console, fs, kDb, options, clock, &report).ok());
   }
-  int Undo(const std::string& keys, VirtualConsole* console) {
+  int Undo(const std::string& keys, VirtualConsole* console, bool yes = false) {
     *console = VirtualConsole(keys);
-    return RunUndo(*console, fs, kTypedDb, clock);
+    return RunUndo(*console, fs, kTypedDb, clock, {}, yes);
   }
 };
 
@@ -91,9 +91,24 @@ TEST(UndoTest, DeclinedOrEndedInputChangesNothing) {
     Snapshot after_run = db.fs.Snapshot();
     VirtualConsole console;
     int status = db.Undo(keys, &console);
-    EXPECT_EQ(status, keys == "n" || keys == "N" ? 0 : kInputEnded);
+    EXPECT_EQ(status, keys == "n" || keys == "N" ? kUndoDeclined : kInputEnded);
     EXPECT_EQ(db.fs.Snapshot(), after_run);
+    if (status == kUndoDeclined) {
+      EXPECT_NE(console.ToString().find("(y/n) N\nNothing was changed."), std::string::npos)
+          << console.ToString();
+    }
   }
+}
+
+// --yes, for a script: the undo asks nothing, reads no key and says so.
+TEST(UndoTest, YesPutsTheDatabaseBackWithoutAsking) {
+  Database db;
+  db.Rebuild();
+  VirtualConsole console;
+  EXPECT_EQ(db.Undo("", &console, /*yes=*/true), 0);
+  EXPECT_EQ(TopLevel(db.fs.Snapshot()), db.before);
+  EXPECT_NE(console.ToString().find("Put these files back? (y/n) y (--yes)\n"), std::string::npos)
+      << console.ToString();
 }
 
 TEST(UndoTest, WithoutABackupItSaysSoAndChangesNothing) {

@@ -120,7 +120,7 @@ std::vector<Case> DamagedDatabases() {
        "INDIV2.DAT record 1: slot 1 names name record 2, past the end of the name file (0 "
        "records)"},
       {"NAME2.DAT missing", [](const std::string& d) { fs::remove(d + "/NAME2.DAT"); }, 2,
-       "Error 2 (No such file or directory) in NAME2.DAT.", ""},
+       "NAME2.DAT; a run needs all three files of the database.", ""},
       {"INDIV2.DAT a directory",
        [](const std::string& d) {
          fs::remove(d + "/INDIV2.DAT");

@@ -15,7 +15,7 @@
 namespace vortanelle {
 namespace {
 
-constexpr char kReportStart[] = "VORTANELLE: what this run changed\n";
+constexpr char kReportStart[] = "VORTANELLE: what this run would change\n";
 
 // The lines of changes.txt that the clock decides, the time of the run and
 // the name of its backup folder, made alike: two runs a second apart
@@ -71,7 +71,7 @@ TEST(BatchEndToEndTest, DryRunGivesTheListAloneAndChangesNothing) {
 
   SeparateStreams real = RunBinaryApart(VORTANELLE_BINARY, "", "--usa add " + db.path());
   ASSERT_EQ(real.exit_status, 0) << real.err;
-  EXPECT_EQ(WithoutTheTime(dry.out), WithoutTheTime(ChangesOfTheOnlyRun(db.path())));
+  EXPECT_EQ(WithoutTheTime(dry.out), WithoutTheTime(AsPreview(ChangesOfTheOnlyRun(db.path()))));
 }
 
 // The dialogue's dry run with its output in a pipe: the dialogue's plain
@@ -95,7 +95,8 @@ TEST(BatchEndToEndTest, DialogueDryRunPutsTheListAfterTheDialogue) {
 
   BinaryResult real = RunBinary(VORTANELLE_BINARY, KeysToMenu(db.path()) + "7\n\n");
   ASSERT_EQ(real.exit_status, 0) << real.output;
-  EXPECT_EQ(WithoutTheTime(dry.out.substr(list)), WithoutTheTime(ChangesOfTheOnlyRun(db.path())));
+  EXPECT_EQ(WithoutTheTime(dry.out.substr(list)),
+            WithoutTheTime(AsPreview(ChangesOfTheOnlyRun(db.path()))));
 }
 
 // On a terminal, standard error carries the progress line, rewritten in
@@ -123,7 +124,9 @@ TEST(BatchEndToEndTest, FailureIsOneLineOnStandardError) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
-            "vortanelle: Data Files not found in " + empty.path() + "/. No file was changed.\n");
+            "vortanelle: " + empty.path() +
+                "/ holds none of the PAF files INDIV2.DAT, MARR2.DAT and NAME2.DAT. Give the "
+                "directory that holds them, and start again. No file was changed.\n");
 }
 
 }  // namespace

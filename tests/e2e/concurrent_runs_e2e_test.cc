@@ -8,7 +8,10 @@
 // was or exactly as one clean run leaves it. While the one rebuilds, a
 // third start is made at a random moment of the rebuild and its commit
 // (the one waits at its closing prompt until the third has ended): a run,
-// an undo or a check in turn, which must be turned away too.
+// an undo or a check in turn, which must be turned away too, unless the
+// one had shown its closing report already and let the directory go; a
+// third start that comes then changes nothing (the run quits at the
+// menu, the undo is answered n).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <string>
@@ -139,12 +143,14 @@ struct LateStart {
   const char* keys;    // after the data directory, for a run
   bool says_who;
   const char* outcome;
+  int status_after;  // the exit status when it came after the one's report
 };
 const LateStart kLateStarts[] = {
-    {"a run", nullptr, "7\n\n", true, "No file was changed."},
-    {"an undo", "--undo", "y", true, "Nothing was changed."},
-    {"a check", "--check", "", false, "Nothing was checked or changed."},
+    {"a run", nullptr, "Q\n\n", true, "No file was changed.", 0},
+    {"an undo", "--undo", "n", true, "Nothing was changed.", 1},
+    {"a check", "--check", "", false, "Nothing was checked or changed.", 0},
 };
+constexpr char kClosingPrompt[] = "Press <ENTER> to exit to DOS";
 
 // Started at once, with all its keys.
 Instance StartLate(const LateStart& start, const std::string& directory,
@@ -200,7 +206,7 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
   ASSERT_EQ(new_state.backups.size(), 1u);
 
   std::mt19937 random(20261222);
-  int rebuilt = 0, quit = 0, first_won = 0;
+  int rebuilt = 0, quit = 0, first_won = 0, after_report = 0;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     SCOPED_TRACE("try " + std::to_string(attempt));
     CopyDirectoryFiles(original, work);
@@ -241,7 +247,19 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
       bool late_ended = Watch(runs, 2, [&] { return late.ended; });
       if (!late_ended) KillAll(runs, 2);
       ASSERT_TRUE(late_ended) << late.output;
-      ExpectTurnedAway(late, work, start);
+      if (late.exit_status == 106) {
+        ExpectTurnedAway(late, work, start);
+      } else {
+        // It had the directory: the one must have shown its report, which
+        // comes before it lets the directory go.
+        EXPECT_EQ(late.exit_status, start.status_after) << late.output;
+        bool shown = Watch(runs, 2, [&] {
+          return winner.ended || winner.output.find(kClosingPrompt) != std::string::npos;
+        });
+        EXPECT_TRUE(shown && !winner.ended) << "the directory was let go before the report:\n"
+                                            << winner.output;
+        ++after_report;
+      }
       ASSERT_NO_FATAL_FAILURE(Send(winner, "\n"));
     }
     bool ended = Watch(runs, 2, [&] { return winner.ended; });
@@ -252,10 +270,40 @@ TEST_F(ConcurrentRunsTest, OneRunHasTheDirectoryAndTheOtherIsToldSo) {
     (quits ? quit : rebuilt) += 1;
   }
   std::printf(
-      "%d tries: %d rebuilt (each with a late run, undo or check turned away), %d quit "
-      "at the menu; "
-      "the first started won %d times\n",
-      kTries, rebuilt, quit, first_won);
+      "%d tries: %d rebuilt (each with a late run, undo or check, turned away or, %d times, "
+      "let in after the report), %d quit at the menu; the first started won %d times\n",
+      kTries, rebuilt, after_report, quit, first_won);
+}
+
+// At the closing prompt of a run the commit is done and shown: a check and
+// the list of backups from another terminal are not turned away.
+TEST_F(ConcurrentRunsTest, ClosingPromptLetsOtherStartsLookAtTheDirectory) {
+  const std::string work = scratch_.path() + "/small";
+  std::filesystem::create_directory(work);
+  WriteSmallDatabase(work);
+  int gate[2];
+  ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+  Instance runs[1] = {StartAtGate(gate[0], gate[1])};
+  ::close(gate[0]);
+  ::close(gate[1]);
+  ASSERT_GT(runs[0].pid, 0);
+  ASSERT_NO_FATAL_FAILURE(Send(runs[0], KeysToMenu(work) + "7"));
+  bool at_prompt = Watch(runs, 1, [&] {
+    return runs[0].ended || runs[0].output.find(kClosingPrompt) != std::string::npos;
+  });
+  if (!at_prompt || runs[0].ended) KillAll(runs, 1);
+  ASSERT_TRUE(at_prompt && !runs[0].ended) << runs[0].output;
+  const std::string quoted = " '" + work + "'";
+  SeparateStreams check = RunBinaryApart(VORTANELLE_BINARY, "", "--check" + quoted);
+  EXPECT_EQ(check.exit_status, 0) << check.err;
+  SeparateStreams list = RunBinaryApart(VORTANELLE_BINARY, "", "--undo --list" + quoted);
+  EXPECT_EQ(list.exit_status, 0) << list.err;
+  EXPECT_NE(list.out.find("vortanelle-backup-"), std::string::npos) << list.out;
+  ASSERT_NO_FATAL_FAILURE(Send(runs[0], "\n"));
+  bool ended = Watch(runs, 1, [&] { return runs[0].ended; });
+  if (!ended) KillAll(runs, 1);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(runs[0].exit_status, 0) << runs[0].output;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/status.h"
 #include "support/binary_run.h"
@@ -94,6 +95,91 @@ TEST(TerminalEndToEndTest, SmallTerminalIsAskedToGrow) {
   EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
 }
 
+// The screens use 24 rows: a terminal of 80x24 runs the whole dialogue
+// with no request, every text where it belongs, the closing report with
+// its commands above the prompt.
+TEST(TerminalEndToEndTest, EightyByTwentyFourRunsTheWholeDialogue) {
+  TempDir db;
+  WriteSmallDatabase(db.path());
+  PtySession session({.args = {}, .columns = 80, .rows = 24});
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  EXPECT_EQ(session.screen().Text(36, 5, 10), "VORTANELLE");
+  EXPECT_EQ(session.screen().Text(28, 14, 25), "Press <ENTER> to continue");
+  session.Type("\r");
+  ASSERT_TRUE(session.WaitFor("<Q>uit to terminate"));
+  session.Type("\x10");
+  ASSERT_TRUE(session.WaitFor("of PAF data files"));
+  session.Type(db.path() + "\r");
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  EXPECT_EQ(session.screen().Text(7, 19, 45), "Q> Exit program without processing any names.");
+  EXPECT_EQ(session.screen().Text(7, 21, 32), "Enter the number of your choice.");
+  session.Type("1");
+  ASSERT_TRUE(session.WaitFor("birth & death Counties"));
+  session.Type("223");
+  ASSERT_TRUE(session.WaitFor("Enter number of your next choice."));
+  EXPECT_EQ(session.screen().Text(5, 5, 1), "*");
+  session.Type("7");
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to exit to DOS"));
+  const VirtualConsole& screen = session.screen();
+  EXPECT_EQ(screen.Text(25, 2, 20), "***    STANDBY   ***");
+  EXPECT_EQ(screen.Text(31, 12, 8), "FINISHED");
+  EXPECT_EQ(screen.Text(11, 14, 11), "You deleted");
+  EXPECT_EQ(screen.Text(1, 18, 26), "Your old files are kept in");
+  EXPECT_EQ(screen.Text(1, 19, 42), "To check the new files: vortanelle --check");
+  EXPECT_EQ(screen.Text(1, 20, 41), "To undo this run:       vortanelle --undo");
+  EXPECT_EQ(screen.Text(1, 21, 25), "The changes are listed in");
+  EXPECT_EQ(screen.Text(21, 23, 28), "Press <ENTER> to exit to DOS");
+  session.Type("\r");
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_EQ(session.output().find("this one is"), std::string::npos) << "asked to grow";
+  EXPECT_EQ(Subdirectories(db.path()).size(), 1u);
+  EXPECT_TRUE(session.TerminalIsCanonicalWithEcho());
+}
+
+// After a quit at the menu the closing prompt is the 25th row of the
+// screen: on 24 rows the terminal scrolls the blank first row away and
+// every line stays, also when the screen is drawn again after a request.
+TEST(TerminalEndToEndTest, QuitAtTheMenuShowsWholeOnTwentyFourRows) {
+  TempDir db;
+  WriteSmallDatabase(db.path());
+  PtySession session({.args = {}, .columns = 80, .rows = 24});
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  session.Type("\r\x10" + db.path() + "\r");
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  session.Type("q");
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to exit to DOS"));
+  auto expect_whole = [&session](int shift) {
+    const VirtualConsole& screen = session.screen();
+    EXPECT_EQ(screen.Text(4, 2 - shift, 30), "You may make several Name chan") << screen.ToString();
+    EXPECT_EQ(screen.Text(7, 21 - shift, 32), "Enter the number of your choice.");
+    EXPECT_EQ(screen.Text(28, 23 - shift, 15), "User Terminated");
+    EXPECT_EQ(screen.Text(21, 24, 28), "Press <ENTER> to exit to DOS");
+  };
+  expect_whole(1);
+  session.Resize(80, 23);
+  ASSERT_TRUE(session.WaitFor("80x23)."));  // the request is broken between words
+  session.Resize(80, 24);
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to exit to DOS"));
+  expect_whole(0);
+  session.Type("\r");
+  EXPECT_EQ(session.Wait(), 0);
+  EXPECT_TRUE(Subdirectories(db.path()).empty());
+}
+
+// One column or one row fewer than the screens use is asked to grow.
+TEST(TerminalEndToEndTest, OneColumnOrRowShortIsAskedToGrow) {
+  for (const auto& [columns, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    SCOPED_TRACE(size);
+    PtySession session({.args = {}, .columns = columns, .rows = rows});
+    ASSERT_TRUE(session.WaitFor(size + ")."));
+    EXPECT_TRUE(session.WaitFor("at least 80 columns and 24 rows"));
+    EXPECT_EQ(session.screen().ToString().find("VORTANELLE\n"), std::string::npos);
+    session.Type("q");
+    EXPECT_EQ(session.Wait(), 0);
+  }
+}
+
 TEST(TerminalEndToEndTest, QuitAtTheSizeRequestChangesNothing) {
   PtySession session({.args = {}, .columns = 60, .rows = 20});
   ASSERT_TRUE(session.WaitFor("press Q to quit."));
@@ -169,7 +255,7 @@ TEST(TerminalEndToEndTest, OwnTextsFitEightyColumns) {
   WriteSmallDatabase(dir);
   ASSERT_EQ(RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "7\n\n").exit_status, 0);
   SeparateStreams undo = RunBinaryApart(VORTANELLE_BINARY, "n", "--undo " + quoted);
-  EXPECT_EQ(undo.exit_status, 0) << undo.out;
+  EXPECT_EQ(undo.exit_status, 1) << undo.out;
   for (const std::string& out : {none.out, undo.out}) {
     size_t start = 0;
     while (start < out.size()) {

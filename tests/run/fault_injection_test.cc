@@ -362,7 +362,7 @@ TEST(FaultInjectionTest, AStartAfterACrashedRunSaysWhatItDidFirst) {
          *first = *last = console.ToString();
          return status;
        },
-       0, "The undo changed nothing."},
+       kUndoDeclined, "The undo changed nothing."},
   };
   for (const auto& form : forms) {
     int recovered = 0;

@@ -1,9 +1,33 @@
 #include "support/ansi_screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vortanelle {
+
+void AnsiScreen::SetRows(int rows) { rows_ = std::clamp(rows, 1, kScreenRows); }
+
+void AnsiScreen::MoveTo(int column, int row) {
+  static_cast<void>(screen_.MoveTo(column, std::clamp(row, 1, rows_)));
+}
+
+// At the terminal's last row every row moves up by one.
+void AnsiScreen::EndLine() {
+  if (screen_.cursor_row() < rows_) {
+    static_cast<void>(screen_.EndLine());
+    return;
+  }
+  std::vector<std::string> rows;
+  for (int row = 2; row <= rows_; ++row) rows.push_back(screen_.Row(row));
+  static_cast<void>(screen_.Clear());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    static_cast<void>(screen_.MoveTo(1, static_cast<int>(i) + 1));
+    static_cast<void>(screen_.Write(rows[i]));
+  }
+  static_cast<void>(screen_.MoveTo(1, rows_));
+}
 
 void AnsiScreen::Feed(std::string_view bytes) {
   pending_.append(bytes);
@@ -20,9 +44,9 @@ void AnsiScreen::Feed(std::string_view bytes) {
       continue;
     }
     if (c == '\n') {
-      static_cast<void>(screen_.EndLine());
+      EndLine();
     } else if (c == '\r') {
-      static_cast<void>(screen_.MoveTo(1, screen_.cursor_row()));
+      MoveTo(1, screen_.cursor_row());
     } else {
       static_cast<void>(screen_.Write(std::string_view(&c, 1)));
     }
@@ -44,19 +68,19 @@ void AnsiScreen::Apply(char final_byte, std::string_view parameters) {
   } else if (final_byte == 'J') {
     // Erased from the cursor to the end of the screen.
     static_cast<void>(screen_.Write(std::string(kScreenColumns + 1 - column, ' ')));
-    for (int below = row + 1; below <= kScreenRows; ++below) {
-      static_cast<void>(screen_.MoveTo(1, below));
+    for (int below = row + 1; below <= rows_; ++below) {
+      MoveTo(1, below);
       static_cast<void>(screen_.Write(std::string(kScreenColumns, ' ')));
     }
-    static_cast<void>(screen_.MoveTo(column, row));
+    MoveTo(column, row);
   } else if (final_byte == 'A') {
-    static_cast<void>(screen_.MoveTo(column, row - CountOf(parameters)));
+    MoveTo(column, row - CountOf(parameters));
   } else if (final_byte == 'B') {
-    static_cast<void>(screen_.MoveTo(column, row + CountOf(parameters)));
+    MoveTo(column, row + CountOf(parameters));
   } else if (final_byte == 'C') {
-    static_cast<void>(screen_.MoveTo(column + CountOf(parameters), row));
+    MoveTo(column + CountOf(parameters), row);
   } else if (final_byte == 'D') {
-    static_cast<void>(screen_.MoveTo(column - CountOf(parameters), row));
+    MoveTo(column - CountOf(parameters), row);
   } else if (final_byte == 'H') {
     int row = 1, column = 1;
     std::string p(parameters);
@@ -64,7 +88,7 @@ void AnsiScreen::Apply(char final_byte, std::string_view parameters) {
       row = std::atoi(p.substr(0, semi).c_str());
       column = std::atoi(p.substr(semi + 1).c_str());
     }
-    static_cast<void>(screen_.MoveTo(column, row));
+    MoveTo(column, row);
   }
   // Colours and cursor visibility change nothing on this screen.
 }

@@ -231,4 +231,8 @@ Status FaultFileSystem::SyncDirectory(const std::string& directory) {
   return base_.SyncDirectory(directory);
 }
 
+Status FaultFileSystem::MayWriteIn(const std::string& directory) {
+  return base_.MayWriteIn(directory);
+}
+
 }  // namespace vortanelle

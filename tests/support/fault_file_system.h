@@ -87,6 +87,8 @@ class FaultFileSystem : public FileSystem {
                        std::unique_ptr<DirectoryLock>* lock) override;
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
+  // Passed on, never failed: it changes nothing and reads nothing.
+  Status MayWriteIn(const std::string& directory) override;
   Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override;
 
  private:

@@ -70,6 +70,7 @@ void PtySession::Resize(int columns, int rows) {
   size.ws_col = static_cast<unsigned short>(columns);
   size.ws_row = static_cast<unsigned short>(rows);
   ioctl(master_, TIOCSWINSZ, &size);
+  screen_.SetRows(rows);
 }
 
 // Once the program has closed the terminal, poll returns at once, so the

@@ -214,4 +214,17 @@ int RunBatchWith(MemoryFileSystem& fs, std::vector<std::string> options, Capture
                   clock);
 }
 
+std::string AsPreview(const std::string& changes) {
+  const std::string line_end = changes.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const std::string heading = "VORTANELLE: what this run changed" + line_end;
+  const size_t undo = changes.rfind("The files as they were before this run are kept");
+  if (!changes.starts_with(heading) || undo == std::string::npos) {
+    ADD_FAILURE() << "not a record of changes: " << changes;
+    return changes;
+  }
+  return "VORTANELLE: what this run would change" + line_end +
+         changes.substr(heading.size(), undo - heading.size()) + "Dry run: no file was changed." +
+         line_end + "Run VORTANELLE again without --dry-run to make these changes." + line_end;
+}
+
 }  // namespace vortanelle

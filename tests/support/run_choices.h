@@ -60,6 +60,11 @@ std::string Describe(const RunChoices& choices);
 // individual.
 void SetPlaceDatabase(MemoryFileSystem& fs);
 
+// The record of changes that a run keeps (changes.txt) as its dry run
+// words it: headed with what the run would change, and ending, instead
+// of with how to undo the run, with how to make it.
+std::string AsPreview(const std::string& changes);
+
 // What the batch form writes, kept.
 struct CapturedBatchOutput : BatchOutput {
   std::string out, err;
