@@ -225,7 +225,6 @@ class PathDirectory : public Directory {
   std::string path_;
 };
 
-
 // The real file system of the platform.
 FileSystem& PlatformFileSystem();
 
