@@ -15,8 +15,10 @@
 #include <random>
 #include <thread>
 
+#include "base/status.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
+#include "support/pty_session.h"
 #include "support/run_choices.h"
 #include "support/temp_dir.h"
 
@@ -196,6 +198,59 @@ TEST(CrashTest, WorkDoneAfterACrashInTheCommitIsKept) {
   std::printf("work done after a kill in the commit: %d edits in place, %d copies put back\n",
               edited_in_place, copied_back);
   EXPECT_GT(edited_in_place + copied_back, 0);
+}
+
+// A run killed in its commit, then a start on the terminal that is sent
+// SIGTERM once it shows the menu: the finished recovery is told under the
+// menu and in the words the stop ends with, never "No file was changed."
+TEST(CrashTest, AStopAfterARecoverySaysTheRunWasFinished) {
+  TempDir scratch;
+  const std::string original = scratch.path() + "/original";
+  const std::string work = scratch.path() + "/work";
+  BinaryResult made =
+      GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  const std::string plain = KeysToMenu(work) + "7\n\n";
+  const std::string input_file = scratch.path() + "/keys";
+  WriteFileBytes(input_file, plain);
+  CopyDirectoryFiles(original, work);
+  auto start = Clock::now();
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
+  const auto run_time =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const State new_state = ReadDirectoryState(work);
+
+  std::mt19937 random(20270102);
+  bool journal = false;
+  for (int kill_number = 0; kill_number < 200 && !journal; ++kill_number) {
+    CopyDirectoryFiles(original, work);
+    pid_t pid = StartRun(input_file);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(run_time / 2 + std::chrono::microseconds(
+                                                   random() % (run_time.count() * 3 / 4 + 1)));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    journal = fs::exists(work + "/vortanelle.journal");
+  }
+  ASSERT_TRUE(journal) << "no kill left a journal";
+
+  PtySession session;
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  session.Type(KeysToMenu(work));
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  EXPECT_NE(session.screen().ToString().find("was finished: your database is the"),
+            std::string::npos)
+      << session.screen().ToString();
+  kill(session.pid(), SIGTERM);
+  EXPECT_EQ(session.Wait(), StopCodeOf(SIGTERM));
+  ASSERT_TRUE(session.WaitFor("Stopped by SIGTERM (exit status 143)."))
+      << session.screen().ToString();
+  const std::string screen = session.screen().ToString();
+  const size_t stop = screen.find("Stopped by SIGTERM (exit status 143).");
+  EXPECT_NE(screen.find("An interrupted run of", stop), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("No file was changed."), std::string::npos) << screen;
+  EXPECT_EQ(ReadDirectoryState(work), new_state);
 }
 
 // The same for an undo: killed at random moments, the next start leaves

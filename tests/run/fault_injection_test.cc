@@ -396,6 +396,68 @@ TEST(FaultInjectionTest, AStartAfterACrashedRunSaysWhatItDidFirst) {
   }
 }
 
+// A run cut off just after its journal, then the batch form started on it
+// and sent SIGTERM at each file operation of that start, the recovery's
+// among them. The recovery finishes whenever the stop comes, and the
+// stop's report says so, as the first line did.
+TEST(FaultInjectionTest, AStopAtEveryStepOfARecoveryReportsTheFinishedRun) {
+  const Snapshot clean = CleanResult();
+  const int total = CountOperations(kDialogue, false);
+  const std::string finished =
+      "An interrupted run of 2026-12-22 02:15:09 was finished: your database is the rebuilt "
+      "one, and your old files are in " +
+      std::string(kFixedBackupFolder) + ".";
+  // A run cut off at its k-th operation.
+  auto crash_at = [](MemoryFileSystem& fs, int k) {
+    SetDatabase(fs);
+    FaultFileSystem faults(fs);
+    faults.BeforeEach([&](int n) {
+      if (n >= k) faults.FailNth(n, EIO);
+    });
+    RunThrough(faults, kDialogue);
+  };
+  // The first crash that leaves the journal: every step of the plan is
+  // still to do.
+  int journal_at = 0;
+  for (int k = 1; k <= total && journal_at == 0; ++k) {
+    MemoryFileSystem fs;
+    crash_at(fs, k);
+    if (fs.HasFile(Db(kJournalName))) journal_at = k;
+  }
+  ASSERT_GT(journal_at, 0);
+  int stops = 0, told = 0;
+  for (int j = 1;; ++j) {
+    SCOPED_TRACE(j);
+    MemoryFileSystem fs;
+    crash_at(fs, journal_at);
+    FaultFileSystem faults(fs);
+    TestClock clock;
+    bool recovering = true;  // until the journal goes
+    faults.BeforeEach([&](int n) {
+      if (n == j && recovering) clock.Stop(SIGTERM);
+      if (faults.current_operation() == FileOperation::kRemove &&
+          faults.current_path() == Db(kJournalName)) {
+        recovering = false;
+      }
+    });
+    CapturedBatchOutput out;
+    const int status = RunBatch(faults, kTypedDb, RunOptions{}, RunSettings{}, out, clock);
+    if (clock.StopSignal() == 0) break;  // past the recovery's last step
+    ++stops;
+    EXPECT_EQ(status, StopCodeOf(SIGTERM));
+    EXPECT_TRUE(fs.Snapshot() == clean) << "not the finished run's files";
+    EXPECT_TRUE(out.out.starts_with(finished + "\n")) << out.out;
+    const bool said = out.err.find("Stopped by SIGTERM (exit status 143). " + finished) !=
+                      std::string::npos;
+    told += said ? 1 : 0;
+    EXPECT_TRUE(said) << out.err;
+    EXPECT_EQ(out.err.find("No file was changed."), std::string::npos) << out.err;
+  }
+  EXPECT_GT(stops, 10);
+  std::printf("a stop at each of %d operations of a start that finishes a run: %d told so\n",
+              stops, told);
+}
+
 // A stop at each file operation of an undo: the undo is taken back (or
 // never begun) and says that nothing changed, or it was finished and
 // says so; it never says the files are back in place with the stop's
