@@ -30,7 +30,10 @@ constexpr std::string_view kFirstPrompt = "Enter the number of your choice.  ";
 constexpr std::string_view kNextPrompt = "Enter number of your next choice.  ";
 constexpr int kPromptColumn = 7;
 constexpr int kPromptRow = 21;
-constexpr int kNoticeRow = 23;
+// The notice stands below the prompt, within the rows every terminal the
+// dialogue runs on shows without scrolling.
+constexpr int kNoticeRow = 22;
+constexpr int kLastNoticeRow = 24;
 constexpr int kMarkColumn = 5;
 constexpr std::string_view kMark = "*";
 constexpr int kBeginKey = '7';
@@ -134,14 +137,14 @@ Status DrawMenu(Console& console, const RunOptions& options, std::string_view pr
   VORTANELLE_RETURN_IF_ERROR(MarkChoicesInForce(console, options));
   int row = kNoticeRow;
   for (const std::string& line : WrapWords(notice, kTextWidth)) {
-    if (notice.empty() || row > kScreenRows) break;
+    if (notice.empty() || row > kLastNoticeRow) break;
     VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
   }
   return WriteAt(console, kPromptColumn, kPromptRow, prompt);
 }
 
 Status ClearNotice(Console& console, std::string_view prompt) {
-  for (int row = kNoticeRow; row <= kScreenRows; ++row) {
+  for (int row = kNoticeRow; row <= kLastNoticeRow; ++row) {
     VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row, std::string(kTextWidth, ' ')));
   }
   return console.MoveTo(kPromptColumn + static_cast<int>(prompt.size()), kPromptRow);
