@@ -231,6 +231,19 @@ Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& membe
   return examples;
 }
 
+// Case ignored first, then byte order; each text is upper-cased once, not
+// at every comparison.
+void SortIgnoringCase(std::vector<std::string>& texts) {
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(texts.size());
+  for (std::string& text : texts) {
+    std::string key = UpperCased(text);
+    keyed.emplace_back(std::move(key), std::move(text));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 0; i < keyed.size(); ++i) texts[i] = std::move(keyed[i].second);
+}
+
 }  // namespace
 
 void SlotEdits::Add(EditKind kind, const NameField& before, const NameField& after,
@@ -342,11 +355,7 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     merges.push_back(std::move(merge));
   }
   names.after = nodes - 1;
-  std::sort(droppedNames.begin(), droppedNames.end(),
-            [](const std::string& a, const std::string& b) {
-              std::string ua = UpperCased(a), ub = UpperCased(b);
-              return ua != ub ? ua < ub : a < b;
-            });
+  SortIgnoringCase(droppedNames);
 }
 
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {

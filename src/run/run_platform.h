@@ -2,10 +2,7 @@
 #ifndef VORTANELLE_RUN_RUN_PLATFORM_H_
 #define VORTANELLE_RUN_RUN_PLATFORM_H_
 
-#include <cstddef>
 #include <ctime>
-#include <thread>
-#include <vector>
 
 namespace vortanelle {
 
@@ -15,31 +12,6 @@ std::tm LocalTimeOf(std::time_t when);
 // The line end of a text the user reads in an editor of the system, such
 // as the record of changes.
 const char* TextLineEnd();
-
-// Has the allocator keep the memory the program frees for its next
-// requests rather than hand it back: a run takes and frees a few large
-// buffers, and every page taken afresh from the system costs a fault.
-void KeepFreedMemory();
-
-// Memory for the allocator's next requests whose pages are touched on a
-// few threads while the caller goes on: the first touch of a page costs a
-// fault, and on some systems a run's faults, taken one by one on its own
-// thread, cost it more than its work. Finish (or the destructor) waits
-// for the threads and hands the memory to the allocator, whose next
-// requests then take it. Where freed memory is not kept for the next
-// requests (see KeepFreedMemory), nothing is done.
-class WarmMemory {
- public:
-  explicit WarmMemory(size_t bytes);
-  ~WarmMemory();
-  WarmMemory(const WarmMemory&) = delete;
-  WarmMemory& operator=(const WarmMemory&) = delete;
-  void Finish();
-
- private:
-  char* block_ = nullptr;
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace vortanelle
 

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 #include "console/virtual_console.h"
 #include "files/file_system.h"
 #include "files/memory_file_system.h"
@@ -19,6 +24,7 @@
 #include "support/binary_run.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"
+#include "support/paf_fixture.h"
 #include "support/run_choices.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -140,6 +146,87 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
   expected[Db("INDIV2.DAT")] = changed;
   EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+}
+
+// The second read, which counts the places of merged names, may meet a
+// record the first did not hold: here the first read had no county slot
+// at all, so the county slots' outcomes were never worked out, and the
+// file changed so that one is used. The change stops the run as any
+// other, with every file as it was.
+TEST(PassesTest, ARecordTheFirstReadDidNotHoldStopsTheRun) {
+  const Snapshot database = {
+      {"NAME2.DAT", OldNameFile({"Smith", "SMITH", "Cook"})},
+      {"INDIV2.DAT",
+       Records({IndividualHeader(), Individual({{1, 2}}), Individual({{1, 3}, {2, 4}})})},
+      {"MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})})},
+  };
+  std::string changed = database.at("INDIV2.DAT");
+  // Record 1 now holds Smith in slot 7, the county of its birth place.
+  changed[kIndividualRecordSize + kIndividualSlotOffsets[6]] = 2;
+  MemoryFileSystem memory;
+  SetFiles(memory, database);
+  FaultFileSystem fs(memory);
+  bool done = false;
+  fs.BeforeEach([&](int) {
+    const bool marriages = fs.current_path().find("MARR2.DAT") != std::string::npos;
+    if (!done && marriages && fs.current_operation() == FileOperation::kRead) {
+      memory.SetFile(Db("INDIV2.DAT"), changed);
+      done = true;
+    }
+  });
+  VirtualConsole console;
+  TestClock clock;
+  RebuildReport report;
+  Status status = RebuildDatabase(console, fs, kDb, OptionsOf({'1', "222"}), clock, &report);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(status.code(), kChangedUnderneath) << status.Describe();
+  Snapshot expected;
+  for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
+  expected[Db("INDIV2.DAT")] = changed;
+  EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+}
+
+// A clock whose stop check throws once it is armed, as any call in the
+// passes might (an allocation that fails throws too).
+class ThrowingClock : public TestClock {
+ public:
+  int StopSignal() override {
+    if (armed.load()) throw std::runtime_error("thrown by the clock");
+    return TestClock::StopSignal();
+  }
+  std::atomic<bool> armed = false;
+};
+
+// An exception that leaves the passes while a read of the records is
+// under way on another thread: the read must not end by writing into the
+// passes' memory, which is gone by then. (The sanitizers' build and
+// valgrind see such a write; a plain build may crash or may not.)
+TEST(PassesTest, AnExceptionWhileAReadIsUnderWayTouchesNoFreedMemory) {
+  const Snapshot& database = GeneratedDatabase();
+  ASSERT_GT(database.at("INDIV2.DAT").size(), 2 * kBlockRecords * kIndividualRecordSize);
+  MemoryFileSystem memory;
+  SetFiles(memory, database);
+  FaultFileSystem fs(memory);
+  ThrowingClock clock;
+  const std::thread::id run_thread = std::this_thread::get_id();
+  int reads = 0;
+  fs.BeforeEach([&](int) {
+    const bool individuals = fs.current_path().find("INDIV2.DAT") != std::string::npos;
+    if (!individuals || fs.current_operation() != FileOperation::kRead) return;
+    // From the second read of the records on, the run throws at its next
+    // stop check; a read on another thread is then kept under way.
+    if (++reads < 2) return;
+    clock.armed = true;
+    if (std::this_thread::get_id() != run_thread) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  VirtualConsole console;
+  RebuildReport report;
+  EXPECT_THROW(static_cast<void>(RebuildDatabase(console, fs, kDb, OptionsOf({'1', "222"}), clock,
+                                                 &report)),
+               std::runtime_error);
+  EXPECT_TRUE(clock.armed.load());
 }
 
 // A user at its limit of processes can have no thread at all: the pool,
