@@ -205,6 +205,12 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
     status = RewriteRecord<Kind>(
         rules, classes, s_.edits, outcomes_, bytes, highest,
         [&](int edit_class, int k, int32_t old_record, int32_t next, uint32_t* code) {
+          // Most slots: a pair met before, whose old names were held.
+          const std::vector<uint32_t>& codes = codes_[edit_class];
+          *code = codes.empty() ? SlotCode::kNotMet : codes[old_record];
+          const bool held = s_.oldNames.Holds(old_record) &&
+                            (!classes.TakesVerdict(k) || s_.oldNames.Holds(next));
+          if (held && *code != SlotCode::kNotMet) return Status::Ok();
           return CodeOf(rules, classes, edit_class, k, old_record, next, code);
         },
         [&](EditTally* tally) { NoteTally(tally, where); });

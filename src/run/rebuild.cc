@@ -250,7 +250,7 @@ class Rebuild {
 
   Status RunPasses() {
     return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_,
-                                  /*syncWhenWritten=*/!settings_.dryRun},
+                                  /*syncWhenWritten=*/SyncsInBackground()},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
@@ -273,9 +273,14 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // A dry run removes its files: it makes none of them durable.
+  // A dry run removes its files: it makes none of them durable. With one
+  // thread, each file is flushed where the run waits for it.
+  bool SyncsInBackground() const {
+    const int threads = settings_.threads > 0 ? settings_.threads : ProcessorsAvailable();
+    return !settings_.dryRun && threads > 1;
+  }
   void SyncInBackground(std::initializer_list<NewFile*> files) {
-    if (settings_.dryRun) return;
+    if (!SyncsInBackground()) return;
     for (NewFile* f : files) f->file->SyncInBackground();
   }
 

@@ -17,11 +17,15 @@ struct RunSettings {
   bool dryRun = false;
   // Where a dry run writes its record of changes; empty: standard output.
   std::string reportPath;
-  // Threads the passes share their work among, the run's own included; 0
-  // for as many as the machine has, up to a few. Any number gives the
-  // same files and the same record of changes.
+  // The most threads the run uses, its own included (--threads); 0 for
+  // the processors the process may use. With 1 the run's own thread does
+  // everything; with more the new files are flushed on threads of their
+  // own while it goes on. Any number gives the same files and the same
+  // record of changes.
   int threads = 0;
 };
+
+constexpr int kMostThreads = 1024;
 
 }  // namespace vortanelle
 

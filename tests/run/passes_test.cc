@@ -1,7 +1,7 @@
-// The passes share their work among threads, a round of records at a time.
-// Whatever the number of threads, a run must leave the same files and the
-// same record of changes, and a file changed between the reads of one run
-// must stop it.
+// The passes run on the run's own thread; with more threads allowed the
+// new files are flushed on others. Whatever the number of threads, a run
+// must leave the same files and the same record of changes, and a file
+// changed between the reads of one run must stop it.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,9 +229,9 @@ TEST(PassesTest, AnExceptionWhileAReadIsUnderWayTouchesNoFreedMemory) {
   EXPECT_TRUE(clock.armed.load());
 }
 
-// A user at its limit of processes can have no thread at all: the pool,
-// the work queue, the sorting and the memory's warming all do their work
-// on the run's own thread, and the run leaves the same files.
+// A user at its limit of processes can have no thread at all: the
+// flushes the run would make on other threads are made on its own, and
+// the run leaves the same files.
 TEST(PassesTest, ARunWithoutThreadsLeavesTheSameFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   const Snapshot& database = GeneratedDatabase();
