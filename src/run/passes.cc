@@ -277,8 +277,7 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
     }
   }
   if (usa && s_.edits.usa_choice() == UsaChoice::kRemove) {
-    outcome.removal =
-        s_.log.TallyFor(EditKind::kUsaRemoved, TextBeforeNul(name), "").tallies[0];
+    outcome.removal = s_.log.TallyFor(EditKind::kUsaRemoved, TextBeforeNul(name), "").tallies[0];
   }
   *code = SlotCode::OfOutcome(outcomes_.size());
   outcomes_.push_back(outcome);
@@ -349,7 +348,7 @@ Status Passes::CountMergedNames(OldFile& source, const std::vector<uint8_t>& mer
 // first read never met.
 template <class Record>
 bool Passes::CountMergedInBlock(const std::string& block, uint64_t first,
-                                  const std::vector<uint8_t>& merged) {
+                                const std::vector<uint8_t>& merged) {
   using Kind = PassKind<Record>;
   const SlotClasses classes(Kind::Rules(s_.edits));
   std::vector<KeptName>& kept = s_.log.kept;

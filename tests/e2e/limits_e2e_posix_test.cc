@@ -37,7 +37,7 @@ int RunLimited(const std::string& dir, const std::function<bool()>& limit) {
       ::dup2(null, STDERR_FILENO);
     }
     if (!limit()) ::_exit(120);
-    std::vector<const char*> args = {VORTANELLE_BINARY, "--county", "add", "--state", "codes",
+    std::vector<const char*> args = {VORTANELLE_BINARY, "--county", "add",       "--state", "codes",
                                      "--usa",           "add",      dir.c_str(), nullptr};
     ::execv(VORTANELLE_BINARY, const_cast<char* const*>(args.data()));
     ::_exit(121);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -110,6 +111,39 @@ TEST(PassesTest, AnyNumberOfThreadsGivesTheSameRun) {
   }
   // Some runs merged names, whose places the passes count apart.
   EXPECT_GT(with_merges, 0);
+}
+
+// On the real file system the new files are flushed on other threads
+// while the run goes on, unless one thread is all the run may use; the
+// files and the record of changes are the same either way. (The
+// sanitizers' build of the threads runs this test.)
+TEST(PassesTest, FlushingOnOtherThreadsGivesTheSameRun) {
+  const Snapshot& database = GeneratedDatabase();
+  const RunOptions options = OptionsOf({'1', "232", '3', "434", '5'});
+  TempDir dir;
+  std::map<int, Snapshot> made;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    const std::string db = dir.path() + "/" + std::to_string(threads);
+    ASSERT_EQ(::mkdir(db.c_str(), 0700), 0);
+    for (const auto& [name, bytes] : database) WriteFileBytes(db + "/" + name, bytes);
+    VirtualConsole console;
+    TestClock clock;
+    RebuildReport report;
+    RunSettings settings;
+    settings.threads = threads;
+    Status status =
+        RebuildDatabase(console, PlatformFileSystem(), db + "/", options, clock, &report, settings);
+    ASSERT_TRUE(status.ok()) << status.Describe();
+    made[threads] = DirectoryFiles(db);
+    // Which names the directory, which differs.
+    std::string changes = ReadFileBytes(db + "/" + report.backupFolder + "/changes.txt");
+    for (size_t at; (at = changes.find(db)) != std::string::npos;)
+      changes.replace(at, db.size(), "DB");
+    made[threads]["changes.txt"] = changes;
+  }
+  EXPECT_EQ(Differing(made[1], made[4]), std::vector<std::string>{});
+  EXPECT_FALSE(made[1]["changes.txt"].empty());
 }
 
 // The old files are read a second time to count the places of merged
@@ -223,9 +257,9 @@ TEST(PassesTest, AnExceptionWhileAReadIsUnderWayTouchesNoFreedMemory) {
   });
   VirtualConsole console;
   RebuildReport report;
-  EXPECT_THROW(static_cast<void>(RebuildDatabase(console, fs, kDb, OptionsOf({'1', "222"}), clock,
-                                                 &report)),
-               std::runtime_error);
+  EXPECT_THROW(
+      static_cast<void>(RebuildDatabase(console, fs, kDb, OptionsOf({'1', "222"}), clock, &report)),
+      std::runtime_error);
   EXPECT_TRUE(clock.armed.load());
 }
 

@@ -71,9 +71,9 @@ bool ParseValuedOption(std::string_view name, std::string_view value, Options* o
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  constexpr std::array<std::string_view, 9> kValued = {
-      "--seed",  "--individuals", "--marriages",  "--names", "--order",
-      "--places", "--unused",     "--case-twins", "--case"};
+  constexpr std::array<std::string_view, 9> kValued = {"--seed",   "--individuals", "--marriages",
+                                                       "--names",  "--order",       "--places",
+                                                       "--unused", "--case-twins",  "--case"};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (std::find(kValued.begin(), kValued.end(), arg) != kValued.end()) {

@@ -327,8 +327,9 @@ class SyntheticNamer {
   TextId BringIn(Kind kind) {
     const size_t at = next_++;
     const uint64_t entry = stems_[at];
-    std::string text = (entry & kTwinBit) == 0 ? StemText(entry, kind)
-                                               : CapitalsOf(texts_->text(textOf_[entry - kTwinBit]));
+    std::string text = (entry & kTwinBit) == 0
+                           ? StemText(entry, kind)
+                           : CapitalsOf(texts_->text(textOf_[entry - kTwinBit]));
     TextId id = texts_->Intern(text, Padding::kBlanksTo17);
     textOf_[at] = id;
     pools_[kind].push_back(id);
@@ -403,7 +404,8 @@ void DraftSynthetic(const Options& options, Random& random, Draft* draft) {
   // are made of the stems the slots take.
   std::vector<uint64_t> stems = ChooseStems(random, options.names, options.sorted);
   const size_t unused = stems.size() * static_cast<size_t>(options.unusedPercent) / 100;
-  const std::vector<uint64_t> held_back(stems.end() - static_cast<std::ptrdiff_t>(unused), stems.end());
+  const std::vector<uint64_t> held_back(stems.end() - static_cast<std::ptrdiff_t>(unused),
+                                        stems.end());
   stems.resize(stems.size() - unused);
   SyntheticNamer namer(WithCaseTwins(std::move(stems), options.caseTwinPercent), slots, weight,
                        options.usPlaces, &draft->texts);
