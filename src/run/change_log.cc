@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -210,7 +211,8 @@ std::string OldText(const OldNameFile& old_names, int32_t record) {
 // when every variant is the stored text (one name stored twice), those
 // of all but the first record.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
-                       const std::string& stored, const std::map<int32_t, Examples>& kept) {
+                       const std::string& stored,
+                       const std::unordered_map<int32_t, Examples>& kept) {
   std::vector<RecordRef> refs;
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
@@ -234,14 +236,19 @@ Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& membe
 // Case ignored first, then byte order; each text is upper-cased once, not
 // at every comparison.
 void SortIgnoringCase(std::vector<std::string>& texts) {
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(texts.size());
-  for (std::string& text : texts) {
-    std::string key = UpperCased(text);
-    keyed.emplace_back(std::move(key), std::move(text));
-  }
-  std::sort(keyed.begin(), keyed.end());
-  for (size_t i = 0; i < keyed.size(); ++i) texts[i] = std::move(keyed[i].second);
+  std::vector<std::string> keys;
+  keys.reserve(texts.size());
+  for (const std::string& text : texts) keys.push_back(UpperCased(text));
+  std::vector<uint32_t> order(texts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int by_key = keys[a].compare(keys[b]);
+    return by_key != 0 ? by_key < 0 : texts[a] < texts[b];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(texts.size());
+  for (uint32_t i : order) sorted.push_back(std::move(texts[i]));
+  texts = std::move(sorted);
 }
 
 }  // namespace
@@ -339,8 +346,9 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
       groups[node].push_back({OldText(old_names, record), record});
   }
   // The examples of the old names that share their node.
-  std::map<int32_t, Examples> member_examples;
+  std::unordered_map<int32_t, Examples> member_examples;
   if (!groups.empty()) {
+    member_examples.reserve(keptExamples.size());
     for (const KeptExample& example : keptExamples) {
       const int32_t node = kept[example.oldRecord].node;
       if (node != 0 && group_size[node] >= 2) member_examples[example.oldRecord].Add(example.where);

@@ -127,13 +127,14 @@ LevelFourChange LevelFourChangeOf(UsaChoice choice, int32_t level_four);
 // gives a pair's code, working it out when the pair was not met (and may
 // fail, ending the record there); `outcomes` are those the codes name;
 // `note(tally)` counts one more place for a tally (nullptr: the "USA"
-// put into level four). After the last slot the places marked "USA" get
+// put into level four), `keep(old_record)` one more place that kept its
+// old name as it was. After the last slot the places marked "USA" get
 // their level four. `highest` grows to the highest node a slot now names,
 // so that the records can be checked as they go out without another walk.
-template <class Kind, class CodeOf, class Note>
+template <class Kind, class CodeOf, class Note, class Keep>
 Status RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const PlaceEdits& edits,
                      const std::vector<SlotOutcome>& outcomes, uint8_t* bytes, int32_t& highest,
-                     CodeOf&& code_of, Note&& note) {
+                     CodeOf&& code_of, Note&& note, Keep&& keep) {
   std::array<const SlotOutcome*, 4> marked_by{};
   for (int k = 1; k <= Kind::kSlots; ++k) {
     const int32_t old_record = OldPointer<Kind>(bytes, k);
@@ -149,6 +150,9 @@ Status RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const P
       node = outcome.node;
       for (int i = 0; i < outcome.tallyCount; ++i) note(outcome.tallies[i]);
       if (outcome.usa && rules.usaMark[k] != kNoPlace) marked_by[rules.usaMark[k]] = &outcome;
+      if (!outcome.changed) keep(old_record);
+    } else {
+      keep(old_record);
     }
     const int low = Kind::kOffsets[k - 1];
     PutSlotValue(bytes, node, low, low + 1);

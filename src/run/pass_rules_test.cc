@@ -90,7 +90,9 @@ TEST(PassRulesTest, SlotsThatEditDifferentlyHaveDifferentClasses) {
         const bool mark = rules.usaMark[k] != kNoPlace;
         EXPECT_EQ(edit_class == 0, !county && !state && !mark) << k;
         EXPECT_EQ(ClassMarksUsa(edit_class), mark) << k;
-        if (county) EXPECT_EQ(VerdictOfClass(edit_class), next) << k;
+        if (county) {
+          EXPECT_EQ(VerdictOfClass(edit_class), next) << k;
+        }
       }
     }
   }
@@ -147,7 +149,8 @@ class RewriteRecordTest : public ::testing::Test {
           *code = k == 1 ? SlotCode::OfNode(10) : SlotCode::OfOutcome(k == 7 ? 0 : 1);
           return Status::Ok();
         },
-        [&](EditTally* tally) { ++notes_[tally]; });
+        [&](EditTally* tally) { ++notes_[tally]; },
+        [&](int32_t old_record) { ++kept_[old_record]; });
   }
 
   struct Seen {
@@ -164,6 +167,7 @@ class RewriteRecordTest : public ::testing::Test {
   std::vector<SlotOutcome> outcomes_;
   std::map<int, Seen> seen_;
   std::map<EditTally*, int> notes_;
+  std::map<int32_t, int> kept_;  // by old record
 };
 
 TEST_F(RewriteRecordTest, RewritesEachSlotAndPutsUsaIntoAMarkedPlace) {
@@ -188,6 +192,9 @@ TEST_F(RewriteRecordTest, RewritesEachSlotAndPutsUsaIntoAMarkedPlace) {
   EXPECT_EQ(seen_.size(), 3u);
   const std::map<EditTally*, int> notes = {{&cook_, 1}, {nullptr, 1}};
   EXPECT_EQ(notes_, notes);
+  // Smith and Ill kept their text; Cook was edited.
+  const std::map<int32_t, int> kept = {{4, 1}, {3, 1}};
+  EXPECT_EQ(kept_, kept);
 }
 
 TEST_F(RewriteRecordTest, StopsAtTheSlotThatFails) {

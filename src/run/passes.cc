@@ -87,12 +87,11 @@ class Passes {
                 int32_t old_record, int32_t next, uint32_t* code);
   Status Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record, uint32_t* code);
   void NoteTally(EditTally* tally, RecordRef where);
+  void NoteKept(int32_t old_record, RecordRef where);
   std::vector<uint8_t> MergedNames() const;
+  void GatherMergedNames(const std::vector<uint8_t>& merged);
   template <class Record>
-  Status CountMergedNames(OldFile& source, const std::vector<uint8_t>& merged);
-  template <class Record>
-  bool CountMergedInBlock(const std::string& block, uint64_t first,
-                          const std::vector<uint8_t>& merged);
+  Status CheckReadsAgain(OldFile& source);
 
   PassState s_;
   // By class and old record: what its slots go to (see SlotCode); a
@@ -100,13 +99,21 @@ class Passes {
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
   std::vector<SlotOutcome> outcomes_;
   EditTally* usa_put_ = nullptr;  // found once some record gets it
+  // By old record, Examples::kMost at a time: the first records that
+  // kept the name as it was (see ExampleCode), as many as kept[].examples.
+  std::vector<uint32_t> kept_examples_;
 };
+
+// A record as one number: the pass in the top bit, then its number.
+uint32_t ExampleCode(RecordRef where) { return (where.pass == 'M' ? 1u << 31 : 0) | where.number; }
+RecordRef ExampleOf(uint32_t code) { return {(code >> 31) != 0 ? 'M' : 'I', code & ~(1u << 31)}; }
 
 Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
                    NewFile& new_marriages) {
   if (s_.log.kept.size() <= static_cast<size_t>(kMaxNameRecord)) {
     s_.log.kept.resize(kMaxNameRecord + 1);
   }
+  kept_examples_.assign(s_.log.kept.size() * Examples::kMost, 0);
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));
@@ -118,16 +125,14 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages));
   if (s_.syncWhenWritten) new_marriages.file->SyncInBackground();
   // Only once every name is in the tree is it known which old names share
-  // a node; their places, the only ones the record of changes shows, are
-  // counted in a second read, which few runs need.
+  // a node; their places and examples, the only ones the record of changes
+  // shows of names kept as they were, are counted as the passes go for
+  // every name. They count only if the files read now as they did.
   const std::vector<uint8_t> merged = MergedNames();
-  if (!merged.empty()) {
-    VORTANELLE_RETURN_IF_ERROR(CountMergedNames<IndividualRecord>(individuals, merged));
-    if (handle_marriages) {
-      VORTANELLE_RETURN_IF_ERROR(CountMergedNames<MarriageRecord>(marriages, merged));
-    }
-  }
-  return Status::Ok();
+  if (merged.empty()) return Status::Ok();
+  GatherMergedNames(merged);
+  VORTANELLE_RETURN_IF_ERROR(CheckReadsAgain<IndividualRecord>(individuals));
+  return CheckReadsAgain<MarriageRecord>(marriages);
 }
 
 template <class Record>
@@ -213,7 +218,8 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
           if (held && *code != SlotCode::kNotMet) return Status::Ok();
           return CodeOf(rules, classes, edit_class, k, old_record, next, code);
         },
-        [&](EditTally* tally) { NoteTally(tally, where); });
+        [&](EditTally* tally) { NoteTally(tally, where); },
+        [&](int32_t old_record) { NoteKept(old_record, where); });
   }
   s_.log.*Kind::kRewritten += rewritten;
   s_.log.*Kind::kDeleted += deleted;
@@ -295,6 +301,18 @@ void Passes::NoteTally(EditTally* tally, RecordRef where) {
   tally->examples.Add(where);
 }
 
+// A record that holds the name in several slots counts once among the
+// examples.
+void Passes::NoteKept(int32_t old_record, RecordRef where) {
+  KeptName& name = s_.log.kept[old_record];
+  ++name.places;
+  if (name.examples == Examples::kMost) return;
+  const uint32_t code = ExampleCode(where);
+  uint32_t* examples = &kept_examples_[size_t{static_cast<uint32_t>(old_record)} * Examples::kMost];
+  if (name.examples > 0 && examples[name.examples - 1] == code) return;
+  examples[name.examples++] = code;
+}
+
 // By old record: kept in a node another old name went into too. The
 // root's old record counts as kept in the root, as the record of changes
 // counts it; marking one name too many only counts places unused. Empty
@@ -319,70 +337,35 @@ std::vector<uint8_t> Passes::MergedNames() const {
   return merged;
 }
 
-// Reads the old file again, block by block, for the places that kept a
-// merged name; the file must read as it did the first time. A file that
-// is shorter now, or a slot that names a pair the first read never met,
-// shows the change before the digest does.
+// The examples of the merged names for the record of changes, each
+// name's in file order.
+void Passes::GatherMergedNames(const std::vector<uint8_t>& merged) {
+  for (size_t old_record = 1; old_record < merged.size(); ++old_record) {
+    if (!merged[old_record]) continue;
+    const uint32_t* examples = &kept_examples_[old_record * Examples::kMost];
+    for (int i = 0; i < s_.log.kept[old_record].examples; ++i) {
+      s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(examples[i])});
+    }
+  }
+}
+
+// Reads the old file again: the merged names' counts hold only for the
+// file as it was read, which must read the same now.
 template <class Record>
-Status Passes::CountMergedNames(OldFile& source, const std::vector<uint8_t>& merged) {
-  constexpr size_t kSize = PassKind<Record>::kSize;
+Status Passes::CheckReadsAgain(OldFile& source) {
+  constexpr size_t kBlock = kBlockRecords * PassKind<Record>::kSize;
   ChecksumStream again;
   std::string block;
-  for (uint64_t start = 0; start < source.size; start += kBlockRecords * kSize) {
-    const size_t want =
-        static_cast<size_t>(std::min<uint64_t>(kBlockRecords * kSize, source.size - start));
+  for (uint64_t start = 0; start < source.size; start += kBlock) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, source.size - start));
     block.resize(want);
     size_t got = 0;
     VORTANELLE_RETURN_IF_ERROR(source.file->ReadAt(start, block.data(), want, &got));
     if (got < want) return ChangedUnderneath(source);
     again.Add(block);
-    if (!CountMergedInBlock<Record>(block, start / kSize, merged)) return ChangedUnderneath(source);
   }
   if (again.Value() != source.digest.Value()) return ChangedUnderneath(source);
   return Status::Ok();
-}
-
-// Counts the places of merged names kept as they were, and notes the
-// first few records of each, in file order; a record that holds the name
-// in several slots counts once among them. False at a slot whose pair the
-// first read never met.
-template <class Record>
-bool Passes::CountMergedInBlock(const std::string& block, uint64_t first,
-                                const std::vector<uint8_t>& merged) {
-  using Kind = PassKind<Record>;
-  const SlotClasses classes(Kind::Rules(s_.edits));
-  std::vector<KeptName>& kept = s_.log.kept;
-  std::vector<KeptExample>& examples = s_.log.keptExamples;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
-  for (size_t at = first == 0 ? Kind::kSize : 0; at + Kind::kSize <= block.size();
-       at += Kind::kSize) {
-    const uint8_t* record = bytes + at;
-    if (IsDeletedFlag(record[Kind::kFlagOffset])) continue;
-    const RecordRef where{Kind::kPass, static_cast<uint32_t>(first + at / Kind::kSize)};
-    for (int k = 1; k <= Kind::kSlots; ++k) {
-      const int32_t old_record = OldPointer<Kind>(record, k);
-      if (old_record == 0 || !merged[old_record]) continue;
-      const int32_t next = OldPointer<Kind>(record, k + 1);
-      const int edit_class = classes.Of(
-          k, classes.TakesVerdict(k) ? s_.edits.CountyVerdictOf(next) : PlaceVerdict::kNone);
-      const std::vector<uint32_t>& codes = codes_[edit_class];
-      const uint32_t code = codes.empty() ? SlotCode::kNotMet : codes[old_record];
-      if (code == SlotCode::kNotMet) return false;
-      if (SlotCode::HasOutcome(code) && outcomes_[SlotCode::Outcome(code)].changed) continue;
-      KeptName& name = kept[old_record];
-      ++name.places;
-      if (name.examples == Examples::kMost) continue;
-      bool again = false;
-      for (auto it = examples.rbegin(); it != examples.rend() && it->where == where && !again;
-           ++it) {
-        again = it->oldRecord == old_record;
-      }
-      if (again) continue;
-      examples.push_back({old_record, where});
-      ++name.examples;
-    }
-  }
-  return true;
 }
 
 }  // namespace
