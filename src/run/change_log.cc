@@ -233,17 +233,51 @@ Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& membe
   return examples;
 }
 
-// Case ignored first, then byte order; each text is upper-cased once, not
-// at every comparison.
+// Case ignored first, then byte order. Each text's key is made once, not
+// at every comparison: the upper-cased text in two big-endian words and
+// the byte after them, which compare as the text does when it has no
+// more than 17 characters and no NUL (as every name read has).
+struct CaseKey {
+  uint64_t high = 0, low = 0;
+  uint8_t last = 0;
+  bool whole = true;  // false: the text is longer, the words only its start
+};
+
+CaseKey CaseKeyOf(std::string_view text) {
+  std::array<uint8_t, 17> bytes{};
+  for (size_t i = 0; i < std::min(text.size(), bytes.size()); ++i) {
+    bytes[i] = UpperCaseChar(static_cast<uint8_t>(text[i]));
+  }
+  CaseKey key;
+  for (size_t i = 0; i < 8; ++i) {
+    key.high = key.high << 8 | bytes[i];
+    key.low = key.low << 8 | bytes[8 + i];
+  }
+  key.last = bytes[16];
+  key.whole = text.size() <= bytes.size() && text.find('\0') == std::string_view::npos;
+  return key;
+}
+
 void SortIgnoringCase(std::vector<std::string>& texts) {
-  std::vector<std::string> keys;
+  std::vector<CaseKey> keys;
   keys.reserve(texts.size());
-  for (const std::string& text : texts) keys.push_back(UpperCased(text));
+  for (const std::string& text : texts) keys.push_back(CaseKeyOf(text));
   std::vector<uint32_t> order(texts.size());
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int by_key = keys[a].compare(keys[b]);
-    return by_key != 0 ? by_key < 0 : texts[a] < texts[b];
+    const CaseKey& ka = keys[a];
+    const CaseKey& kb = keys[b];
+    if (!ka.whole || !kb.whole) {
+      const std::string ua = UpperCased(texts[a]), ub = UpperCased(texts[b]);
+      if (ua != ub) return ua < ub;
+    } else if (ka.high != kb.high) {
+      return ka.high < kb.high;
+    } else if (ka.low != kb.low) {
+      return ka.low < kb.low;
+    } else if (ka.last != kb.last) {
+      return ka.last < kb.last;
+    }
+    return texts[a] < texts[b];
   });
   std::vector<std::string> sorted;
   sorted.reserve(texts.size());
