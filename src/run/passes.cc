@@ -100,8 +100,9 @@ class Passes {
   std::vector<SlotOutcome> outcomes_;
   EditTally* usa_put_ = nullptr;  // found once some record gets it
   // By old record, Examples::kMost at a time: the first records that
-  // kept the name as it was (see ExampleCode), as many as kept[].examples.
-  std::vector<uint32_t> kept_examples_;
+  // kept the name as it was (see ExampleCode), as many as kept[].examples;
+  // the rest is never read, so the memory is touched only where written.
+  std::unique_ptr<uint32_t[]> kept_examples_;
 };
 
 // A record as one number: the pass in the top bit, then its number.
@@ -113,7 +114,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   if (s_.log.kept.size() <= static_cast<size_t>(kMaxNameRecord)) {
     s_.log.kept.resize(kMaxNameRecord + 1);
   }
-  kept_examples_.assign(s_.log.kept.size() * Examples::kMost, 0);
+  kept_examples_ = std::make_unique_for_overwrite<uint32_t[]>(s_.log.kept.size() * Examples::kMost);
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));

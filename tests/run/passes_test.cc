@@ -146,20 +146,25 @@ TEST(PassesTest, FlushingOnOtherThreadsGivesTheSameRun) {
   EXPECT_FALSE(made[1]["changes.txt"].empty());
 }
 
-// The old files are read a second time to count the places of merged
-// names; a change between the two reads stops the run with every file as
-// it was, the change included.
-TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
-  const Snapshot& database = GeneratedDatabase();
+// What a run left when INDIV2.DAT changed to `changed` as the marriages
+// were first read, and whether it drafted its record of changes.
+struct ChangedRun {
+  Status status;
+  bool drafted = false;
+  Snapshot left;      // the top level of the directory
+  Snapshot expected;  // the database as it was, the change included
+};
+
+ChangedRun RunChangingIndividuals(const Snapshot& database, const std::string& changed,
+                                  const RunOptions& options) {
   MemoryFileSystem memory;
   SetFiles(memory, database);
   FaultFileSystem fs(memory);
-  std::string changed = database.at("INDIV2.DAT");
-  changed[kIndividualRecordSize + 30] ^= 1;  // a byte of a date, in record 1
-  bool done = false, drafted = false;
+  ChangedRun run;
+  bool done = false;
   fs.BeforeEach([&](int) {
-    drafted = drafted || (fs.current_operation() == FileOperation::kCreate &&
-                          fs.current_path().find(kChangesDraftName) != std::string::npos);
+    run.drafted = run.drafted || (fs.current_operation() == FileOperation::kCreate &&
+                                  fs.current_path().find(kChangesDraftName) != std::string::npos);
     const bool marriages = fs.current_path().find("MARR2.DAT") != std::string::npos;
     if (!done && marriages && fs.current_operation() == FileOperation::kRead) {
       memory.SetFile(Db("INDIV2.DAT"), changed);
@@ -169,17 +174,27 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   VirtualConsole console;
   TestClock clock;
   RebuildReport report;
+  run.status = RebuildDatabase(console, fs, kDb, options, clock, &report);
+  EXPECT_TRUE(done);
+  run.left = TopLevel(memory.Snapshot());
+  for (const auto& [name, bytes] : database) run.expected[Db(name)] = bytes;
+  run.expected[Db("INDIV2.DAT")] = changed;
+  return run;
+}
+
+// The old files are read a second time to count the places of merged
+// names; a change between the two reads stops the run with every file as
+// it was, the change included.
+TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
+  const Snapshot& database = GeneratedDatabase();
+  std::string changed = database.at("INDIV2.DAT");
+  changed[kIndividualRecordSize + 30] ^= 1;  // a byte of a date, in record 1
   // County terms added: this database then has names merged.
-  const RunOptions options = OptionsOf({'1', "222"});
-  Status status = RebuildDatabase(console, fs, kDb, options, clock, &report);
-  ASSERT_TRUE(done);
+  const ChangedRun run = RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}));
   // Found by the passes, before the record of changes is drafted.
-  EXPECT_FALSE(drafted);
-  EXPECT_EQ(status.code(), kChangedUnderneath) << status.Describe();
-  Snapshot expected;
-  for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
-  expected[Db("INDIV2.DAT")] = changed;
-  EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+  EXPECT_FALSE(run.drafted);
+  EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
+  EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
 }
 
 // The second read, which counts the places of merged names, may meet a
@@ -197,27 +212,9 @@ TEST(PassesTest, ARecordTheFirstReadDidNotHoldStopsTheRun) {
   std::string changed = database.at("INDIV2.DAT");
   // Record 1 now holds Smith in slot 7, the county of its birth place.
   changed[kIndividualRecordSize + kIndividualSlotOffsets[6]] = 2;
-  MemoryFileSystem memory;
-  SetFiles(memory, database);
-  FaultFileSystem fs(memory);
-  bool done = false;
-  fs.BeforeEach([&](int) {
-    const bool marriages = fs.current_path().find("MARR2.DAT") != std::string::npos;
-    if (!done && marriages && fs.current_operation() == FileOperation::kRead) {
-      memory.SetFile(Db("INDIV2.DAT"), changed);
-      done = true;
-    }
-  });
-  VirtualConsole console;
-  TestClock clock;
-  RebuildReport report;
-  Status status = RebuildDatabase(console, fs, kDb, OptionsOf({'1', "222"}), clock, &report);
-  ASSERT_TRUE(done);
-  EXPECT_EQ(status.code(), kChangedUnderneath) << status.Describe();
-  Snapshot expected;
-  for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
-  expected[Db("INDIV2.DAT")] = changed;
-  EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+  const ChangedRun run = RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}));
+  EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
+  EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
 }
 
 // A clock whose stop check throws once it is armed, as any call in the
