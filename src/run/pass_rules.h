@@ -123,27 +123,31 @@ LevelFourChange LevelFourChangeOf(UsaChoice choice, int32_t level_four);
 
 // Rewrites the slots of one live record in place, in ascending order: a
 // county slot's class reads the slot after it, which still holds its old
-// pointer. `code_of(edit_class, k, old_record, next_old_record, &code)`
-// gives a pair's code, working it out when the pair was not met (and may
-// fail, ending the record there); `outcomes` are those the codes name;
+// pointer. `code_of(edit_class, k, old_record, next_old_record)` (the
+// latter 0 where the class takes no verdict) gives a
+// pair's code, working it out when the pair was not met, or kNotMet where
+// that failed, which ends the record there and gives false; `outcomes`
+// are those the codes name;
 // `note(tally)` counts one more place for a tally (nullptr: the "USA"
 // put into level four), `keep(old_record)` one more place that kept its
 // old name as it was. After the last slot the places marked "USA" get
 // their level four. `highest` grows to the highest node a slot now names,
 // so that the records can be checked as they go out without another walk.
 template <class Kind, class CodeOf, class Note, class Keep>
-Status RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const PlaceEdits& edits,
-                     const std::vector<SlotOutcome>& outcomes, uint8_t* bytes, int32_t& highest,
-                     CodeOf&& code_of, Note&& note, Keep&& keep) {
+bool RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const PlaceEdits& edits,
+                   const std::vector<SlotOutcome>& outcomes, uint8_t* bytes, int32_t& highest,
+                   CodeOf&& code_of, Note&& note, Keep&& keep) {
   std::array<const SlotOutcome*, 4> marked_by{};
   for (int k = 1; k <= Kind::kSlots; ++k) {
     const int32_t old_record = OldPointer<Kind>(bytes, k);
     if (old_record == 0) continue;
-    const int32_t next = OldPointer<Kind>(bytes, k + 1);
+    // The slot after it matters only to a class that takes its verdict.
+    const bool takes_verdict = classes.TakesVerdict(k);
+    const int32_t next = takes_verdict ? OldPointer<Kind>(bytes, k + 1) : 0;
     const int edit_class =
-        classes.Of(k, classes.TakesVerdict(k) ? edits.CountyVerdictOf(next) : PlaceVerdict::kNone);
-    uint32_t code = SlotCode::kNotMet;
-    VORTANELLE_RETURN_IF_ERROR(code_of(edit_class, k, old_record, next, &code));
+        classes.Of(k, takes_verdict ? edits.CountyVerdictOf(next) : PlaceVerdict::kNone);
+    const uint32_t code = code_of(edit_class, k, old_record, next);
+    if (code == SlotCode::kNotMet) return false;
     int32_t node = SlotCode::Node(code);
     if (SlotCode::HasOutcome(code)) {
       const SlotOutcome& outcome = outcomes[SlotCode::Outcome(code)];
@@ -175,7 +179,7 @@ Status RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const P
         break;
     }
   }
-  return Status::Ok();
+  return true;
 }
 
 }  // namespace vortanelle

@@ -139,15 +139,14 @@ class RewriteRecordTest : public ::testing::Test {
 
   // Slot 1: node 10; slot 7: the edited Cook; slot 8: Ill, which marks
   // its place; a failure at slot `failing`.
-  Status Rewrite(int failing, int32_t* highest) {
+  bool Rewrite(int failing, int32_t* highest) {
     *highest = 0;
     return RewriteRecord<PassKind<IndividualRecord>>(
         rules_, classes_, edits_, outcomes_, reinterpret_cast<uint8_t*>(record_.data()), *highest,
-        [&](int edit_class, int k, int32_t old_record, int32_t next, uint32_t* code) {
+        [&](int edit_class, int k, int32_t old_record, int32_t next) {
           seen_[k] = {edit_class, old_record, next};
-          if (k == failing) return Status::Error(kShortRead, "NAME2.DAT");
-          *code = k == 1 ? SlotCode::OfNode(10) : SlotCode::OfOutcome(k == 7 ? 0 : 1);
-          return Status::Ok();
+          if (k == failing) return SlotCode::kNotMet;
+          return k == 1 ? SlotCode::OfNode(10) : SlotCode::OfOutcome(k == 7 ? 0 : 1);
         },
         [&](EditTally* tally) { ++notes_[tally]; },
         [&](int32_t old_record) { ++kept_[old_record]; });
@@ -173,7 +172,7 @@ class RewriteRecordTest : public ::testing::Test {
 TEST_F(RewriteRecordTest, RewritesEachSlotAndPutsUsaIntoAMarkedPlace) {
   const std::string before = record_;
   int32_t highest = 0;
-  ASSERT_TRUE(Rewrite(0, &highest).ok());
+  ASSERT_TRUE(Rewrite(0, &highest));
   EXPECT_EQ(SlotOf(record_, 1), 10);
   EXPECT_EQ(SlotOf(record_, 7), 11);
   EXPECT_EQ(SlotOf(record_, 8), 12);
@@ -200,7 +199,7 @@ TEST_F(RewriteRecordTest, RewritesEachSlotAndPutsUsaIntoAMarkedPlace) {
 TEST_F(RewriteRecordTest, StopsAtTheSlotThatFails) {
   const std::string before = record_;
   int32_t highest = 0;
-  EXPECT_EQ(Rewrite(8, &highest).code(), kShortRead);
+  EXPECT_FALSE(Rewrite(8, &highest));
   EXPECT_EQ(SlotOf(record_, 1), 10);
   EXPECT_EQ(SlotOf(record_, 7), 11);
   EXPECT_EQ(SlotOf(record_, 8), 3);

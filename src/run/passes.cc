@@ -194,7 +194,7 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
   int64_t rewritten = 0, deleted = 0;
   int32_t highest = 0;  // of the nodes the slots now name
   Status status;
-  for (size_t at = begin; at < block.size() && status.ok(); at += Kind::kSize) {
+  for (size_t at = begin; at < block.size(); at += Kind::kSize) {
     const auto number = static_cast<uint32_t>(first + at / Kind::kSize);
     progress.Reach(number);
     if (at + Kind::kSize > block.size()) {
@@ -208,19 +208,22 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
     }
     ++rewritten;
     const RecordRef where{Kind::kPass, number};
-    status = RewriteRecord<Kind>(
+    const bool whole = RewriteRecord<Kind>(
         rules, classes, s_.edits, outcomes_, bytes, highest,
-        [&](int edit_class, int k, int32_t old_record, int32_t next, uint32_t* code) {
-          // Most slots: a pair met before, whose old names were held.
+        [&](int edit_class, int k, int32_t old_record, int32_t next) {
+          // Most slots: a pair met before (so its old name was held), whose
+          // verdict, if it takes one, reads a held name too.
           const std::vector<uint32_t>& codes = codes_[edit_class];
-          *code = codes.empty() ? SlotCode::kNotMet : codes[old_record];
-          const bool held = s_.oldNames.Holds(old_record) &&
-                            (!classes.TakesVerdict(k) || s_.oldNames.Holds(next));
-          if (held && *code != SlotCode::kNotMet) return Status::Ok();
-          return CodeOf(rules, classes, edit_class, k, old_record, next, code);
+          uint32_t code = codes.empty() ? SlotCode::kNotMet : codes[old_record];
+          if (code != SlotCode::kNotMet && (!classes.TakesVerdict(k) || s_.oldNames.Holds(next))) {
+            return code;
+          }
+          status = CodeOf(rules, classes, edit_class, k, old_record, next, &code);
+          return status.ok() ? code : SlotCode::kNotMet;
         },
         [&](EditTally* tally) { NoteTally(tally, where); },
         [&](int32_t old_record) { NoteKept(old_record, where); });
+    if (!whole) break;  // at the slot that failed, with its status
   }
   s_.log.*Kind::kRewritten += rewritten;
   s_.log.*Kind::kDeleted += deleted;
