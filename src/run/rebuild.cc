@@ -274,11 +274,10 @@ class Rebuild {
   }
 
   // A dry run removes its files: it makes none of them durable. With one
-  // thread, each file is flushed where the run waits for it.
-  bool SyncsInBackground() const {
-    const int threads = settings_.threads > 0 ? settings_.threads : ProcessorsAvailable();
-    return !settings_.dryRun && threads > 1;
-  }
+  // thread, each file is flushed where the run waits for it. A flush waits
+  // for the disk, not for a processor, so one processor is no reason to
+  // wait for each in turn.
+  bool SyncsInBackground() const { return !settings_.dryRun && settings_.threads != 1; }
   void SyncInBackground(std::initializer_list<NewFile*> files) {
     if (!SyncsInBackground()) return;
     for (NewFile* f : files) f->file->SyncInBackground();

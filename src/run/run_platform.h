@@ -13,10 +13,6 @@ std::tm LocalTimeOf(std::time_t when);
 // as the record of changes.
 const char* TextLineEnd();
 
-// The processors the process may run on (its affinity mask, which a
-// taskset or a container narrows), at least 1.
-int ProcessorsAvailable();
-
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_RUN_RUN_PLATFORM_H_

@@ -1,9 +1,5 @@
 #include "run/run_platform.h"
 
-#include <sched.h>
-
-#include <algorithm>
-
 namespace vortanelle {
 
 std::tm LocalTimeOf(std::time_t when) {
@@ -13,14 +9,5 @@ std::tm LocalTimeOf(std::time_t when) {
 }
 
 const char* TextLineEnd() { return "\n"; }
-
-int ProcessorsAvailable() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(CPU_COUNT(&set), 1);
-#endif
-  return 1;
-}
 
 }  // namespace vortanelle

@@ -17,11 +17,11 @@ struct RunSettings {
   bool dryRun = false;
   // Where a dry run writes its record of changes; empty: standard output.
   std::string reportPath;
-  // The most threads the run uses, its own included (--threads); 0 for
-  // the processors the process may use. With 1 the run's own thread does
-  // everything; with more the new files are flushed on threads of their
-  // own while it goes on. Any number gives the same files and the same
-  // record of changes.
+  // The most threads the run uses, its own included (--threads; 0 when not
+  // given). The run's own thread does all the work; unless this is 1, the
+  // new files are flushed on threads of their own while it goes on, which
+  // wait for the disk and take no processor. Any number gives the same
+  // files and the same record of changes.
   int threads = 0;
 };
 
