@@ -137,7 +137,10 @@ template <class Kind, class CodeOf, class Note, class Keep>
 bool RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const PlaceEdits& edits,
                    const std::vector<SlotOutcome>& outcomes, uint8_t* bytes, int32_t& highest,
                    CodeOf&& code_of, Note&& note, Keep&& keep) {
-  std::array<const SlotOutcome*, 4> marked_by{};
+  // By place: the outcome that marked it, by its place in `outcomes`,
+  // which a later slot of the record may still grow.
+  constexpr size_t kUnmarked = ~size_t{0};
+  std::array<size_t, 4> marked_by{kUnmarked, kUnmarked, kUnmarked, kUnmarked};
   for (int k = 1; k <= Kind::kSlots; ++k) {
     const int32_t old_record = OldPointer<Kind>(bytes, k);
     if (old_record == 0) continue;
@@ -153,7 +156,9 @@ bool RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const Pla
       const SlotOutcome& outcome = outcomes[SlotCode::Outcome(code)];
       node = outcome.node;
       for (int i = 0; i < outcome.tallyCount; ++i) note(outcome.tallies[i]);
-      if (outcome.usa && rules.usaMark[k] != kNoPlace) marked_by[rules.usaMark[k]] = &outcome;
+      if (outcome.usa && rules.usaMark[k] != kNoPlace) {
+        marked_by[rules.usaMark[k]] = SlotCode::Outcome(code);
+      }
       if (!outcome.changed) keep(old_record);
     } else {
       keep(old_record);
@@ -163,7 +168,7 @@ bool RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const Pla
     highest = std::max(highest, node);
   }
   for (int place = 0; place < rules.places; ++place) {
-    if (marked_by[place] == nullptr) continue;
+    if (marked_by[place] == kUnmarked) continue;
     const int low = rules.levelFourOffset[place];
     switch (LevelFourChangeOf(edits.usa_choice(), WordFromBytes(bytes[low], bytes[low + 1]))) {
       case LevelFourChange::kPutUsa:
@@ -173,7 +178,7 @@ bool RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const Pla
         break;
       case LevelFourChange::kClear:
         PutSlotValue(bytes, 0, low, low + 1);
-        note(marked_by[place]->removal);
+        note(outcomes[marked_by[place]].removal);
         break;
       case LevelFourChange::kKeep:
         break;

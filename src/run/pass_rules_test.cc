@@ -207,5 +207,38 @@ TEST_F(RewriteRecordTest, StopsAtTheSlotThatFails) {
   EXPECT_EQ(notes_.count(nullptr), 0u);
 }
 
+// With "USA" taken out of level four, the mark comes from level four
+// itself; a later slot of the same record that meets a new pair adds an
+// outcome, and the table of outcomes may move: the mark must still name
+// its outcome. (The sanitizers' build sees a mark that points into the
+// table's old memory.)
+TEST(PassRulesTest, AnOutcomeAddedLaterInTheRecordKeepsTheMark) {
+  class OldNameFile names(OldNameFile({"USA", "Smith"}), "NAME2.DAT", 4);
+  const RunOptions options = Options("  6", "   ", "   ");
+  const SlotRules rules = IndividualSlotRules(options);
+  const SlotClasses classes(rules);
+  const PlaceEdits edits(options, names);
+  EditTally removed;
+  std::vector<SlotOutcome> outcomes = {{.node = 5, .usa = true, .removal = &removed}};
+  outcomes.shrink_to_fit();
+  // USA in level four of the birth place, Smith in slot 10 after it.
+  std::string record = Individual({{9, 2}, {10, 3}});
+  std::map<EditTally*, int> notes;
+  int32_t highest = 0;
+  ASSERT_TRUE(RewriteRecord<PassKind<IndividualRecord>>(
+      rules, classes, edits, outcomes, reinterpret_cast<uint8_t*>(record.data()), highest,
+      [&](int, int k, int32_t, int32_t) {
+        if (k == 9) return SlotCode::OfOutcome(0);
+        // A pair met for the first time: its outcome is added.
+        for (int i = 0; i < 64; ++i) outcomes.push_back({.node = 6});
+        return SlotCode::OfNode(6);
+      },
+      [&](EditTally* tally) { ++notes[tally]; }, [](int32_t) {}));
+  EXPECT_EQ(SlotOf(record, 9), 0);
+  EXPECT_EQ(SlotOf(record, 10), 6);
+  const std::map<EditTally*, int> expected = {{&removed, 1}};
+  EXPECT_EQ(notes, expected);
+}
+
 }  // namespace
 }  // namespace vortanelle

@@ -87,6 +87,9 @@ TempDir* LimitsTest::database_ = nullptr;
 Snapshot* LimitsTest::unlimited_ = nullptr;
 
 TEST_F(LimitsTest, RunsInAHundredThousandKilobytesOfAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory alone takes more address space";
+#endif
   const std::string dir = database_->path() + "/small";
   CopyDatabase(dir);
   EXPECT_EQ(RunLimited(dir,
