@@ -87,7 +87,6 @@ int Main(int argc, char** argv);
 // Whatever escapes the run ends the program with the terminal restored;
 // the run's own clean-up has removed its work files on the way out.
 int main(int argc, char** argv) {
-  vortanelle::KeepFreedMemory();
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {

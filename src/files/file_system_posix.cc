@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -111,6 +112,8 @@ class PosixFile : public File {
     } catch (const std::system_error&) {
       // No thread to spare (a limit on the user's processes): the Sync
       // that follows does the work itself.
+    } catch (const std::bad_alloc&) {
+      // Nor the memory for one (a limit on the address space): the same.
     }
   }
 

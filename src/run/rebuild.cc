@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -19,7 +18,6 @@
 #include "run/change_log.h"
 #include "run/checksum.h"
 #include "run/commit.h"
-#include "run/meanwhile.h"
 #include "run/passes.h"
 #include "run/place_edits.h"
 #include "run/run_platform.h"
@@ -70,14 +68,9 @@ class Rebuild {
     if (status.ok()) status = RunPasses();
     if (status.ok()) NoteCounts(report);
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
-    // The record of changes is worded while the name file is written, and
-    // the disk takes the new files while they are read back and checked;
+    if (status.ok() && !settings_.dryRun) SettleNames();
+    // The disk takes the new files while they are read back and checked;
     // only then is the run's wait for them.
-    std::future<std::string> changes;
-    if (status.ok() && !settings_.dryRun) {
-      SettleNames();
-      changes = Meanwhile([this, report] { return FormatChanges(report->backupFolder); });
-    }
     if (status.ok()) status = WriteNameFile();
     if (status.ok()) SyncInBackground({&new_names_});
     if (status.ok()) status = VerifyNewFiles();
@@ -87,7 +80,9 @@ class Rebuild {
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
     if (status.ok()) status = WriteManifest();
-    if (status.ok()) status = WriteDraft(kChangesDraftName, changes.get(), &changes_draft_);
+    if (status.ok()) {
+      status = WriteDraft(kChangesDraftName, FormatChanges(report->backupFolder), &changes_draft_);
+    }
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
     // The journal's draft goes to the disk with the files it names: one
     // wait for all of them.
@@ -131,10 +126,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
-    // The memory of the run is made ready while the pending list is made
-    // and synced, and what the run keeps is taken from it after: no work
-    // file is made until the list is in place.
-    WarmMemory memory(MemoryNeeded());
+    // No work file is made until the list is in place.
     work_files_.NotePendingList();
     std::unique_ptr<File> pending;
     Status status =
@@ -145,20 +137,11 @@ class Rebuild {
     if (!status.ok()) return DirectoryRefusal(status);
     status = FinishPendingList(fs_, dir_, std::move(pending));
     if (!status.ok()) return DirectoryRefusal(status);
-    memory.Finish();
     tree_.emplace(options_.usaChoice == UsaChoice::kPut);
     VORTANELLE_RETURN_IF_ERROR(LoadOldNames());
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
     return CreateNewFile(marriages_, &new_marriages_);
-  }
-
-  // About the most the run takes: nine times the name file (the old and
-  // the new, the tree's tables, the sorted names and the tables by old
-  // record) and a little more for the rest.
-  size_t MemoryNeeded() const {
-    constexpr uint64_t kLargest = uint64_t{kMaxNameRecord + 1} * kNameNodeSize;
-    return static_cast<size_t>((2 << 20) + 9 * std::min(names_.size, kLargest));
   }
 
   Status OpenOldFile(const std::string& usual_name, OldFile* old) {
@@ -304,7 +287,7 @@ class Rebuild {
 
   Status RunPasses() {
     return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_,
-                                  /*syncWhenWritten=*/!settings_.dryRun, settings_.threads},
+                                  /*syncWhenWritten=*/SyncsInBackground()},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
@@ -327,9 +310,13 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // A dry run removes its files: it makes none of them durable.
+  // A dry run removes its files: it makes none of them durable. With one
+  // thread, each file is flushed where the run waits for it. A flush waits
+  // for the disk, not for a processor, so one processor is no reason to
+  // wait for each in turn.
+  bool SyncsInBackground() const { return !settings_.dryRun && settings_.threads != 1; }
   void SyncInBackground(std::initializer_list<NewFile*> files) {
-    if (settings_.dryRun) return;
+    if (!SyncsInBackground()) return;
     for (NewFile* f : files) f->file->SyncInBackground();
   }
 
@@ -347,21 +334,14 @@ class Rebuild {
   // them before anything is put in place. The slots of the record files
   // were checked on the way out, and the tree is checked in the image the
   // name file was written from; what comes back must be what went out.
-  // The tree check reads only the image and the read-back only the
-  // files: the two run side by side, and a fault of the tree is told
-  // first. The check stays on this thread, whose cache still holds the
-  // image it has just linked and written.
+  // A fault of the tree is told first; the check comes while the cache
+  // still holds the image that was just linked and written.
   Status VerifyNewFiles() {
-    std::future<Status> read_back = Meanwhile([this] {
-      std::string block;
-      Status status = ReadBack(new_names_, kNameNodeSize, &block);
-      if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
-      if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
-      return status;
-    });
-    Status checked = CheckNameFile(tree_->bytes(), new_names_.name);
-    Status status = read_back.get();
-    return checked.ok() ? status : checked;
+    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(tree_->bytes(), new_names_.name));
+    std::string block;
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_names_, kNameNodeSize, &block));
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_individuals_, kIndividualRecordSize, &block));
+    return ReadBack(new_marriages_, kMarriageRecordSize, &block);
   }
 
   // Its digest against the one taken as it was written; `block` is room
@@ -428,8 +408,6 @@ class Rebuild {
     log_.SettleNames(*old_names_, used_, *tree_, options_.usaChoice == UsaChoice::kPut);
   }
 
-  // Reads the record of changes alone, so that it can be worded on another
-  // thread.
   std::string FormatChanges(const std::string& folder) const {
     ChangeLogContext context;
     context.when = now_;
