@@ -89,7 +89,6 @@ int Main(const std::vector<std::string>& arguments);
 // Whatever escapes the run ends the program with the terminal restored;
 // the run's own clean-up has removed its work files on the way out.
 int main(int argc, char** argv) {
-  vortanelle::KeepFreedMemory();
   try {
     return Main(vortanelle::ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {

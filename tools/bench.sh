@@ -1,39 +1,54 @@
 #!/usr/bin/env bash
-# Times a full rebuild of large generated databases against a durable copy
-# of their three files, the floor for anything that replaces them safely,
-# and against baseline-rebuild, the same plain job done with one seek and
-# one small read or write per record access and the name tree walked on
-# disk.
+# Times a full rebuild of generated databases against a durable copy of
+# their three files that keeps the old ones, the floor for anything that
+# replaces them safely and keeps what it replaced, and against
+# baseline-rebuild, the same plain job done with one seek and one small
+# read or write per record access and the name tree walked on disk.
 #
 # Usage: tools/bench.sh [BUILD_DIR]     (default: build)
 #
 # Builds nothing: BUILD_DIR must hold paf-gen, vortanelle and durable-copy,
-# and baseline-rebuild for the baseline columns. Each database (65,000
-# individuals, 30,000 marriages, 65,000 names) comes in two orders: random,
-# and sorted, where the names reach the rebuild in ascending order, the
-# worst case for an unbalanced tree. Four cases are timed: the plain run
-# on the databases of synthetic places, and the run with all three kinds
-# of edit (county term added in level 2, state names to codes in level 3,
-# "USA" put into level four) on databases of United States places.
+# slow-flush.so for the rounds on a slow disk, and baseline-rebuild for the
+# baseline columns. With OTHER set to the path of another vortanelle
+# binary (an older build, say), that one runs in the same rounds too, so
+# that the two are compared on the machine in the same state.
 #
-# The first table is the goal: the program and durable-copy (each file
-# copied, fdatasync'ed and renamed over itself, then the directory
-# fsync'ed) run alternately ROUNDS times (default 7), each on a fresh copy,
-# and the median of the rounds' ratios is shown with the median times and
-# the program's highest peak memory (/usr/bin/time's %M). Wall times are
-# read from a nanosecond clock: the copy takes milliseconds, below the
-# 10 ms steps of /usr/bin/time.
+# The first table is the goal. Its databases: the largest (65,000
+# individuals, 30,000 marriages, 65,000 names) in two orders, random, and
+# sorted, where the names reach the rebuild in ascending order, the worst
+# case for an unbalanced tree, each plain (synthetic places, the plain
+# run) and with edits (United States places, all three kinds of edit:
+# county term added in level 2, state names to codes in level 3, "USA"
+# put into level four); then the same as users have them, with a third of
+# the names unused (paf-gen --unused 33), a tenth of them a used name in
+# capitals (--case-twins 10) and ALPHA.DAT present; and a database of
+# 1,000 people as users have it. Each case runs in three ways: on every
+# processor the process may use ("all"), on one processor (taskset -c 0),
+# and with every fsync and fdatasync made 10 ms slower through the
+# slow-flush.so preload, as on a slow disk ("flush"). The program and
+# durable-copy (each file copied into a fresh file, fdatasync'ed, the old
+# file renamed aside and the copy renamed into its place, then the
+# directory fsync'ed: no file is freed) run alternately ROUNDS times
+# (default 7), each on a fresh copy, under the same processors and
+# preload. The table shows the median of the rounds' ratios
+# program/copy, the median times, the median of the program's processor
+# time (user + system) over its wall time, and its highest peak memory
+# (/usr/bin/time's %M). Wall times are read from a nanosecond clock: the
+# copy takes milliseconds, below the 10 ms steps of /usr/bin/time.
+# CASES and WAYS narrow the table to the names given (such as
+# CASES="random-plain users-random-edits" WAYS="all one").
 #
 # The second table keeps the older yardsticks of the plain cases: the copy
 # as cp leaves it (in the page cache) and synced with sync, the best of
-# REPEAT tries (default 3), and the baseline.
+# REPEAT tries (default 3), and the baseline. GOAL_ONLY=1 leaves it out,
+# and the third.
 #
 # The baseline runs once, on a fresh copy, and is stopped after
 # BASELINE_LIMIT seconds (default 600). A stopped baseline is shown as
 # "> LIMIT" and its ratio as "> N", a lower bound, with the record it had
 # reached. On the sorted database it walks the whole right spine of the
 # tree for every name, so its time grows with the square of the size; a
-# second table times the sorted order at the smaller sizes of SIZES
+# third table times the sorted order at the smaller sizes of SIZES
 # (individuals and names each; default "2000 4000 8000", empty to skip)
 # to show the growth. A baseline that finishes must leave the same files
 # as the program.
@@ -48,6 +63,11 @@ gen=$build/paf-gen
 prog=$build/vortanelle
 base=$build/baseline-rebuild
 floor=$build/durable-copy
+shim=$build/slow-flush.so
+other=${OTHER:-}
+goal_only=${GOAL_ONLY:-0}
+cases_wanted=${CASES:-}
+ways_wanted=${WAYS:-all one flush}
 timer=/usr/bin/time
 files=(INDIV2.DAT MARR2.DAT NAME2.DAT)
 
@@ -69,6 +89,17 @@ if [[ ! -x $prog ]]; then
 elif ! "$prog" --version >/dev/null 2>&1 </dev/null; then
   echo "bench: $prog --version fails; timing the copies only" >&2
   have_prog=0
+fi
+if [[ -n $other ]] && ! "$other" --version >/dev/null 2>&1 </dev/null; then
+  fail "OTHER=$other does not run"
+fi
+if [[ $ways_wanted == *one* ]] && ! command -v taskset >/dev/null; then
+  echo "bench: taskset (util-linux) is missing; no rounds on one processor" >&2
+  ways_wanted=${ways_wanted//one/}
+fi
+if [[ $ways_wanted == *flush* ]] && [[ ! -e $shim ]]; then
+  echo "bench: $shim is missing; no rounds on a slow disk" >&2
+  ways_wanted=${ways_wanted//flush/}
 fi
 have_base=1
 if [[ ! -x $base ]]; then
@@ -92,6 +123,7 @@ fresh_copy() {
   rm -rf "$2"
   mkdir "$2"
   cp "${files[@]/#/$1/}" "$2/"
+  if [[ -e $1/ALPHA.DAT ]]; then cp "$1/ALPHA.DAT" "$2/"; fi
 }
 
 # Prints the best wall time in seconds of copying database $1; with $2 set
@@ -115,16 +147,29 @@ time_copy() {
 plain_keys=""
 edit_keys="12223333""5"
 
-# Prints "nanoseconds peak-KB" of one run on a fresh copy of database $1
-# with the menu keys $2: Enter at the title, Ctrl-P at the warning, the
-# path, the keys and 7 at the menu, and Enter at the closing prompt. Its
-# files stay in $work/run.
+# The command words that put a command in way $1: all processors, one,
+# or every flush 10 ms slower.
+way_prefix() {
+  case $1 in
+    all) way=() ;;
+    one) way=(taskset -c 0) ;;
+    flush) way=(env "LD_PRELOAD=$shim") ;;
+  esac
+}
+
+# Prints "nanoseconds peak-KB processor-seconds" of one run of program $3
+# (default: the one built) on a fresh copy of database $1 with the menu
+# keys $2, in the way $4 (default all): Enter at the title, Ctrl-P at the
+# warning, the path, the keys and 7 at the menu, and Enter at the closing
+# prompt. Its files stay in $work/run.
 run_once() {
-  local start elapsed dir=$work/run
+  local start elapsed dir=$work/run program=${3:-$prog}
+  local -a way
+  way_prefix "${4:-all}"
   fresh_copy "$1" "$dir"
   printf '\n\x10%s\n%s7\n\n' "$dir/" "$2" >"$work/keys"
   start=$(now_ns)
-  if ! "$timer" -o "$work/time.out" -f '%e %M' "$prog" \
+  if ! "${way[@]}" "$timer" -o "$work/time.out" -f '%e %M %U %S' "$program" \
       <"$work/keys" >"$work/run.log" 2>&1; then
     echo "bench: the run on $1 failed; its last output:" >&2
     tail -c 2000 "$work/run.log" >&2
@@ -132,41 +177,52 @@ run_once() {
     exit 1
   fi
   elapsed=$(($(now_ns) - start))
-  echo "$elapsed $(tail -1 "$work/time.out" | awk '{ print $2 }')"
+  echo "$elapsed $(tail -1 "$work/time.out" | awk '{ print $2, $3 + $4 }')"
 }
 
-# Prints the nanoseconds of one durable copy of a fresh copy of database $1.
+# Prints the nanoseconds of one durable copy of a fresh copy of database
+# $1, in the way $2.
 durable_once() {
   local start elapsed dir=$work/copy
+  local -a way
+  way_prefix "$2"
   fresh_copy "$1" "$dir"
   start=$(now_ns)
-  "$floor" "$dir" "${files[@]}" || fail "durable-copy failed on $1"
+  "${way[@]}" "$floor" "$dir" "${files[@]}" || fail "durable-copy failed on $1"
   elapsed=$(($(now_ns) - start))
   echo "$elapsed"
 }
 
-# Prints "median-ratio median-program-s median-copy-s peak-KB" of ROUNDS
-# rounds on database $1 with the menu keys $2, each a durable copy and then
-# a run, so that both meet the machine in the same state.
-time_case() {
-  local i copy run peak=0 kb result
-  local -a lines=()
-  for ((i = 0; i < rounds; i++)); do
-    copy=$(durable_once "$1") || exit 1
-    result=$(run_once "$1" "$2") || exit 1
-    read -r run kb <<<"$result"
-    ((kb > peak)) && peak=$kb
-    lines+=("$run $copy")
-  done
-  printf '%s\n' "${lines[@]}" | awk -v kb="$peak" '
+# Prints, for program $3, "median-ratio median-program-s median-copy-s
+# median-cpu/wall peak-KB" of the rounds whose lines are in file $1 (one
+# line a round: copy-ns, then for each program ns, KB, cpu-s), the
+# program's fields starting at field $2.
+case_figures() {
+  awk -v f="$2" '
     function median(a, n,   i, j, t) {
       for (i = 2; i <= n; i++)
         for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }
-    { n++; ratio[n] = $1 / $2; prog[n] = $1; copy[n] = $2 }
-    END { printf "%.2f %.4f %.4f %d", median(ratio, n), median(prog, n) / 1e9,
-          median(copy, n) / 1e9, kb }'
+    { n++; ratio[n] = $f / $1; prog[n] = $f; copy[n] = $1; cpu[n] = $(f + 2) / ($f / 1e9)
+      if ($(f + 1) > kb) kb = $(f + 1) }
+    END { printf "%.2f %.4f %.4f %.2f %d", median(ratio, n), median(prog, n) / 1e9,
+          median(copy, n) / 1e9, median(cpu, n), kb }' "$1"
+}
+
+# Runs ROUNDS rounds on database $1 with the menu keys $2 in the way $3,
+# each a durable copy and then a run of the program (and of OTHER), so
+# that all meet the machine in the same state; leaves a line a round in
+# $work/rounds.
+time_case() {
+  local i line
+  : >"$work/rounds"
+  for ((i = 0; i < rounds; i++)); do
+    line=$(durable_once "$1" "$3") || exit 1
+    line+=" $(run_once "$1" "$2" "$prog" "$3")" || exit 1
+    if [[ -n $other ]]; then line+=" $(run_once "$1" "$2" "$other" "$3")" || exit 1; fi
+    echo "$line" >>"$work/rounds"
+  done
 }
 
 # Prints "seconds peak-KB" of the best plain run on copies of database $1.
@@ -235,30 +291,52 @@ generate() {
     fail "paf-gen failed for the $1 order"
 }
 
+# The goal's cases: name, paf-gen options, and whether the edits run.
+as_users="--unused 33 --case-twins 10"
+goal_cases=(
+  "random-plain|$(sizes_for 65000) --order random --no-alpha|plain"
+  "random-edits|$(sizes_for 65000) --order random --places us --no-alpha|edits"
+  "sorted-plain|$(sizes_for 65000) --order sorted --no-alpha|plain"
+  "sorted-edits|$(sizes_for 65000) --order sorted --places us --no-alpha|edits"
+  "users-random-plain|$(sizes_for 65000) --order random $as_users|plain"
+  "users-random-edits|$(sizes_for 65000) --order random --places us $as_users|edits"
+  "users-sorted-plain|$(sizes_for 65000) --order sorted $as_users|plain"
+  "users-sorted-edits|$(sizes_for 65000) --order sorted --places us $as_users|edits"
+  "users-1000-plain|$(sizes_for 1000) --order random $as_users|plain"
+  "users-1000-edits|$(sizes_for 1000) --order random --places us $as_users|edits"
+)
+
 if ((have_prog)); then
-  goal=()
-  for order in random sorted; do
-    for kind in plain edits; do
-      db=$work/$order-$kind
-      if [[ $kind == plain ]]; then
-        generate "$order" "$db" "$(sizes_for 65000)"
-        keys=$plain_keys
-      else
-        generate "$order" "$db" "$(sizes_for 65000) --places us"
-        keys=$edit_keys
+  printf '%-20s %-5s %10s %15s %20s %8s %12s' case way program_s durable_copy_s \
+    median_program/copy cpu/wall peak_RSS_MB
+  [[ -n $other ]] && printf ' %12s %18s %8s %12s' other_s median_other/copy cpu/wall peak_RSS_MB
+  echo
+  for entry in "${goal_cases[@]}"; do
+    IFS='|' read -r name options kind <<<"$entry"
+    if [[ -n $cases_wanted && " $cases_wanted " != *" $name "* ]]; then continue; fi
+    db=$work/db-$name
+    rm -rf "$db"
+    # shellcheck disable=SC2086  # $options is a list of options
+    "$gen" $options "$db" >/dev/null || fail "paf-gen failed for $name"
+    keys=$plain_keys
+    [[ $kind == edits ]] && keys=$edit_keys
+    for w in $ways_wanted; do
+      time_case "$db" "$keys" "$w"
+      read -r ratio run copy cpu peak <<<"$(case_figures "$work/rounds" 2)"
+      printf '%-20s %-5s %10.4f %15.4f %20.2f %8.2f %12.1f' "$name" "$w" "$run" "$copy" \
+        "$ratio" "$cpu" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
+      if [[ -n $other ]]; then
+        read -r ratio run copy cpu peak <<<"$(case_figures "$work/rounds" 5)"
+        printf ' %12.4f %18.2f %8.2f %12.1f' "$run" "$ratio" "$cpu" \
+          "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')"
       fi
-      result=$(time_case "$db" "$keys") || exit 1
-      read -r ratio run copy peak <<<"$result"
-      goal+=("$(printf '%-8s %-6s %10.4f %15.4f %22.2f %12.1f' "$order" "$kind" \
-        "$run" "$copy" "$ratio" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')")")
-      rm -rf "$db"
+      echo
     done
+    rm -rf "$db"
   done
-  printf '%-8s %-6s %10s %15s %22s %12s\n' database run program_s durable_copy_s \
-    median_program/copy peak_RSS_MB
-  printf '%s\n' "${goal[@]}"
   echo
 fi
+((goal_only)) && exit 0
 
 notes=()
 rows=()

@@ -2,7 +2,8 @@
 # The whole test suite once more, built with AddressSanitizer (leaks
 # included) and UndefinedBehaviorSanitizer, in build-asan. The end-to-end
 # tests start the sanitized binaries, so these are checked as well. Any
-# report fails the run: undefined behaviour is made fatal.
+# report fails the run: undefined behaviour is made fatal. Then the tests
+# of the threads once more with ThreadSanitizer, in build-tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,16 @@ cmake --build "$build" --parallel "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+
+# The one kind of work a run does on other threads, the flushes of the new
+# files while it goes on, under ThreadSanitizer: the tests that compare
+# runs with any number of threads, on the real file system too. (Not the
+# run without threads: it limits the user's processes, which the
+# sanitizer's own thread needs.)
+build=build-tsan
+choose_generator "$build"
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread -fno-omit-frame-pointer"
+cmake --build "$build" --parallel "$(nproc)" --target vortanelle_tests
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$build" --output-on-failure \
+  -R '^PassesTest\.' -E 'ARunWithoutThreads'

@@ -1,15 +1,19 @@
 // durable-copy: the benchmark's floor, a measuring tool and not part of the
 // product. It replaces each named file of a directory by a copy of itself
-// the way a careful program replaces a file: the bytes go to a new file in
-// large blocks, the new file is flushed to the disk (fdatasync), renamed
-// over the old one, and at the end the directory is flushed so that the
-// renames last. No rebuild of the same files can do with less I/O.
+// the way a careful program that keeps the old files does: the bytes go to
+// a fresh file in large blocks, the fresh file is flushed to the disk
+// (fdatasync), the old file is renamed aside and the copy takes its name,
+// and at the end the directory is flushed so that the renames last. No
+// old file is freed, as none of the program's is: on a disk mounted with
+// discard, freeing the old blocks costs time of its own. No rebuild of the
+// same files that keeps the old ones can do with less I/O.
 //
 // Usage: durable-copy DIRECTORY FILE...
 //
-// Each FILE is replaced in turn through DIRECTORY/FILE.copy. On a failure
-// it names the file and the call on standard error and exits with 1; a
-// leftover FILE.copy may then remain.
+// Each FILE is copied in turn into DIRECTORY/FILE.copy, then renamed to
+// FILE.old (which must not exist) and the copy to FILE. On a failure it
+// names the file and the call on standard error and exits with 1; a
+// leftover FILE.copy or FILE.old may then remain.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +69,16 @@ bool ReplaceByCopy(const std::string& path) {
   close(in);
   if (ok && fdatasync(out) != 0) ok = Fail("cannot flush", copy);
   if (close(out) != 0 && ok) ok = Fail("cannot close", copy);
-  if (ok && rename(copy.c_str(), path.c_str()) != 0) ok = Fail("cannot rename", copy);
-  return ok;
+  if (!ok) return false;
+  // Aside, not over: a rename over the old file would free its blocks.
+  const std::string aside = path + ".old";
+  if (access(aside.c_str(), F_OK) == 0) {
+    errno = EEXIST;
+    return Fail("cannot keep the old file as", aside);
+  }
+  if (rename(path.c_str(), aside.c_str()) != 0) return Fail("cannot rename", path);
+  if (rename(copy.c_str(), path.c_str()) != 0) return Fail("cannot rename", copy);
+  return true;
 }
 
 bool SyncDirectory(const std::string& directory) {

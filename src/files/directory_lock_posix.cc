@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "files/file_rights_posix.h"
 
@@ -63,10 +65,37 @@ Status FailedLock(int error, int fd, const std::string& directory, const std::st
   return Status::Error(error, path);
 }
 
+// "/a/b/" and "/a/b" are one directory.
+std::string LockKey(std::string directory) {
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
+
+// The locks this process holds, so that the directory it works in can
+// be the one it locked.
+struct HeldEntry {
+  std::string key;
+  int fd;
+  bool lock_file;  // fd is the lock file's, not the directory's
+};
+std::mutex held_mutex;
+std::vector<HeldEntry>& HeldEntries() {
+  static std::vector<HeldEntry> entries;
+  return entries;
+}
+
 class HeldLock : public DirectoryLock {
  public:
-  HeldLock(int fd, std::string lock_file) : fd_(fd), lock_file_(std::move(lock_file)) {}
+  HeldLock(int fd, std::string directory, std::string lock_file)
+      : fd_(fd), lock_file_(std::move(lock_file)) {
+    std::lock_guard<std::mutex> hold(held_mutex);
+    HeldEntries().push_back({LockKey(std::move(directory)), fd_, !lock_file_.empty()});
+  }
   ~HeldLock() override {
+    {
+      std::lock_guard<std::mutex> hold(held_mutex);
+      std::erase_if(HeldEntries(), [this](const HeldEntry& e) { return e.fd == fd_; });
+    }
     // Only the last holder removes the lock file: the one that can make
     // its lock exclusive at once.
     if (!lock_file_.empty() && ::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
@@ -144,7 +173,7 @@ Status LockFileIn(const std::string& directory, LockMode mode,
       return failed;
     }
     if (::lstat(path.c_str(), &named) == 0 && SameEntry(named, opened)) {
-      *lock = std::make_unique<HeldLock>(fd, path);
+      *lock = std::make_unique<HeldLock>(fd, directory, path);
       return Status::Ok();
     }
     ::close(fd);  // removed or replaced meanwhile: that lock holds nothing
@@ -175,7 +204,7 @@ Status LockDirectoryOf(const std::string& directory, LockMode mode,
       ::close(fd);
       return refused ? LockFileIn(directory, mode, lock) : failed;
     }
-    held = std::make_unique<HeldLock>(fd, std::string());
+    held = std::make_unique<HeldLock>(fd, directory, std::string());
   }
   if (!owner_cannot_read) {
     *lock = std::move(held);
@@ -185,6 +214,54 @@ Status LockDirectoryOf(const std::string& directory, LockMode mode,
   VORTANELLE_RETURN_IF_ERROR(LockFileIn(directory, mode, &file));
   *lock = std::make_unique<PairedLock>(std::move(file), std::move(held));
   return Status::Ok();
+}
+
+int OpenDirectoryDescriptor(int at, const std::string& path, int flags, bool* path_only) {
+  *path_only = false;
+  int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+#if defined(O_PATH)
+  // A directory that may be searched but not read (mode 0311).
+  if (fd < 0 && errno == EACCES) {
+    fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+    *path_only = fd >= 0;
+  }
+#endif
+  return fd;
+}
+
+Status OpenLockedDirectory(const std::string& directory, int* fd, bool* path_only) {
+  *fd = -1;
+  *path_only = false;
+  int lock_file = -1;
+  {
+    std::lock_guard<std::mutex> hold(held_mutex);
+    const std::string key = LockKey(directory);
+    for (const HeldEntry& entry : HeldEntries()) {
+      if (entry.key != key) continue;
+      // "." of the locked descriptor is that directory whatever its name
+      // now; a descriptor of its own, so that closing it keeps the lock
+      // and letting go of the lock leaves nothing held.
+      if (!entry.lock_file) {
+        *fd = OpenDirectoryDescriptor(entry.fd, ".", 0, path_only);
+        return *fd < 0 ? Status::Error(errno, directory) : Status::Ok();
+      }
+      lock_file = entry.fd;
+    }
+    if (lock_file < 0) return Status::Ok();
+    struct stat locked;
+    if (::fstat(lock_file, &locked) != 0) return Status::Error(errno, directory);
+    *fd = OpenDirectoryDescriptor(AT_FDCWD, directory, 0, path_only);
+    if (*fd < 0) return Status::Error(errno, directory);
+    struct stat named;
+    if (::fstatat(*fd, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameEntry(named, locked)) {
+      return Status::Ok();
+    }
+  }
+  ::close(*fd);
+  *fd = -1;
+  return Status::Error(ESTALE, directory,
+                       "another directory was put at its name since VORTANELLE locked it");
 }
 
 }  // namespace vortanelle

@@ -37,6 +37,18 @@ long FindLockHolder(std::istream& locks, unsigned major_number, unsigned minor_n
 Status LockFileIn(const std::string& directory, LockMode mode,
                   std::unique_ptr<DirectoryLock>* lock);
 
+// The directory that this process holds a lock of under the name
+// `directory` (as given to either call above), opened anew: *fd is -1
+// when it holds none. Where it holds only the lock file, the directory
+// now at that name is taken only while it holds that very lock file;
+// another fails with ESTALE. *path_only tells a descriptor that can name
+// entries but not read the directory (one its owner may not read).
+Status OpenLockedDirectory(const std::string& directory, int* fd, bool* path_only);
+
+// Opens the directory at `path` for naming its entries, and for reading
+// it where that is allowed (*path_only false). `flags` adds to the open.
+int OpenDirectoryDescriptor(int at, const std::string& path, int flags, bool* path_only);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_FILES_DIRECTORY_LOCK_POSIX_H_

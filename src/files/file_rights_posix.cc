@@ -189,15 +189,18 @@ LikeFile::~LikeFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Status LikeFile::Open(const std::string& path) {
-  if (path.empty()) return Status::Ok();
+Status LikeFile::Open(const std::string& path) { return OpenAt(AT_FDCWD, path, path); }
+
+Status LikeFile::OpenAt(int directory_fd, const std::string& name, const std::string& path) {
+  if (name.empty()) return Status::Ok();
   struct stat named;
-  if (::lstat(path.c_str(), &named) != 0) {
+  if (::fstatat(directory_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? Status::Ok() : ErrnoStatus(path);
   }
   if (S_ISLNK(named.st_mode)) return Status::Error(ELOOP, path);
   if (!S_ISREG(named.st_mode)) return Status::Error(EINVAL, path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = ::openat(directory_fd, name.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return ErrnoStatus(path);
   if (::fstat(fd, &st_) != 0 || st_.st_dev != named.st_dev || st_.st_ino != named.st_ino ||
       !S_ISREG(st_.st_mode)) {

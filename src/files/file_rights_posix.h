@@ -25,6 +25,9 @@ class LikeFile {
   // one, EINVAL for any other kind). A missing file, or an empty path,
   // gives a LikeFile that holds nothing.
   Status Open(const std::string& path);
+  // The same for the entry `name` of the directory open at `directory_fd`;
+  // `path` names it in messages.
+  Status OpenAt(int directory_fd, const std::string& name, const std::string& path);
   bool present() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "base/ascii_case.h"
 
@@ -33,6 +34,94 @@ Status FindByTrying(FileSystem& fs, const std::string& directory, const std::str
 }
 
 }  // namespace
+
+std::string WithSeparator(std::string path) {
+  if (path.empty() || (path.back() != '/' && path.back() != '\\' && path.back() != ':')) {
+    path += '/';
+  }
+  return path;
+}
+
+PathDirectory::PathDirectory(FileSystem& fs, std::string path)
+    : fs_(fs), path_(std::move(path)) {}
+
+Status PathDirectory::Identify(FileIdentity* identity) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return IdentifySelf(identity);
+}
+
+Status PathDirectory::Kind(const std::string& name, EntryKind* kind) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.Kind(Entry(name), kind);
+}
+
+Status PathDirectory::IdentifyEntry(const std::string& name, FileIdentity* identity) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.Identify(Entry(name), identity);
+}
+
+Status PathDirectory::List(std::vector<std::string>* names) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.List(path_, names);
+}
+
+Status PathDirectory::Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.Open(Entry(name), mode, file);
+}
+
+Status PathDirectory::CreateExclusive(const std::string& name, Directory* like,
+                                      const std::string& like_name, uint32_t permissions,
+                                      std::unique_ptr<File>* file) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.CreateExclusiveWithin(Entry(name), like ? EntryPath(*like, like_name) : std::string(),
+                                   permissions, file);
+}
+
+Status PathDirectory::Remove(const std::string& name) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.Remove(Entry(name));
+}
+
+Status PathDirectory::Rename(const std::string& from, Directory& to, const std::string& to_name) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  if (auto* other = dynamic_cast<PathDirectory*>(&to)) VORTANELLE_RETURN_IF_ERROR(other->Check());
+  return fs_.Rename(Entry(from), EntryPath(to, to_name));
+}
+
+Status PathDirectory::MakeDirectory(const std::string& name, Directory* like,
+                                    const std::string& like_name,
+                                    std::unique_ptr<Directory>* made) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  VORTANELLE_RETURN_IF_ERROR(
+      fs_.MakeDirectory(Entry(name), like ? EntryPath(*like, like_name) : std::string()));
+  return OpenDirectory(name, made);
+}
+
+Status PathDirectory::OpenDirectory(const std::string& name,
+                                    std::unique_ptr<Directory>* directory) {
+  EntryKind kind = EntryKind::kMissing;
+  VORTANELLE_RETURN_IF_ERROR(Kind(name, &kind));
+  if (kind == EntryKind::kMissing) return Status::Error(ENOENT, Entry(name));
+  if (kind == EntryKind::kLink) return Status::Error(ELOOP, Entry(name));
+  if (kind != EntryKind::kDirectory) return Status::Error(ENOTDIR, Entry(name));
+  return fs_.OpenDirectory(Entry(name), directory);
+}
+
+Status PathDirectory::RemoveDirectory(const std::string& name) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.RemoveDirectory(Entry(name));
+}
+
+Status PathDirectory::CanKeepOwner(const std::string& name, bool* can, std::string* owner) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.CanKeepOwner(Entry(name), can, owner);
+}
+
+Status PathDirectory::Sync() {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.SyncDirectory(path_);
+}
 
 Status FindEntry(FileSystem& fs, const std::string& directory, const std::string& name,
                  std::string* found) {

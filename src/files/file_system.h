@@ -76,6 +76,8 @@ class DirectoryLock {
   virtual ~DirectoryLock() = default;
 };
 
+class Directory;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -134,6 +136,93 @@ class FileSystem {
   // (EACCES for a directory it may not write in, EROFS on a read-only
   // file system).
   virtual Status MayWriteIn(const std::string& directory) = 0;
+  // Holds the directory at `path` open, a link at its last step followed
+  // as the user named it. Where this process holds the lock of `path`,
+  // the directory held is the one that was locked, even when another
+  // has been put at that name since.
+  virtual Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) = 0;
+};
+
+// A directory held open. What is done through it is done in that
+// directory, wherever another process renames it meanwhile, and no link
+// is followed at the name of an entry. Names are single entries; the
+// rights and failures are those of the FileSystem calls of the same name.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // The path it was opened at: for messages, and for file systems that
+  // can only name entries by path (see EntryPath).
+  virtual const std::string& path() const = 0;
+  // The identity of the directory itself.
+  virtual Status Identify(FileIdentity* identity) = 0;
+  virtual Status Kind(const std::string& name, EntryKind* kind) = 0;
+  virtual Status IdentifyEntry(const std::string& name, FileIdentity* identity) = 0;
+  virtual Status List(std::vector<std::string>* names) = 0;
+  virtual Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  // The new file takes the rights of `like_name` in `like` (none when
+  // `like` is null), as FileSystem::CreateExclusiveWithin does.
+  virtual Status CreateExclusive(const std::string& name, Directory* like,
+                                 const std::string& like_name, uint32_t permissions,
+                                 std::unique_ptr<File>* file) = 0;
+  virtual Status Remove(const std::string& name) = 0;
+  // Moves the entry `from` into `to` (a directory of the same file
+  // system, held the same way) as `to_name`.
+  virtual Status Rename(const std::string& from, Directory& to, const std::string& to_name) = 0;
+  // Makes the directory `name` as FileSystem::MakeDirectory does, and
+  // holds it: *made is the directory this call made, checked to be it,
+  // never one put at that name meanwhile.
+  virtual Status MakeDirectory(const std::string& name, Directory* like,
+                               const std::string& like_name, std::unique_ptr<Directory>* made) = 0;
+  // Holds the directory `name`: ELOOP for a link, ENOTDIR for any other
+  // kind.
+  virtual Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) = 0;
+  virtual Status RemoveDirectory(const std::string& name) = 0;
+  virtual Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) = 0;
+  // Forces the entries of this directory onto the disk.
+  virtual Status Sync() = 0;
+};
+
+// The path with a separator at its end.
+std::string WithSeparator(std::string path);
+// The path of the entry `name` of `directory`.
+inline std::string EntryPath(const Directory& directory, const std::string& name) {
+  return WithSeparator(directory.path()) + name;
+}
+
+// A Directory for file systems that reach entries by path only: every
+// call is made on the path it was opened at, after Check(), which such a
+// file system makes tell whether that path still holds the directory.
+class PathDirectory : public Directory {
+ public:
+  PathDirectory(FileSystem& fs, std::string path);
+  const std::string& path() const override { return path_; }
+  Status Identify(FileIdentity* identity) override;
+  Status Kind(const std::string& name, EntryKind* kind) override;
+  Status IdentifyEntry(const std::string& name, FileIdentity* identity) override;
+  Status List(std::vector<std::string>* names) override;
+  Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) override;
+  Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
+                         uint32_t permissions, std::unique_ptr<File>* file) override;
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, Directory& to, const std::string& to_name) override;
+  Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
+                       std::unique_ptr<Directory>* made) override;
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) override;
+  Status Sync() override;
+
+ protected:
+  FileSystem& fs() { return fs_; }
+  // Ok while the path holds the directory that was opened.
+  virtual Status Check() = 0;
+  // The directory's own identity, as Check() knows it.
+  virtual Status IdentifySelf(FileIdentity* identity) = 0;
+
+ private:
+  std::string Entry(const std::string& name) const { return EntryPath(*this, name); }
+  FileSystem& fs_;
+  std::string path_;
 };
 
 // The real file system of the platform.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -111,6 +112,8 @@ class PosixFile : public File {
     } catch (const std::system_error&) {
       // No thread to spare (a limit on the user's processes): the Sync
       // that follows does the work itself.
+    } catch (const std::bad_alloc&) {
+      // Nor the memory for one (a limit on the address space): the same.
     }
   }
 
@@ -151,32 +154,249 @@ class PosixFile : public File {
   int background_error_ = 0;
 };
 
-class PosixFileSystem : public FileSystem {
+EntryKind KindOf(const struct stat& st) {
+  return S_ISREG(st.st_mode)   ? EntryKind::kFile
+         : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
+         : S_ISLNK(st.st_mode) ? EntryKind::kLink
+                               : EntryKind::kOther;
+}
+
+// A regular file opened at `name` of the directory `at` (AT_FDCWD for a
+// path), never through a link.
+Status OpenFileAt(int at, const std::string& name, const std::string& path, OpenMode mode,
+                  std::unique_ptr<File>* file) {
+  // O_NONBLOCK keeps a FIFO of that name from blocking the open; it
+  // changes nothing for the regular files that pass the test below.
+  int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  int fd = ::openat(at, name.c_str(), flags);
+  if (fd < 0) return ErrnoStatus(path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    Status s = ErrnoStatus(path);
+    ::close(fd);
+    return s;
+  }
+  // A directory or device is no record file.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Status::Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *file = std::make_unique<PosixFile>(fd, path);
+  return Status::Ok();
+}
+
+// Made private to this process, then given what the user set on the
+// file `like`, so that nobody can open it in between. `like_named`: a file
+// to take the rights of was named, though it may be missing.
+Status CreateFileAt(int at, const std::string& name, const std::string& path, LikeFile& like,
+                    bool like_named, uint32_t permissions, std::unique_ptr<File>* file) {
+  // A file of its own is data: it is never made executable.
+  const mode_t unlike = (like_named ? 0644 : 0666) & static_cast<mode_t>(permissions);
+  int fd = ::openat(at, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    like.present() ? 0600 : unlike);
+  if (fd < 0) return ErrnoStatus(path);
+  if (like.present()) {
+    Status status = KeepRightsOfFile(like, fd, path, permissions);
+    if (!status.ok()) {
+      ::close(fd);
+      ::unlinkat(at, name.c_str(), 0);
+      return status;
+    }
+  }
+  *file = std::make_unique<PosixFile>(fd, path, like.present());
+  return Status::Ok();
+}
+
+// A directory that this user may only write and search (mode 0311)
+// cannot be opened for its fsync; sync() then writes out every file
+// system, the directory's entries among them, and returns when done.
+Status SyncDescriptor(int fd, bool path_only, const std::string& path) {
+  if (path_only) {
+    ::sync();
+    return Status::Ok();
+  }
+  if (::fsync(fd) != 0) return ErrnoStatus(path);
+  return Status::Ok();
+}
+
+class PosixDirectory : public Directory {
  public:
-  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    // O_NONBLOCK keeps a FIFO of that name from blocking the open; it
-    // changes nothing for the regular files that pass the test below.
-    int flags = (mode == OpenMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
-    int fd = ::open(path.c_str(), flags);
-    if (fd < 0) return ErrnoStatus(path);
+  PosixDirectory(int fd, std::string path, bool path_only)
+      : fd_(fd), path_(std::move(path)), path_only_(path_only) {}
+  ~PosixDirectory() override { ::close(fd_); }
+
+  const std::string& path() const override { return path_; }
+
+  Status Identify(FileIdentity* identity) override {
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      Status s = ErrnoStatus(path);
-      ::close(fd);
-      return s;
-    }
-    // A directory or device is no record file.
-    if (!S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return Status::Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *file = std::make_unique<PosixFile>(fd, path);
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus(path_);
+    *identity = IdentityOf(st);
     return Status::Ok();
   }
 
-  // Made private to this process, then given what the user set on
-  // `like_path`, so that nobody can open it in between.
+  Status Kind(const std::string& name, EntryKind* kind) override {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        *kind = EntryKind::kMissing;
+        return Status::Ok();
+      }
+      return ErrnoStatus(Entry(name));
+    }
+    *kind = KindOf(st);
+    return Status::Ok();
+  }
+
+  Status IdentifyEntry(const std::string& name, FileIdentity* identity) override {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return ErrnoStatus(Entry(name));
+    }
+    *identity = IdentityOf(st);
+    return Status::Ok();
+  }
+
+  Status List(std::vector<std::string>* names) override {
+    names->clear();
+    int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+      Status status = ErrnoStatus(path_);
+      if (fd >= 0) ::close(fd);
+      return status;
+    }
+    errno = 0;
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    int error = errno;
+    ::closedir(dir);
+    if (error != 0) return Status::Error(error, path_);
+    return Status::Ok();
+  }
+
+  Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) override {
+    return OpenFileAt(fd_, name, Entry(name), mode, file);
+  }
+
+  Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
+                         uint32_t permissions, std::unique_ptr<File>* file) override {
+    LikeFile like_file;
+    VORTANELLE_RETURN_IF_ERROR(OpenLike(like, like_name, &like_file));
+    return CreateFileAt(fd_, name, Entry(name), like_file, like != nullptr, permissions, file);
+  }
+
+  Status Remove(const std::string& name) override {
+    if (::unlinkat(fd_, name.c_str(), 0) != 0) return ErrnoStatus(Entry(name));
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, Directory& to, const std::string& to_name) override {
+    auto* other = dynamic_cast<PosixDirectory*>(&to);
+    if (other == nullptr) return Status::Error(EXDEV, Entry(from));
+    if (::renameat(fd_, from.c_str(), other->fd_, to_name.c_str()) != 0) {
+      return ErrnoStatus(Entry(from));
+    }
+    return Status::Ok();
+  }
+
+  // Made private to this process and held at once; it is the one made
+  // only when the name still holds what was opened, a directory of this
+  // file system that belongs to this process's user. Then it is given
+  // what the user set on `like`, through the descriptor.
+  Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
+                       std::unique_ptr<Directory>* made) override {
+    LikeFile like_file;
+    VORTANELLE_RETURN_IF_ERROR(OpenLike(like, like_name, &like_file));
+    const std::string path = Entry(name);
+    if (::mkdirat(fd_, name.c_str(), 0700) != 0) return ErrnoStatus(path);
+    int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ErrnoStatus(path);
+    auto held = std::make_unique<PosixDirectory>(fd, path, false);
+    Status status = CheckMadeHere(name, fd);
+    if (status.ok() && like_file.present()) {
+      status = KeepRightsOfDirectory(like_file, fd, path);
+      if (!status.ok()) ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR);
+    }
+    if (!status.ok()) return status;
+    *made = std::move(held);
+    return Status::Ok();
+  }
+
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    bool path_only = false;
+    int fd = OpenDirectoryDescriptor(fd_, name, O_NOFOLLOW, &path_only);
+    if (fd < 0) {
+      // O_NOFOLLOW's error for a link varies between systems.
+      EntryKind kind = EntryKind::kMissing;
+      int error = errno;
+      if (Kind(name, &kind).ok() && kind == EntryKind::kLink) error = ELOOP;
+      return Status::Error(error, Entry(name));
+    }
+    *directory = std::make_unique<PosixDirectory>(fd, Entry(name), path_only);
+    return Status::Ok();
+  }
+
+  Status RemoveDirectory(const std::string& name) override {
+    if (::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) != 0) return ErrnoStatus(Entry(name));
+    return Status::Ok();
+  }
+
+  Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) override {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return ErrnoStatus(Entry(name));
+    }
+    *can = MayGiveOwnerOf(st);
+    *owner = *can ? std::string() : UserNameOf(st.st_uid);
+    return Status::Ok();
+  }
+
+  Status Sync() override { return SyncDescriptor(fd_, path_only_, path_); }
+
+ private:
+  std::string Entry(const std::string& name) const { return EntryPath(*this, name); }
+
+  static Status OpenLike(Directory* like, const std::string& like_name, LikeFile* file) {
+    if (like == nullptr) return Status::Ok();
+    auto* at = dynamic_cast<PosixDirectory*>(like);
+    if (at == nullptr) return Status::Error(EXDEV, EntryPath(*like, like_name));
+    return file->OpenAt(at->fd_, like_name, at->Entry(like_name));
+  }
+
+  // Another user may have put a directory of theirs at the name between
+  // the mkdirat and the open: it would be on another device (a mount of
+  // theirs), or belong to them, or differ from what the name holds now.
+  // A file system without owners (FAT) gives every entry the owner of
+  // the mount, as it gives the data directory.
+  Status CheckMadeHere(const std::string& name, int fd) {
+    struct stat opened, named, parent;
+    if (::fstat(fd, &opened) != 0 || ::fstat(fd_, &parent) != 0 ||
+        ::fstatat(fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+      return ErrnoStatus(Entry(name));
+    }
+    if (!S_ISDIR(opened.st_mode) || opened.st_dev != parent.st_dev ||
+        (opened.st_uid != ::geteuid() && opened.st_uid != parent.st_uid) ||
+        named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+      return Status::Error(EEXIST, Entry(name), "another directory was put at its name");
+    }
+    return Status::Ok();
+  }
+
+  int fd_;
+  std::string path_;
+  bool path_only_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    return OpenFileAt(AT_FDCWD, path, path, mode, file);
+  }
+
   Status CreateExclusive(const std::string& path, const std::string& like_path,
                          std::unique_ptr<File>* file) override {
     return CreateExclusiveWithin(path, like_path, like_path.empty() ? 0644 : 07777, file);
@@ -186,21 +406,7 @@ class PosixFileSystem : public FileSystem {
                                uint32_t permissions, std::unique_ptr<File>* file) override {
     LikeFile like;
     VORTANELLE_RETURN_IF_ERROR(like.Open(like_path));
-    // A file of its own is data: it is never made executable.
-    const mode_t unlike = (like_path.empty() ? 0666 : 0644) & static_cast<mode_t>(permissions);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    like.present() ? 0600 : unlike);
-    if (fd < 0) return ErrnoStatus(path);
-    if (like.present()) {
-      Status status = KeepRightsOfFile(like, fd, path, permissions);
-      if (!status.ok()) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        return status;
-      }
-    }
-    *file = std::make_unique<PosixFile>(fd, path, like.present());
-    return Status::Ok();
+    return CreateFileAt(AT_FDCWD, path, path, like, !like_path.empty(), permissions, file);
   }
 
   Status Remove(const std::string& path) override {
@@ -237,10 +443,7 @@ class PosixFileSystem : public FileSystem {
       }
       return ErrnoStatus(path);
     }
-    *kind = S_ISREG(st.st_mode)   ? EntryKind::kFile
-            : S_ISDIR(st.st_mode) ? EntryKind::kDirectory
-            : S_ISLNK(st.st_mode) ? EntryKind::kLink
-                                  : EntryKind::kOther;
+    *kind = KindOf(st);
     return Status::Ok();
   }
 
@@ -296,10 +499,18 @@ class PosixFileSystem : public FileSystem {
       return Status::Ok();
     }
     if (fd < 0) return ErrnoStatus(directory);
-    int result = ::fsync(fd);
-    int error = errno;
+    Status status = SyncDescriptor(fd, false, directory);
     ::close(fd);
-    if (result != 0) return Status::Error(error, directory);
+    return status;
+  }
+
+  Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override {
+    int fd = -1;
+    bool path_only = false;
+    VORTANELLE_RETURN_IF_ERROR(OpenLockedDirectory(path, &fd, &path_only));
+    if (fd < 0) fd = OpenDirectoryDescriptor(AT_FDCWD, path, 0, &path_only);
+    if (fd < 0) return ErrnoStatus(path);
+    *directory = std::make_unique<PosixDirectory>(fd, path, path_only);
     return Status::Ok();
   }
 

@@ -164,8 +164,58 @@ class WindowsFile : public File {
   std::string path_;
 };
 
+// A directory is held open without sharing the right to delete, so that
+// nobody can rename or remove it while the run works in it; every call
+// first looks from the handle that it is still a directory and no
+// reparse point.
+class WindowsDirectory : public PathDirectory {
+ public:
+  WindowsDirectory(FileSystem& fs, HANDLE handle, const std::string& path)
+      : PathDirectory(fs, path), handle_(handle) {}
+  ~WindowsDirectory() override { CloseHandle(handle_); }
+
+  static Status Hold(FileSystem& fs, const std::string& path, bool follow,
+                     std::unique_ptr<Directory>* directory) {
+    DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle =
+        CreateFileW(WideFromUtf8(path).c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastWindowsError(path);
+    auto held = std::make_unique<WindowsDirectory>(fs, handle, path);
+    VORTANELLE_RETURN_IF_ERROR(held->Check());
+    *directory = std::move(held);
+    return Status::Ok();
+  }
+
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    VORTANELLE_RETURN_IF_ERROR(Check());
+    return Hold(fs(), EntryPath(*this, name), /*follow=*/false, directory);
+  }
+
+ protected:
+  Status Check() override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle_, &info)) return LastWindowsError(path());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Status::Error(ELOOP, path());
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Status::Error(ENOTDIR, path());
+    }
+    return Status::Ok();
+  }
+  Status IdentifySelf(FileIdentity* identity) override {
+    return IdentifyHandle(handle_, path(), identity);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
 class WindowsFileSystem : public FileSystem {
  public:
+  Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override {
+    return WindowsDirectory::Hold(*this, path, /*follow=*/true, directory);
+  }
+
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     const std::wstring wide = WideFromUtf8(path);
     // A directory cannot be opened as a file at all; say why.

@@ -99,9 +99,49 @@ class MemoryFileSystem::HeldLock : public DirectoryLock {
   LockMode mode_;
 };
 
+class MemoryFileSystem::HeldDirectory : public PathDirectory {
+ public:
+  HeldDirectory(MemoryFileSystem& fs, const std::string& path, uint64_t inode)
+      : PathDirectory(fs, path), fs_(fs), inode_(inode) {}
+
+ protected:
+  Status Check() override {
+    if (fs_.DirectoryInode(path()) != inode_) return Status::Error(ENOENT, path());
+    return Status::Ok();
+  }
+  Status IdentifySelf(FileIdentity* identity) override {
+    *identity = {1, inode_, 0, 0, 0700};
+    return Status::Ok();
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  uint64_t inode_;
+};
+
 MemoryFileSystem::MemoryFileSystem()
     : locks_(std::make_shared<std::map<std::string, LockState>>()) {
-  directories_.insert("/");
+  AddDirectory("/");
+}
+
+void MemoryFileSystem::AddDirectory(const std::string& dir) {
+  directories_.insert(dir);
+  directory_inodes_[dir] = next_inode_++;
+}
+
+uint64_t MemoryFileSystem::DirectoryInode(const std::string& path) const {
+  auto it = directory_inodes_.find(WithoutTrailingSlash(path));
+  return it == directory_inodes_.end() ? 0 : it->second;
+}
+
+Status MemoryFileSystem::OpenDirectory(const std::string& path_as_given,
+                                       std::unique_ptr<Directory>* directory) {
+  const std::string dir = WithoutTrailingSlash(path_as_given);
+  if (!DirectoryExists(dir)) {
+    return Status::Error(EntryExists(dir) ? ENOTDIR : ENOENT, path_as_given);
+  }
+  *directory = std::make_unique<HeldDirectory>(*this, path_as_given, DirectoryInode(dir));
+  return Status::Ok();
 }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
@@ -238,7 +278,7 @@ Status MemoryFileSystem::MakeDirectory(const std::string& path, const std::strin
   std::string dir = WithoutTrailingSlash(path);
   if (EntryExists(dir)) return Status::Error(EEXIST, path);
   if (!DirectoryExists(ParentOf(dir))) return Status::Error(ENOENT, path);
-  directories_.insert(dir);
+  AddDirectory(dir);
   return Status::Ok();
 }
 
@@ -249,6 +289,7 @@ Status MemoryFileSystem::RemoveDirectory(const std::string& path) {
   VORTANELLE_RETURN_IF_ERROR(List(dir, &names));
   if (!names.empty()) return Status::Error(ENOTEMPTY, path);
   directories_.erase(dir);
+  directory_inodes_.erase(dir);
   return Status::Ok();
 }
 
@@ -327,7 +368,7 @@ void MemoryFileSystem::SetDirectory(const std::string& path) {
   links_.erase(dir);
   others_.erase(dir);
   while (!DirectoryExists(dir)) {
-    directories_.insert(dir);
+    AddDirectory(dir);
     dir = ParentOf(dir);
   }
 }

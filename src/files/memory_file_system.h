@@ -40,6 +40,9 @@ class MemoryFileSystem : public FileSystem {
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
   Status MayWriteIn(const std::string& directory) override;
+  // The directory is held by its identity: a handle on one that was
+  // removed fails with ENOENT, even when another was made at its path.
+  Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override;
 
   // The path with every '\\' turned into '/', as the paths are kept.
   static std::string Canonical(std::string path);
@@ -73,12 +76,17 @@ class MemoryFileSystem : public FileSystem {
   using Data = std::shared_ptr<FileData>;
   struct LockState;
   class HeldLock;
+  class HeldDirectory;
+  void AddDirectory(const std::string& dir);
+  // The identity of the directory at `path`, or 0 when there is none.
+  uint64_t DirectoryInode(const std::string& path) const;
   bool DirectoryExists(const std::string& path) const;
   bool EntryExists(const std::string& path) const;
   Data NewData(std::string bytes);
 
   std::map<std::string, Data> files_;
   std::set<std::string> directories_;
+  std::map<std::string, uint64_t> directory_inodes_;
   std::map<std::string, std::string> links_;
   std::set<std::string> others_;
   std::set<std::string> read_only_;

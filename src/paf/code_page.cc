@@ -75,18 +75,25 @@ std::string DosToUtf8(std::string_view text, CodePage page) {
   return out;
 }
 
+// A record of changes quotes tens of thousands of names, most of them
+// plain ASCII, which goes out as it is.
 std::string QuotedText(std::string_view text, CodePage page) {
-  std::string out = "\"";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
   for (unsigned char c : text) {
     if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02X", c);
       out += code;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
     } else {
       AppendUtf8(UnicodeOf(c, page), out);
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 bool ParseCodePage(std::string_view text, CodePage* page) {

@@ -108,8 +108,12 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
                       RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
   Status not_found;
-  VORTANELLE_RETURN_IF_ERROR(
-      OpenDataDirectory(fs, directory, &lock, &not_found, outcome, settings.dryRun));
+  std::string told;
+  Status opened =
+      OpenDataDirectory(fs, directory, &lock, &not_found, outcome, settings.dryRun, &told);
+  // What the start finished or took back comes before anything else.
+  if (!told.empty()) VORTANELLE_RETURN_IF_ERROR(out.Out(told + "\n"));
+  VORTANELLE_RETURN_IF_ERROR(opened);
   VORTANELLE_RETURN_IF_ERROR(not_found);
   if (settings.dryRun) {
     VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));

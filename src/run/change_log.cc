@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "paf/merge_reason.h"
 #include "paf/name_tree.h"
@@ -244,7 +245,8 @@ std::string OldText(const OldNameFile& old_names, int32_t record) {
 // when every variant is the stored text (one name stored twice), those
 // of all but the first record.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
-                       const std::string& stored, const std::map<int32_t, Examples>& kept) {
+                       const std::string& stored,
+                       const std::unordered_map<int32_t, Examples>& kept) {
   std::vector<RecordRef> refs;
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
@@ -263,6 +265,58 @@ Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& membe
   Examples examples;
   for (const RecordRef& ref : refs) examples.Add(ref);
   return examples;
+}
+
+// Case ignored first, then byte order. Each text's key is made once, not
+// at every comparison: the upper-cased text in two big-endian words and
+// the byte after them, which compare as the text does when it has no
+// more than 17 characters and no NUL (as every name read has).
+struct CaseKey {
+  uint64_t high = 0, low = 0;
+  uint8_t last = 0;
+  bool whole = true;  // false: the text is longer, the words only its start
+};
+
+CaseKey CaseKeyOf(std::string_view text) {
+  std::array<uint8_t, 17> bytes{};
+  for (size_t i = 0; i < std::min(text.size(), bytes.size()); ++i) {
+    bytes[i] = UpperCaseChar(static_cast<uint8_t>(text[i]));
+  }
+  CaseKey key;
+  for (size_t i = 0; i < 8; ++i) {
+    key.high = key.high << 8 | bytes[i];
+    key.low = key.low << 8 | bytes[8 + i];
+  }
+  key.last = bytes[16];
+  key.whole = text.size() <= bytes.size() && text.find('\0') == std::string_view::npos;
+  return key;
+}
+
+void SortIgnoringCase(std::vector<std::string>& texts) {
+  std::vector<CaseKey> keys;
+  keys.reserve(texts.size());
+  for (const std::string& text : texts) keys.push_back(CaseKeyOf(text));
+  std::vector<uint32_t> order(texts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const CaseKey& ka = keys[a];
+    const CaseKey& kb = keys[b];
+    if (!ka.whole || !kb.whole) {
+      const std::string ua = UpperCased(texts[a]), ub = UpperCased(texts[b]);
+      if (ua != ub) return ua < ub;
+    } else if (ka.high != kb.high) {
+      return ka.high < kb.high;
+    } else if (ka.low != kb.low) {
+      return ka.low < kb.low;
+    } else if (ka.last != kb.last) {
+      return ka.last < kb.last;
+    }
+    return texts[a] < texts[b];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(texts.size());
+  for (uint32_t i : order) sorted.push_back(std::move(texts[i]));
+  texts = std::move(sorted);
 }
 
 }  // namespace
@@ -363,8 +417,9 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
       groups[node].push_back({OldText(old_names, record), record});
   }
   // The examples of the old names that share their node.
-  std::map<int32_t, Examples> member_examples;
+  std::unordered_map<int32_t, Examples> member_examples;
   if (!groups.empty()) {
+    member_examples.reserve(keptExamples.size());
     for (const KeptExample& example : keptExamples) {
       const int32_t node = kept[example.oldRecord].node;
       if (node != 0 && group_size[node] >= 2) member_examples[example.oldRecord].Add(example.where);
@@ -381,11 +436,7 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     merges.push_back(std::move(merge));
   }
   names.after = nodes - 1;
-  std::sort(droppedNames.begin(), droppedNames.end(),
-            [](const std::string& a, const std::string& b) {
-              std::string ua = UpperCased(a), ub = UpperCased(b);
-              return ua != ub ? ua < ub : a < b;
-            });
+  SortIgnoringCase(droppedNames);
 }
 
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {

@@ -4,6 +4,8 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
+#include "paf/name_tree.h"
+#include "paf/old_name_file.h"
 #include "run/rebuild.h"
 #include "run/run_platform.h"
 #include "support/paf_fixture.h"
@@ -242,6 +244,42 @@ TEST(ChangeLogTest, TextsAreShownInTheChosenCodePage) {
   EXPECT_EQ(as437.find(line850), std::string::npos);
   EXPECT_NE(as850.find(line850), std::string::npos) << as850;
   EXPECT_NE(as850.find("converted from DOS code page 850"), std::string::npos);
+}
+
+// The dropped names are listed with letter case ignored first and byte
+// order after, a leading part before the longer name and bytes above 127
+// by their value.
+TEST(ChangeLogTest, DroppedNamesAreSortedCaseIgnoredFirst) {
+  const std::vector<std::string> texts = {"smith",
+                                          "Adams",
+                                          "SMITH",
+                                          "adams",
+                                          "Zed",
+                                          "\x8E"
+                                          "Ab",
+                                          "Abcdefghijklmnop",
+                                          "a",
+                                          "Ab",
+                                          "A B",
+                                          "AB"};
+  // The class, which the fixture's function of that name hides.
+  class OldNameFile names(OldNameFile(texts), "NAME2.DAT", static_cast<int64_t>(texts.size()) + 2);
+  const std::vector<uint8_t> used(texts.size() + 2, 0);
+  ChangeLog log;
+  log.SettleNames(names, used, NameTree(/*with_usa=*/false), /*with_usa=*/false);
+  const std::vector<std::string> sorted = {"a",
+                                           "A B",
+                                           "AB",
+                                           "Ab",
+                                           "Abcdefghijklmnop",
+                                           "Adams",
+                                           "adams",
+                                           "SMITH",
+                                           "smith",
+                                           "Zed",
+                                           "\x8E"
+                                           "Ab"};
+  EXPECT_EQ(log.droppedNames, sorted);
 }
 
 }  // namespace

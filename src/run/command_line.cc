@@ -40,6 +40,18 @@ bool StoreCodePage(CommandLine& line, std::string_view value) {
   return ParseCodePage(value, &line.settings.codePage);
 }
 
+// A whole number from 1 to kMostThreads, in decimal.
+bool StoreThreads(CommandLine& line, std::string_view value) {
+  int threads = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9' || threads > kMostThreads) return false;
+    threads = threads * 10 + (c - '0');
+  }
+  if (threads < 1 || threads > kMostThreads) return false;
+  line.settings.threads = threads;
+  return true;
+}
+
 // A word of the value's list gives the choice the menu would store.
 template <class Choice>
 struct ValueWord {
@@ -119,6 +131,7 @@ constexpr OptionRow kOptions[] = {
        return true;
      },
      kRebuilds, "dry-run"},
+    {"threads", 0, "N", Mode::kDialogue, &StoreThreads, kRebuilds},
     {"county", 0, "add|delete", Mode::kDialogue,
      &StoreChoice<kCountyWords, &RunOptions::countyChoice>, Bit(Mode::kBatch)},
     {"county-levels", 0, "XYZ", Mode::kDialogue, &StoreLevelsOf<kCountyLevels, &CountyLevels>,
@@ -404,6 +417,10 @@ constexpr char kHelp[] =
     "                      kinds of place (default 333)\n"
     "  --usa add|remove    put USA in level four of United States places, or\n"
     "                      remove it\n"
+    "  --threads N         the most threads a run uses, its own included; 1:\n"
+    "                      its own does everything; more (the default): the\n"
+    "                      new files are flushed to the disk on others while\n"
+    "                      it goes on\n"
     "  --undo DIRECTORY    restore the files of the newest run's backup, or of\n"
     "                      the backup FOLDER, after asking\n"
     "  --list              with --undo: list the backups, newest first\n"

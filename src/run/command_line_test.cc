@@ -78,7 +78,34 @@ const BadLine kBadLines[] = {
     {{"--dry-run", "--check", "/a"}, "--dry-run cannot be used with --check"},
     {{"--undo", "/a", "--usa", "add"}, "--usa cannot be used with --undo"},
     {{"--check", "/a", "--report", "r", "--dry-run"}, "--report cannot be used with --check"},
+    {{"--threads"}, "--threads needs a N"},
+    {{"--threads", "0"}, "invalid argument '0' for '--threads' (N)"},
+    {{"--threads", "1025"}, "invalid argument '1025' for '--threads' (N)"},
+    {{"--threads", "99999999999"}, "invalid argument '99999999999' for '--threads' (N)"},
+    {{"--threads", "-2"}, "invalid argument '-2' for '--threads' (N)"},
+    {{"--threads=2x", "/a"}, "invalid argument '2x' for '--threads' (N)"},
+    {{"--check", "/a", "--threads", "2"}, "--threads cannot be used with --check"},
 };
+
+// The threads a run may use, which the dialogue and the batch form take.
+TEST(CommandLineTest, ReadsTheThreadsOfARun) {
+  const struct {
+    std::vector<const char*> arguments;
+    int threads;
+  } kCases[] = {
+      {{}, 0},
+      {{"--threads", "1"}, 1},
+      {{"--threads=8", "/a"}, 8},
+      {{"/a", "--threads", "1024", "--dry-run"}, 1024},
+      {{"--threads", "3", "--threads", "2"}, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Joined(c.arguments));
+    ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+    EXPECT_EQ(parsed.fault, "");
+    EXPECT_EQ(parsed.line.settings.threads, c.threads);
+  }
+}
 
 TEST(CommandLineTest, NamesTheFaultOfEveryBadLine) {
   for (const BadLine& bad : kBadLines) {

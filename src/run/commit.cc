@@ -2,17 +2,22 @@
 
 #include <array>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "base/ascii_case.h"
+#include "files/confined_file_system.h"
 
 namespace vortanelle {
 namespace {
 
 using Kind = CommitStep::Kind;
 
-constexpr char kJournalHeading[] = "VORTANELLE JOURNAL 3";
+constexpr char kJournalHeading[] = "VORTANELLE JOURNAL 4";
+// An older VORTANELLE's journal, which did not note the old files: it is
+// read, but a step that needs the old file's bytes is never proven by it.
+constexpr char kUnnotedJournalHeading[] = "VORTANELLE JOURNAL 3";
 constexpr char kPendingHeading[] = "VORTANELLE PENDING 2";
 
 // What the directory says of one step of a plan.
@@ -21,6 +26,7 @@ enum class StepState {
   kToDo,      // the directory is as the step expects to find it
   kEither,    // nothing tells (a removal of what is gone)
   kMismatch,  // neither: the directory is not as the plan predicts
+  kChanged,   // a database name holds other bytes than the plan's old file
 };
 
 bool Exists(FileSystem& fs, const std::string& path, Status* status) {
@@ -78,7 +84,8 @@ bool HasFixedForm(const CommitPlan& plan) {
         break;
       case Kind::kMove:
         if (folder.empty() || !IsMovable(step.from) ||
-            step.to != folder + "/" + KeptNameFor(step.from)) {
+            step.to != folder + "/" + KeptNameFor(step.from) ||
+            (step.noted && UsualNameOf(step.from).empty())) {
           return false;
         }
         break;
@@ -106,16 +113,6 @@ StepState FolderState(FileSystem& fs, const std::string& path, Status* status) {
   }
 }
 
-StepState MoveState(FileSystem& fs, const std::string& from, const std::string& to,
-                    Status* status) {
-  // Once moved, the name may hold the new file a later step put there.
-  EntryKind source = KindOf(fs, from, status);
-  EntryKind target = KindOf(fs, to, status);
-  if (target == EntryKind::kFile) return StepState::kDone;
-  if (source == EntryKind::kFile && target == EntryKind::kMissing) return StepState::kToDo;
-  return StepState::kMismatch;
-}
-
 bool HasDigest(FileSystem& fs, const std::string& path, const FileDigest& want, Status* status) {
   FileDigest got;
   Status s = DigestFile(fs, path, &got);
@@ -126,28 +123,99 @@ bool HasDigest(FileSystem& fs, const std::string& path, const FileDigest& want, 
   return got == want;
 }
 
-StepState ReplaceState(FileSystem& fs, const std::string& from, const std::string& to,
-                       const FileDigest& digest, Status* status) {
-  EntryKind source = KindOf(fs, from, status);
-  EntryKind target = KindOf(fs, to, status);
+// What the directory says of the plan, step by step.
+struct PlanReading {
+  int done = 0;  // the steps made; -1 when the directory fits no point of the plan
+  // The database name that holds other bytes than the plan expects there,
+  // and whether the journal noted them at all.
+  std::string changed;
+  bool unnoted = false;
+  // The identity of each old file found at its name as the journal notes
+  // it, by name: it must be the same once moved.
+  std::map<std::string, FileIdentity> verified;
+};
+
+const CommitStep* MoveOf(const CommitPlan& plan, const std::string& name) {
+  for (const CommitStep& step : plan.steps) {
+    if (step.kind == Kind::kMove && step.from == name) return &step;
+  }
+  return nullptr;
+}
+
+// Whether `name` holds exactly the bytes `move` noted of the old file;
+// *identity is the file's as it was read.
+bool HoldsOldFile(FileSystem& fs, const std::string& dir, const CommitStep& move,
+                  const std::string& name, Status* status, FileIdentity* identity) {
+  if (!move.noted) return false;
+  Status s = fs.Identify(dir + name, identity);
+  if (!s.ok()) {
+    if (status->ok()) *status = s;
+    return false;
+  }
+  return identity->size == move.digest.size && HasDigest(fs, dir + name, move.digest, status);
+}
+
+StepState Changed(const CommitStep* move, const std::string& name, PlanReading* reading) {
+  if (reading->changed.empty()) {
+    reading->changed = name;
+    reading->unnoted = move != nullptr && !move->noted;
+  }
+  return StepState::kChanged;
+}
+
+StepState MoveState(FileSystem& fs, const std::string& dir, const CommitStep& step,
+                    Status* status, PlanReading* reading) {
+  // Once moved, the name may hold the new file a later step put there.
+  EntryKind source = KindOf(fs, dir + step.from, status);
+  EntryKind target = KindOf(fs, dir + step.to, status);
+  if (target == EntryKind::kFile) return StepState::kDone;
+  if (source != EntryKind::kFile || target != EntryKind::kMissing) return StepState::kMismatch;
+  // The run's own drafts hold nothing of the user's.
+  if (UsualNameOf(step.from).empty()) return StepState::kToDo;
+  FileIdentity identity;
+  if (!HoldsOldFile(fs, dir, step, step.from, status, &identity)) {
+    return Changed(&step, step.from, reading);
+  }
+  reading->verified[step.from] = identity;
+  return StepState::kToDo;
+}
+
+// A new file goes where its name holds nothing, or the old file still to
+// be moved: never over anything put there since, such as a copy of the
+// backup put back by hand.
+StepState ReplaceState(FileSystem& fs, const CommitPlan& plan, const CommitStep& step,
+                       Status* status, PlanReading* reading) {
+  const std::string& dir = plan.directory;
+  EntryKind source = KindOf(fs, dir + step.from, status);
+  EntryKind target = KindOf(fs, dir + step.to, status);
   if (target != EntryKind::kMissing && target != EntryKind::kFile) return StepState::kMismatch;
   if (source == EntryKind::kFile) {
-    return HasDigest(fs, from, digest, status) ? StepState::kToDo : StepState::kMismatch;
+    if (!HasDigest(fs, dir + step.from, step.digest, status)) return StepState::kMismatch;
+    // The old file itself, found as noted, goes into the folder first.
+    if (target == EntryKind::kMissing || reading->verified.count(step.to) > 0) {
+      return StepState::kToDo;
+    }
+    return Changed(MoveOf(plan, step.to), step.to, reading);
   }
   if (source == EntryKind::kMissing && target == EntryKind::kFile) {
-    return HasDigest(fs, to, digest, status) ? StepState::kDone : StepState::kMismatch;
+    // Neither the new file nor the old one: written since.
+    return HasDigest(fs, dir + step.to, step.digest, status)
+               ? StepState::kDone
+               : Changed(MoveOf(plan, step.to), step.to, reading);
   }
   return StepState::kMismatch;
 }
 
-StepState StateOf(FileSystem& fs, const std::string& dir, const CommitStep& step, Status* status) {
+StepState StateOf(FileSystem& fs, const CommitPlan& plan, const CommitStep& step, Status* status,
+                  PlanReading* reading) {
+  const std::string& dir = plan.directory;
   switch (step.kind) {
     case Kind::kMakeFolder:
       return FolderState(fs, dir + step.from, status);
     case Kind::kMove:
-      return MoveState(fs, dir + step.from, dir + step.to, status);
+      return MoveState(fs, dir, step, status, reading);
     case Kind::kReplace:
-      return ReplaceState(fs, dir + step.from, dir + step.to, step.digest, status);
+      return ReplaceState(fs, plan, step, status, reading);
     case Kind::kRemove: {
       EntryKind kind = KindOf(fs, dir + step.from, status);
       return kind == EntryKind::kMissing ? StepState::kEither
@@ -158,23 +226,59 @@ StepState StateOf(FileSystem& fs, const std::string& dir, const CommitStep& step
   return StepState::kMismatch;
 }
 
-// The number of steps already made, when the directory shows the plan
-// done up to some step and not beyond it; -1 when it shows anything else.
-Status CountDoneSteps(FileSystem& fs, const CommitPlan& plan, int* done) {
+bool HasReplacementFor(const CommitPlan& plan, const std::string& name) {
+  for (const CommitStep& step : plan.steps) {
+    if (step.kind == Kind::kReplace && step.to == name) return true;
+  }
+  return false;
+}
+
+// A database file moved away whose name no new file takes (ALPHA.DAT)
+// must stay away while new files are still to come: one put back by hand
+// would be left beside them.
+bool LeavesAnOldFileBeside(FileSystem& fs, const CommitPlan& plan, size_t done, Status* status,
+                           PlanReading* reading) {
+  bool replacements_to_do = false;
+  for (size_t i = done; i < plan.steps.size(); ++i) {
+    if (plan.steps[i].kind == Kind::kReplace) replacements_to_do = true;
+  }
+  if (!replacements_to_do) return false;
+  for (size_t i = 0; i < done; ++i) {
+    const CommitStep& step = plan.steps[i];
+    if (step.kind != Kind::kMove || UsualNameOf(step.from).empty() ||
+        HasReplacementFor(plan, step.from)) {
+      continue;
+    }
+    if (KindOf(fs, plan.directory + step.from, status) != EntryKind::kMissing) {
+      Changed(&step, step.from, reading);
+      return true;
+    }
+  }
+  return false;
+}
+
+// How many steps are made, when the directory shows the plan done up to
+// some step and not beyond it, with every step still to do finding what
+// it expects; reading->done is -1 when it shows anything else.
+Status ReadPlan(FileSystem& fs, const CommitPlan& plan, PlanReading* reading) {
   Status status;
-  *done = 0;
+  reading->done = 0;
   bool to_do_seen = false;
   for (size_t i = 0; i < plan.steps.size(); ++i) {
-    StepState state = StateOf(fs, plan.directory, plan.steps[i], &status);
+    StepState state = StateOf(fs, plan, plan.steps[i], &status, reading);
     VORTANELLE_RETURN_IF_ERROR(status);
-    if (state == StepState::kMismatch || (state == StepState::kDone && to_do_seen)) {
-      *done = -1;
+    if (state == StepState::kMismatch || state == StepState::kChanged ||
+        (state == StepState::kDone && to_do_seen)) {
+      reading->done = -1;
       return Status::Ok();
     }
     if (state == StepState::kToDo) to_do_seen = true;
-    if (!to_do_seen) *done = static_cast<int>(i) + 1;
+    if (!to_do_seen) reading->done = static_cast<int>(i) + 1;
   }
-  return Status::Ok();
+  if (LeavesAnOldFileBeside(fs, plan, static_cast<size_t>(reading->done), &status, reading)) {
+    reading->done = -1;
+  }
+  return status;
 }
 
 // --- Making and taking back steps -----------------------------------------
@@ -192,8 +296,13 @@ Status MakeStep(FileSystem& fs, const std::string& dir, const CommitStep& step) 
       VORTANELLE_RETURN_IF_ERROR(status);
       return fs.Rename(dir + step.from, dir + step.to);
     }
-    case Kind::kReplace:
+    case Kind::kReplace: {
+      // Nothing put at the name since the move is replaced.
+      Status status;
+      if (Exists(fs, dir + step.to, &status)) return Status::Error(EEXIST, dir + step.to);
+      VORTANELLE_RETURN_IF_ERROR(status);
       return fs.Rename(dir + step.from, dir + step.to);
+    }
     case Kind::kRemove: {
       Status status;
       if (!Exists(fs, dir + step.from, &status)) return status;
@@ -207,8 +316,13 @@ Status TakeBackStep(FileSystem& fs, const std::string& dir, const CommitStep& st
   switch (step.kind) {
     case Kind::kMakeFolder:
       return fs.RemoveDirectory(dir + step.from);
-    case Kind::kMove:
+    case Kind::kMove: {
+      // Nor is a file put at the name meanwhile.
+      Status status;
+      if (Exists(fs, dir + step.from, &status)) return Status::Error(EEXIST, dir + step.from);
+      VORTANELLE_RETURN_IF_ERROR(status);
       return fs.Rename(dir + step.to, dir + step.from);
+    }
     case Kind::kReplace:
       return fs.Rename(dir + step.to, dir + step.from);
     case Kind::kRemove:
@@ -280,23 +394,38 @@ std::string FolderOf(const CommitPlan& plan) {
   return {};
 }
 
+size_t LastMove(const CommitPlan& plan) {
+  size_t last = 0;
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    if (plan.steps[i].kind == Kind::kMove) last = i;
+  }
+  return last;
+}
+
 // The steps from `first` on, then the durable end: the folder's and the
 // directory's entries on the disk before the journal goes, and its
-// removal on the disk too.
+// removal on the disk too. Once the last move is made, `check` is the
+// last word before the new files take their names.
 Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOutcome* outcome,
-                 std::string* where) {
+                 std::string* where, const MovesCheck& check) {
+  const size_t last_move = LastMove(plan);
   for (size_t i = first; i < plan.steps.size(); ++i) {
     Status status = Twice([&] { return MakeStep(fs, plan.directory, plan.steps[i]); });
+    size_t made = i;
+    if (status.ok() && i == last_move && check) {
+      made = i + 1;
+      status = check(fs);
+    }
     if (status.ok()) continue;
-    Status taken = TakeBack(fs, plan, i, outcome, where);
+    Status taken = TakeBack(fs, plan, made, outcome, where);
     return taken.ok() ? status : taken;
   }
   *outcome = CommitOutcome::kLeftOver;
   const std::string folder = FolderOf(plan);
   if (!folder.empty()) VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(folder); }));
   VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
+  // Not waited for: a journal that a crash brings back is found done.
   VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.Remove(plan.directory + kJournalName); }));
-  VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
   *outcome = CommitOutcome::kDone;
   return Status::Ok();
 }
@@ -343,11 +472,76 @@ Status SetAsideFile(FileSystem& fs, const std::string& dir, const std::string& n
   return fs.Rename(dir + name, dir + stale);
 }
 
-Status SetAsideJournal(FileSystem& fs, const std::string& dir, Recovery* recovery) {
+// "A, B and C".
+std::string ListOfNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+bool IsUndoPlan(const CommitPlan& plan) {
+  for (const CommitStep& step : plan.steps) {
+    if (step.kind == Kind::kReplace) return step.from.starts_with(UndoCopyNameFor(""));
+  }
+  return false;
+}
+
+std::string InterruptedRun(const CommitPlan& plan) {
+  const std::string folder = FolderOf(plan).substr(plan.directory.size());
+  return std::string("An interrupted ") + (IsUndoPlan(plan) ? "undo" : "run") + " of " +
+         ReadableFolderTime(folder);
+}
+
+// Where the files of a plan set aside are: what the user must know to
+// take it from there by hand.
+std::string SetAsideText(FileSystem& fs, const CommitPlan& plan, const PlanReading& reading) {
+  const std::string folder = FolderOf(plan).substr(plan.directory.size());
+  const std::string when = ReadableFolderTime(folder);
+  std::string text =
+      reading.unnoted
+          ? "The journal of the interrupted run of " + when + " does not note " +
+                reading.changed + " as that run found it, so this start cannot tell whether it "
+                "has changed since"
+          : reading.changed + " has changed since the interrupted run of " + when;
+  text += ": VORTANELLE left your files as they are.";
+  std::vector<std::string> waiting, moved;
+  Status ignored;
+  for (const CommitStep& step : plan.steps) {
+    if (step.kind == Kind::kReplace &&
+        KindOf(fs, plan.directory + step.from, &ignored) == EntryKind::kFile) {
+      waiting.push_back(step.from);
+    }
+    if (step.kind == Kind::kMove && !UsualNameOf(step.from).empty() &&
+        KindOf(fs, plan.directory + step.to, &ignored) == EntryKind::kFile) {
+      moved.push_back(step.from);
+    }
+  }
+  if (!moved.empty()) {
+    text += " That run had already moved " + ListOfNames(moved) + " into " + folder + ".";
+  }
+  if (!waiting.empty()) {
+    text += " The new files that run made wait as " + ListOfNames(waiting) +
+            "; remove them, or look at them, before you start again.";
+  }
+  return text;
+}
+
+// The journal and the list go aside as they are; the work files stay, so
+// that whatever the user did since and the run's new files are both kept.
+Status SetAsideJournal(FileSystem& fs, const CommitPlan& plan, const PlanReading& reading,
+                       Recovery* recovery) {
+  const std::string& dir = plan.directory;
+  const std::string found = reading.changed.empty() ? "" : SetAsideText(fs, plan, reading);
   VORTANELLE_RETURN_IF_ERROR(SetAsideFile(fs, dir, kJournalName, kStaleJournalName));
   VORTANELLE_RETURN_IF_ERROR(SetAsideFile(fs, dir, kPendingName, kStalePendingName));
   VORTANELLE_RETURN_IF_ERROR(fs.SyncDirectory(dir));
   recovery->setAside = true;
+  if (!found.empty()) {
+    // A report ends the sentence itself.
+    return Status::Said(kJournal, dir + kJournalName, found.substr(0, found.size() - 1));
+  }
   return Status::Error(
       kJournal, dir + kJournalName,
       "it does not match the files of the directory, which were moved, removed or "
@@ -357,17 +551,49 @@ Status SetAsideJournal(FileSystem& fs, const std::string& dir, Recovery* recover
           "this directory again");
 }
 
+// What a start that finished or took back a plan tells first.
+std::string FinishedText(const CommitPlan& plan) {
+  const std::string folder = FolderOf(plan).substr(plan.directory.size());
+  if (IsUndoPlan(plan)) {
+    return InterruptedRun(plan) +
+           " was finished: the files it put back are in place, and the files they replaced "
+           "are in " +
+           folder + ".";
+  }
+  return InterruptedRun(plan) +
+         " was finished: your database is the rebuilt one, and your old files are in " + folder +
+         ".";
+}
+
+std::string TakenBackText(const CommitPlan& plan) {
+  return InterruptedRun(plan) + " was taken back: your database is as it was before that " +
+         (IsUndoPlan(plan) ? "undo." : "run.");
+}
+
+// After the moves of a recovery: each old file it moved is, in the backup
+// folder, the file it found at its name as the journal notes it.
+Status CheckMovedAsFound(FileSystem& fs, const CommitPlan& plan, const PlanReading& reading) {
+  for (const auto& [name, identity] : reading.verified) {
+    VORTANELLE_RETURN_IF_ERROR(CheckKeptFile(fs, plan, name, identity, nullptr));
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files) {
   CommitPlan plan;
   plan.directory = directory;
   plan.steps.push_back({Kind::kMakeFolder, files.folder, {}, {}});
-  std::vector<std::string> moved = files.kept;
-  moved.push_back(kChangesDraftName);
-  moved.push_back(kManifestDraftName);
-  for (const std::string& name : moved) {
-    plan.steps.push_back({Kind::kMove, name, files.folder + "/" + KeptNameFor(name), {}});
+  for (const SwapFiles::Kept& kept : files.kept) {
+    CommitStep step{Kind::kMove, kept.name, files.folder + "/" + kept.name, kept.digest};
+    step.noted = kept.noted;
+    step.device = kept.identity.device;
+    step.inode = kept.identity.inode;
+    plan.steps.push_back(step);
+  }
+  for (const char* draft : {kChangesDraftName, kManifestDraftName}) {
+    plan.steps.push_back({Kind::kMove, draft, files.folder + "/" + KeptNameFor(draft), {}});
   }
   for (const SwapFiles::Replacement& r : files.replacements) {
     plan.steps.push_back({Kind::kReplace, r.from, r.to, r.digest});
@@ -385,7 +611,7 @@ Status WritePendingList(FileSystem& fs, const std::string& directory,
 
 // Whole or not at all: a crash while it is written leaves only a draft,
 // which names nothing that exists yet.
-Status StartPendingList(FileSystem& fs, const std::string& directory,
+static Status StartPendingListConfined(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names, const WorkFileRights& rights,
                         std::unique_ptr<File>* draft) {
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingDraftName));
@@ -401,7 +627,7 @@ Status StartPendingList(FileSystem& fs, const std::string& directory,
   return status;
 }
 
-Status FinishPendingList(FileSystem& fs, const std::string& directory,
+static Status FinishPendingListConfined(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<File> draft) {
   Status status = draft->Sync();
   Status closed = draft->Close();
@@ -412,7 +638,7 @@ Status FinishPendingList(FileSystem& fs, const std::string& directory,
   return status;
 }
 
-Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
+static Status RemoveWorkFilesConfined(FileSystem& fs, const std::string& directory) {
   Status status;
   if (!Exists(fs, directory + kPendingName, &status)) return status;
   std::vector<std::string> names;
@@ -433,7 +659,12 @@ std::string FormatJournal(const CommitPlan& plan) {
         lines.push_back("folder " + step.from);
         break;
       case Kind::kMove:
-        lines.push_back("move " + step.from + " " + step.to);
+        lines.push_back("move " + step.from + " " + step.to +
+                        (step.noted ? " " + std::to_string(step.digest.size) + " " +
+                                          std::to_string(step.digest.checksum) + " " +
+                                          std::to_string(step.device) + " " +
+                                          std::to_string(step.inode)
+                                    : ""));
         break;
       case Kind::kReplace:
         lines.push_back("replace " + step.from + " " + step.to + " " +
@@ -448,9 +679,16 @@ std::string FormatJournal(const CommitPlan& plan) {
   return SealLines(kJournalHeading, lines);
 }
 
+bool IsNumber(const std::string& word) {
+  return !word.empty() && word.size() <= 20 &&
+         word.find_first_not_of("0123456789") == std::string::npos &&
+         (word.size() < 20 || word <= "18446744073709551615");
+}
+
 bool ParseJournal(const std::string& text, CommitPlan* plan) {
   std::vector<std::string> lines;
-  if (!UnsealLines(text, kJournalHeading, &lines)) return false;
+  const bool noted = UnsealLines(text, kJournalHeading, &lines);
+  if (!noted && !UnsealLines(text, kUnnotedJournalHeading, &lines)) return false;
   plan->steps.clear();
   for (const std::string& line : lines) {
     std::istringstream in(line);
@@ -463,6 +701,12 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
       step = {Kind::kMakeFolder, words[1], {}, {}};
     } else if (verb == "move" && words.size() == 3) {
       step = {Kind::kMove, words[1], words[2], {}};
+    } else if (verb == "move" && words.size() == 7 && noted && IsNumber(words[3]) &&
+               IsNumber(words[4]) && IsNumber(words[5]) && IsNumber(words[6])) {
+      step = {Kind::kMove, words[1], words[2], {std::stoull(words[3]), std::stoull(words[4])}};
+      step.noted = true;
+      step.device = std::stoull(words[5]);
+      step.inode = std::stoull(words[6]);
     } else if (verb == "replace" && words.size() == 5 &&
                words[3].find_first_not_of("0123456789") == std::string::npos &&
                words[4].find_first_not_of("0123456789") == std::string::npos &&
@@ -478,11 +722,30 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
   return HasFixedForm(*plan);
 }
 
-Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights) {
+static Status StartJournalConfined(FileSystem& fs, const CommitPlan& plan,
+                                   const WorkFileRights& rights, std::unique_ptr<File>* draft) {
   const std::string& dir = plan.directory;
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, dir, kJournalDraftName));
-  Status status = WritePrivateFile(fs, dir + kJournalDraftName, rights, FormatJournal(plan));
+  Status status =
+      CreatePrivateFile(fs, dir + kJournalDraftName, rights, FormatJournal(plan), draft);
+  if (status.ok()) {
+    (*draft)->SyncInBackground();
+    return status;
+  }
+  draft->reset();
+  static_cast<void>(RemoveIfFile(fs, dir, kJournalDraftName));
+  return status;
+}
+
+static Status FinishJournalConfined(FileSystem& fs, const CommitPlan& plan,
+                                    std::unique_ptr<File> draft) {
+  const std::string& dir = plan.directory;
+  Status status = draft->Sync();
+  Status closed = draft->Close();
+  if (status.ok()) status = closed;
   if (status.ok()) status = fs.Rename(dir + kJournalDraftName, dir + kJournalName);
+  // The commit point: the journal's entry, and with it the new files'
+  // entries, on the disk.
   if (status.ok()) status = fs.SyncDirectory(dir);
   if (!status.ok()) {
     // Undecided: without the journal in place nothing will be finished.
@@ -492,12 +755,8 @@ Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights
   return status;
 }
 
-Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where) {
-  return ApplyFrom(fs, plan, 0, outcome, where);
-}
 
-Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery) {
+static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& directory, Recovery* recovery) {
   *recovery = Recovery();
   Status status;
   if (!Exists(fs, directory + kJournalName, &status)) {
@@ -515,17 +774,126 @@ Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* 
                           "it is not a journal that VORTANELLE wrote, or it is damaged");
   }
   plan.directory = directory;
-  int done = 0;
-  VORTANELLE_RETURN_IF_ERROR(CountDoneSteps(fs, plan, &done));
-  if (done < 0) return SetAsideJournal(fs, directory, recovery);
+  PlanReading reading;
+  VORTANELLE_RETURN_IF_ERROR(ReadPlan(fs, plan, &reading));
+  if (reading.done < 0) return SetAsideJournal(fs, plan, reading, recovery);
   CommitOutcome outcome = CommitOutcome::kStuck;
-  status = ApplyFrom(fs, plan, static_cast<size_t>(done), &outcome, &recovery->message);
-  if (outcome == CommitOutcome::kTakenBack) {
-    VORTANELLE_RETURN_IF_ERROR(RemoveWorkFiles(fs, directory));
-    return status;
+  status = ApplyFrom(fs, plan, static_cast<size_t>(reading.done), &outcome, &recovery->message,
+                     [&](FileSystem& held) { return CheckMovedAsFound(held, plan, reading); });
+  switch (outcome) {
+    case CommitOutcome::kTakenBack:
+      recovery->takenBack = true;
+      recovery->told = TakenBackText(plan);
+      VORTANELLE_RETURN_IF_ERROR(RemoveWorkFiles(fs, directory));
+      return status;
+    case CommitOutcome::kDone:
+    case CommitOutcome::kLeftOver:
+      recovery->finished = true;
+      recovery->told = FinishedText(plan);
+      return status;
+    case CommitOutcome::kStuck:
+      return status;
   }
-  recovery->finished = outcome == CommitOutcome::kDone || outcome == CommitOutcome::kLeftOver;
   return status;
+}
+
+// Every step below reaches the files only through the data directory as
+// it was locked and the backup folder as it was made (or first found):
+// another user who renames either, or puts a link at its name, cannot
+// send a file anywhere else.
+
+Status StartPendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names, const WorkFileRights& rights,
+                        std::unique_ptr<File>* draft) {
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    return StartPendingListConfined(held, directory, names, rights, draft);
+  });
+}
+
+Status FinishPendingList(FileSystem& fs, const std::string& directory,
+                         std::unique_ptr<File> draft) {
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    return FinishPendingListConfined(held, directory, std::move(draft));
+  });
+}
+
+Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    return RemoveWorkFilesConfined(held, directory);
+  });
+}
+
+Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights) {
+  std::unique_ptr<File> draft;
+  VORTANELLE_RETURN_IF_ERROR(StartJournal(fs, plan, rights, &draft));
+  return FinishJournal(fs, plan, std::move(draft));
+}
+
+Status StartJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights,
+                    std::unique_ptr<File>* draft) {
+  return InConfinement(fs, plan.directory, [&](FileSystem& held) {
+    return StartJournalConfined(held, plan, rights, draft);
+  });
+}
+
+Status FinishJournal(FileSystem& fs, const CommitPlan& plan, std::unique_ptr<File> draft) {
+  return InConfinement(fs, plan.directory, [&](FileSystem& held) {
+    return FinishJournalConfined(held, plan, std::move(draft));
+  });
+}
+
+// A directory that cannot be held leaves the journal in place, and every
+// file where it was: the next start finishes the change.
+Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
+                    std::string* where, const MovesCheck& check) {
+  bool held = false;
+  Status status = InConfinement(fs, plan.directory, [&](FileSystem& confined) {
+    held = true;
+    return ApplyFrom(confined, plan, 0, outcome, where, check);
+  });
+  if (!held) {
+    *outcome = CommitOutcome::kStuck;
+    *where = StuckText(plan, 0);
+  }
+  return status;
+}
+
+// Not written since, as far as an identity tells across a rename. The
+// inode is left out: a file system may number a file anew when it is
+// renamed (some FAT file systems through FUSE do), while an open file and
+// its entry, looked at together, still agree on it.
+static bool WrittenSameAs(const FileIdentity& now, const FileIdentity& then) {
+  return now.device == then.device && now.size == then.size &&
+         now.modifiedNanos == then.modifiedNanos && now.permissions == then.permissions;
+}
+
+Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
+                     const FileIdentity& want, File* held) {
+  const CommitStep* move = MoveOf(plan, name);
+  FileIdentity opened = want, entry;
+  Status status = held != nullptr ? held->Identify(&opened) : Status::Ok();
+  bool same = status.ok() && WrittenSameAs(opened, want);
+  if (same && move != nullptr) {
+    // The entry in the folder is the file held (or, with none held, the
+    // one found before the move).
+    status = fs.Identify(plan.directory + move->to, &entry);
+    same = status.ok() && (held != nullptr ? entry == opened : WrittenSameAs(entry, want));
+  }
+  if (same) return Status::Ok();
+  return Status::Said(kChangedUnderneath, name,
+                      name + " changed while VORTANELLE was working on it");
+}
+
+// A directory that cannot be held has no journal that could be looked
+// for, and so none to finish.
+Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery) {
+  *recovery = Recovery();
+  bool held = false;
+  Status status = InConfinement(fs, directory, [&](FileSystem& confined) {
+    held = true;
+    return RecoverDirectoryConfined(confined, directory, recovery);
+  });
+  return held ? status : Status::Ok();
 }
 
 }  // namespace vortanelle

@@ -10,9 +10,37 @@
 // reverse, so that the directory is as it was. A crash is finished at the
 // next start, but only while the directory is in a state the plan
 // predicts: a journal that no longer matches is set aside, untouched.
+//
+// The journal notes each old database file as the run read it (size,
+// checksum, device and inode), so that a start after a crash moves an old
+// file only while its name still holds exactly those bytes, and puts a new
+// file only where the name holds nothing or the old file still to be
+// moved: work done in PAF since the crash is never put away in the backup
+// folder or replaced. Content decides, not the inode, which a remount of a
+// FAT disk renumbers.
+//
+// The durable order, and the crash each flush answers:
+//  1. The pending list, then the directory, before any work file is made:
+//     a crash while the run works leaves a list that names every work
+//     file, and the next start removes them.
+//  2. The new files, the record of changes, the manifest and the journal's
+//     draft, in one wait: the journal must never stand in place before
+//     the files it names hold their bytes.
+//  3. The directory, once the journal is renamed into place: the commit
+//     point. It also puts the new files' entries on the disk; a crash
+//     before it leaves no journal (or a draft, which no start acts on),
+//     and the next start removes the work files.
+//  4. The backup folder and the directory after the last step, before the
+//     journal goes: a crash that lost a rename must find the journal.
+//  5. Nothing after the journal's removal: a journal that a crash brings
+//     back finds every step made, and the next start only removes it (or,
+//     should PAF have changed a file since, sets it aside).
+// A take-back does wait for its journal's removal, since a journal that
+// came back would make the change after all.
 #ifndef VORTANELLE_RUN_COMMIT_H_
 #define VORTANELLE_RUN_COMMIT_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +62,12 @@ struct CommitStep {
   Kind kind;
   std::string from;
   std::string to;
-  FileDigest digest;  // kReplace: the new file
+  FileDigest digest;  // kReplace: the new file; kMove of a database file: the old one
+  // kMove of a database file: whether `digest` and the identity below are
+  // known (a journal of an older VORTANELLE, or a file the run could not
+  // read, has none).
+  bool noted = false;
+  uint64_t device = 0, inode = 0;
 };
 
 struct CommitPlan {
@@ -44,8 +77,15 @@ struct CommitPlan {
 
 // What goes where in a commit.
 struct SwapFiles {
-  std::string folder;             // the new backup folder
-  std::vector<std::string> kept;  // files now in place, moved into it
+  std::string folder;  // the new backup folder
+  // The files now in place, moved into it, as the run read them.
+  struct Kept {
+    std::string name;
+    FileDigest digest;
+    bool noted = false;  // digest and identity known
+    FileIdentity identity;
+  };
+  std::vector<Kept> kept;
   struct Replacement {
     std::string from, to;
     FileDigest digest;
@@ -74,6 +114,14 @@ Status FinishPendingList(FileSystem& fs, const std::string& directory, std::uniq
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
 Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights);
+// The same in two steps, so that the draft's sync runs beside the new
+// files' own: Start writes the draft and begins its sync in the
+// background; Finish waits for it and puts the journal in place, the
+// commit point. A caller whose work between them fails removes the draft
+// (it is a work file, and no start acts on a draft).
+Status StartJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights,
+                    std::unique_ptr<File>* draft);
+Status FinishJournal(FileSystem& fs, const CommitPlan& plan, std::unique_ptr<File> draft);
 
 enum class CommitOutcome {
   kDone,       // every step made and the journal removed
@@ -82,21 +130,39 @@ enum class CommitOutcome {
   kStuck,      // neither finished nor taken back; the journal stays
 };
 
+// Called once the old files are in the backup folder and before any new
+// file takes a name, with the file system the commit reaches them
+// through: a failure takes the commit back. The last moment at which a
+// change to an old file, or a stop, can still leave the database as it
+// was; nothing between it and the new files waits for the disk.
+using MovesCheck = std::function<Status(FileSystem&)>;
+
 // Carries out the steps of a plan whose journal is written, retrying a
-// failed step once and taking the done ones back when it fails again.
-// The status is the first failure; *where says, when stuck, which file
-// is where.
+// failed step once and taking the done ones back when it fails again, or
+// when `check` fails. The status is the first failure; *where says, when
+// stuck, which file is where.
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where);
+                    std::string* where, const MovesCheck& check = {});
+
+// The check a commit makes of a file it keeps, once moved: `held` (the
+// open file, if any) shows no write since `want`, and the file's entry in
+// the backup folder is the file held (with none held, shows no write since
+// `want` either). Fails with kChangedUnderneath naming the file.
+Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
+                     const FileIdentity& want, File* held);
 
 // Removes the work files a stopped run made beside the database, and the
 // list of them. For a run that did not reach its commit.
 Status RemoveWorkFiles(FileSystem& fs, const std::string& directory);
 
 struct Recovery {
-  bool finished = false;  // an interrupted commit was finished
-  bool setAside = false;  // a journal that no longer matched was set aside
-  std::string message;    // what the user should know of either
+  bool finished = false;   // an interrupted commit was finished
+  bool takenBack = false;  // an interrupted commit was taken back
+  bool setAside = false;   // a journal that no longer matched was set aside
+  std::string message;     // when stuck: which file is where
+  // One line for the user whenever files were finished or taken back,
+  // told before anything else; empty when no file was changed.
+  std::string told;
 };
 
 // At the start on a directory, under its lock: finishes a commit that a

@@ -46,7 +46,10 @@ struct Directory {
 CommitPlan SamplePlan() {
   SwapFiles files;
   files.folder = kFolder;
-  files.kept = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"};
+  files.kept = {{"INDIV2.DAT", DigestOf("old people"), true, {}},
+                {"MARR2.DAT", DigestOf("old couples"), true, {}},
+                {"NAME2.DAT", DigestOf("old names"), true, {}},
+                {"ALPHA.DAT", DigestOf("old index"), true, {}}};
   files.replacements = {{"INDIV2.TMP", "INDIV2.DAT", DigestOf("new people")},
                         {"MARR2.TMP", "MARR2.DAT", DigestOf("new couples")},
                         {"NAME2.TMP", "NAME2.DAT", DigestOf("new names")}};
@@ -85,6 +88,31 @@ int CountCommitOperations() {
   std::string where;
   Commit(counter, &status, &where);
   return counter.operations();
+}
+
+// The directory once a start has set its journal and list aside.
+Snapshot SetAside(Snapshot files) {
+  for (const auto& [name, stale] :
+       {std::pair<std::string, std::string>{kJournalName, kStaleJournalName},
+        std::pair<std::string, std::string>{kPendingName, kStalePendingName}}) {
+    auto found = files.find(std::string("/db/") + name);
+    if (found == files.end()) continue;
+    files[std::string("/db/") + stale] = found->second;
+    files.erase(found);
+  }
+  return files;
+}
+
+// A commit that a crash cuts off at its k-th operation: that one and
+// every later one fail, as if the process had died there.
+void CrashCommitAt(Directory& d, int k) {
+  FaultFileSystem faults(d.fs);
+  faults.BeforeEach([&](int n) {
+    if (n >= k) faults.FailNth(n, EIO);
+  });
+  Status status;
+  std::string where;
+  Commit(faults, &status, &where);
 }
 
 TEST(CommitTest, JournalReadsBackAndEveryCutOrFlippedBitIsRefused) {
@@ -288,8 +316,6 @@ TEST(CommitTest, PlantedListsAndJournalsAreRefusedAndNothingIsTouched) {
 // step is set aside, and nothing else is touched.
 TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
   const int total = CountCommitOperations();
-  Status status;
-  std::string where;
   const struct {
     const char* name;
     std::function<void(MemoryFileSystem&)> meddle;
@@ -312,32 +338,173 @@ TEST(CommitTest, AJournalThatNoLongerMatchesIsSetAside) {
     for (int k = 1; k <= total; ++k) {
       SCOPED_TRACE(std::string(m.name) + " " + std::to_string(k));
       Directory d;
-      FaultFileSystem faults(d.fs);
-      faults.BeforeEach([&](int n) {
-        if (n >= k) faults.FailNth(n, EIO);
-      });
-      Commit(faults, &status, &where);
+      CrashCommitAt(d, k);
       if (!d.fs.HasFile(std::string("/db/") + kJournalName)) continue;
       m.meddle(d.fs);
       Snapshot before = d.fs.Snapshot();
       Recovery recovery;
-      status = RecoverDirectory(d.fs, "/db/", &recovery);
+      Status status = RecoverDirectory(d.fs, "/db/", &recovery);
       if (!recovery.setAside) continue;
       ++set_aside;
       EXPECT_EQ(status.code(), kJournal);
-      Snapshot expected = before;
-      expected[std::string("/db/") + kStaleJournalName] =
-          expected[std::string("/db/") + kJournalName];
-      expected.erase(std::string("/db/") + kJournalName);
-      if (expected.count(std::string("/db/") + kPendingName)) {
-        expected[std::string("/db/") + kStalePendingName] =
-            expected[std::string("/db/") + kPendingName];
-        expected.erase(std::string("/db/") + kPendingName);
-      }
-      EXPECT_EQ(d.fs.Snapshot(), expected);
+      EXPECT_EQ(d.fs.Snapshot(), SetAside(before));
     }
     EXPECT_GT(set_aside, 0) << m.name;
   }
+}
+
+// The user's own work after a crash at any step: PAF used on the old
+// files still in place, or the backup copied back by hand and edited.
+// The start must neither put that work away in the backup folder nor
+// replace it: it sets the journal aside, keeps the new files waiting, and
+// says what it found.
+TEST(CommitTest, WorkDoneSinceACrashIsNeitherPutAwayNorReplaced) {
+  const int total = CountCommitOperations();
+  const std::string kept = std::string("/db/") + kFolder + "/";
+  const struct {
+    const char* name;
+    std::function<bool(MemoryFileSystem&)> work;  // false: nothing to do at this point
+  } work[] = {
+      {"a person entered in the old INDIV2.DAT",
+       [](MemoryFileSystem& fs) {
+         if (!fs.HasFile("/db/INDIV2.DAT") || fs.FileBytes("/db/INDIV2.DAT") != "old people") {
+           return false;
+         }
+         fs.SetFile("/db/INDIV2.DAT", "old people and one more");
+         return true;
+       }},
+      {"the backup copied back and edited",
+       [&](MemoryFileSystem& fs) {
+         if (!fs.HasFile(kept + "INDIV2.DAT")) return false;
+         for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
+           if (fs.HasFile(kept + name)) fs.SetFile(std::string("/db/") + name, fs.FileBytes(kept + name));
+         }
+         fs.SetFile("/db/INDIV2.DAT", "old people and one more");
+         return true;
+       }},
+      {"ALPHA.DAT alone copied back",
+       [&](MemoryFileSystem& fs) {
+         if (!fs.HasFile(kept + "ALPHA.DAT") || fs.HasFile("/db/ALPHA.DAT") ||
+             !fs.HasFile("/db/NAME2.TMP")) {
+           return false;
+         }
+         fs.SetFile("/db/ALPHA.DAT", fs.FileBytes(kept + "ALPHA.DAT"));
+         return true;
+       }},
+  };
+  for (const auto& w : work) {
+    int tried = 0;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(w.name) + " " + std::to_string(k));
+      Directory d;
+      CrashCommitAt(d, k);
+      if (!d.fs.HasFile(std::string("/db/") + kJournalName) || !w.work(d.fs)) continue;
+      ++tried;
+      const Snapshot expected = SetAside(d.fs.Snapshot());
+      Recovery recovery;
+      Status status = RecoverDirectory(d.fs, "/db/", &recovery);
+      EXPECT_EQ(status.code(), kJournal) << status.Describe();
+      EXPECT_TRUE(recovery.setAside);
+      EXPECT_TRUE(recovery.told.empty()) << recovery.told;
+      EXPECT_EQ(d.fs.Snapshot(), expected);
+      const std::string text = status.Describe();
+      if (d.fs.HasFile("/db/NAME2.TMP")) {
+        EXPECT_NE(text.find("has changed since the interrupted run of 2026-12-22 02:15:09: "
+                            "VORTANELLE left your files as they are."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("wait as "), std::string::npos) << text;
+        EXPECT_NE(text.find("NAME2.TMP; remove them, or look at them, before you start again"),
+                  std::string::npos)
+            << text;
+      }
+    }
+    EXPECT_GT(tried, 0) << w.name;
+  }
+}
+
+// A journal of the older form, which noted no old file, is read: where
+// nothing of the old files is left to move it is finished, and where an
+// old file would have to be trusted it is set aside with the new files
+// kept.
+TEST(CommitTest, AJournalThatNotedNoOldFileNeverMovesOne) {
+  CommitPlan unnoted = SamplePlan();
+  std::vector<std::string> lines;
+  for (CommitStep& step : unnoted.steps) step.noted = false;
+  ASSERT_TRUE(UnsealLines(FormatJournal(unnoted), "VORTANELLE JOURNAL 4", &lines));
+  const std::string older = SealLines("VORTANELLE JOURNAL 3", lines);
+  const std::string journal = std::string("/db/") + kJournalName;
+  const std::string kept = std::string("/db/") + kFolder + "/";
+
+  {
+    SCOPED_TRACE("crashed before its moves");
+    Directory d;
+    d.fs.SetFile(journal, older);
+    Recovery recovery;
+    Status status = RecoverDirectory(d.fs, "/db/", &recovery);
+    EXPECT_EQ(status.code(), kJournal);
+    EXPECT_TRUE(recovery.setAside);
+    EXPECT_NE(status.Describe().find("does not note INDIV2.DAT"), std::string::npos)
+        << status.Describe();
+    EXPECT_EQ(d.fs.FileBytes("/db/INDIV2.DAT"), "old people");
+    EXPECT_EQ(d.fs.FileBytes("/db/INDIV2.TMP"), "new people");
+    EXPECT_FALSE(HasFolder(d.fs));
+  }
+  {
+    SCOPED_TRACE("crashed after its moves");
+    Directory d;
+    d.fs.SetFile(journal, older);
+    d.fs.SetDirectory(kept);
+    for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
+      ASSERT_TRUE(d.fs.Rename(std::string("/db/") + name, kept + name).ok());
+    }
+    ASSERT_TRUE(d.fs.Rename(std::string("/db/") + kChangesDraftName, kept + kChangesName).ok());
+    ASSERT_TRUE(d.fs.Rename(std::string("/db/") + kManifestDraftName, kept + kManifestName).ok());
+    Recovery recovery;
+    Status status = RecoverDirectory(d.fs, "/db/", &recovery);
+    ASSERT_TRUE(status.ok()) << status.Describe();
+    EXPECT_TRUE(recovery.finished);
+    EXPECT_EQ(d.fs.Snapshot(), kCommitted);
+  }
+}
+
+// Whatever a start finishes or takes back it tells in one line, which
+// names the run's time; a start that changes nothing tells nothing.
+TEST(CommitTest, ARecoveryTellsWhatItDid) {
+  const int total = CountCommitOperations();
+  int finished = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    Directory d;
+    CrashCommitAt(d, k);
+    const bool journal = d.fs.HasFile(std::string("/db/") + kJournalName);
+    Recovery recovery;
+    ASSERT_TRUE(RecoverDirectory(d.fs, "/db/", &recovery).ok());
+    if (!journal) {
+      EXPECT_TRUE(recovery.told.empty()) << recovery.told;
+      continue;
+    }
+    ASSERT_EQ(d.fs.Snapshot(), kCommitted);
+    ++finished;
+    EXPECT_EQ(recovery.told,
+              "An interrupted run of 2026-12-22 02:15:09 was finished: your database is the "
+              "rebuilt one, and your old files are in " +
+                  std::string(kFolder) + ".");
+  }
+  EXPECT_GT(finished, 0);
+
+  // Taken back: the new files cannot be put in place.
+  Directory d;
+  ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
+  FaultFileSystem faults(d.fs);
+  faults.FailOn(FileOperation::kRename, "MARR2.TMP", EACCES);
+  Recovery recovery;
+  EXPECT_EQ(RecoverDirectory(faults, "/db/", &recovery).code(), EACCES);
+  EXPECT_TRUE(recovery.takenBack);
+  EXPECT_EQ(recovery.told,
+            "An interrupted run of 2026-12-22 02:15:09 was taken back: your database is as it "
+            "was before that run.");
+  EXPECT_EQ(d.fs.Snapshot(), d.original);
 }
 
 TEST(CommitTest, RecoveryWithoutJournalRemovesOnlyTheListedWorkFiles) {
@@ -384,35 +551,51 @@ TEST(CommitTest, ChecksumStreamsSideBySideEqualEachAlone) {
 }
 
 // What a crash needs on the disk, in order: the folder's entries after
-// the moves into it, the directory's before the journal goes and after.
-TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedAroundTheJournalsRemoval) {
-  Directory d;
-  FaultFileSystem fs(d.fs);
-  std::vector<std::string> trail;
-  fs.BeforeEach([&](int) {
-    const std::string& path = fs.current_path();
-    switch (fs.current_operation()) {
-      case FileOperation::kSyncDirectory:
-        trail.push_back("sync " + path);
-        break;
-      case FileOperation::kRemove:
-        if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
-        break;
-      case FileOperation::kRename:
-        if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
-        break;
-      default:
-        break;
-    }
-  });
-  ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
-  CommitOutcome outcome;
-  std::string where;
-  ASSERT_TRUE(ApplyJournal(fs, SamplePlan(), &outcome, &where).ok());
-  const std::vector<std::string> expected = {
-      "replace",   "replace",        "replace",  std::string("sync /db/") + kFolder,
-      "sync /db/", "remove journal", "sync /db/"};
-  EXPECT_EQ(trail, expected);
+// the moves into it, the directory's before the journal goes. A finished
+// commit does not wait for the journal's removal, which a crash may undo
+// (the journal is then found done); a take-back does, since its journal
+// coming back would make the change after all.
+TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedBeforeTheJournalsRemoval) {
+  const struct {
+    const char* name;
+    const char* failing;  // a replacement that fails for good, or none
+    std::vector<std::string> ending;  // how the trail ends
+  } cases[] = {
+      {"finished", nullptr,
+       {"replace", "replace", "replace", std::string("sync /db/") + kFolder, "sync /db/",
+        "remove journal"}},
+      {"taken back", "/db/NAME2.TMP", {"remove journal", "sync /db/"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Directory d;
+    FaultFileSystem fs(d.fs);
+    if (c.failing != nullptr) fs.FailOn(FileOperation::kRename, c.failing, EIO);
+    std::vector<std::string> trail;
+    fs.BeforeEach([&](int) {
+      const std::string& path = fs.current_path();
+      switch (fs.current_operation()) {
+        case FileOperation::kSyncDirectory:
+          trail.push_back("sync " + path);
+          break;
+        case FileOperation::kRemove:
+          if (path.find(kJournalName) != std::string::npos) trail.push_back("remove journal");
+          break;
+        case FileOperation::kRename:
+          if (path.find(".TMP") != std::string::npos) trail.push_back("replace");
+          break;
+        default:
+          break;
+      }
+    });
+    ASSERT_TRUE(WriteJournal(d.fs, SamplePlan(), "/db/INDIV2.DAT").ok());
+    CommitOutcome outcome;
+    std::string where;
+    static_cast<void>(ApplyJournal(fs, SamplePlan(), &outcome, &where));
+    ASSERT_GE(trail.size(), c.ending.size());
+    EXPECT_EQ(std::vector<std::string>(trail.end() - c.ending.size(), trail.end()), c.ending);
+    if (c.failing == nullptr) EXPECT_EQ(trail.size(), c.ending.size());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "console/text_wrap.h"
 #include "run/start_screens.h"
 
 namespace vortanelle {
@@ -29,6 +30,10 @@ constexpr std::string_view kFirstPrompt = "Enter the number of your choice.  ";
 constexpr std::string_view kNextPrompt = "Enter number of your next choice.  ";
 constexpr int kPromptColumn = 7;
 constexpr int kPromptRow = 21;
+// The notice stands below the prompt, within the rows every terminal the
+// dialogue runs on shows without scrolling.
+constexpr int kNoticeRow = 22;
+constexpr int kLastNoticeRow = 24;
 constexpr int kMarkColumn = 5;
 constexpr std::string_view kMark = "*";
 constexpr int kBeginKey = '7';
@@ -125,11 +130,24 @@ Status MarkChoicesInForce(Console& console, const RunOptions& options) {
   });
 }
 
-Status DrawMenu(Console& console, const RunOptions& options, std::string_view prompt) {
+Status DrawMenu(Console& console, const RunOptions& options, std::string_view prompt,
+                std::string_view notice) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WritePlacedLines(console, kMenuScreen));
   VORTANELLE_RETURN_IF_ERROR(MarkChoicesInForce(console, options));
+  int row = kNoticeRow;
+  for (const std::string& line : WrapWords(notice, kTextWidth)) {
+    if (notice.empty() || row > kLastNoticeRow) break;
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
+  }
   return WriteAt(console, kPromptColumn, kPromptRow, prompt);
+}
+
+Status ClearNotice(Console& console, std::string_view prompt) {
+  for (int row = kNoticeRow; row <= kLastNoticeRow; ++row) {
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row, std::string(kTextWidth, ' ')));
+  }
+  return console.MoveTo(kPromptColumn + static_cast<int>(prompt.size()), kPromptRow);
 }
 
 bool IsMenuKey(int key) { return (key >= '1' && key <= '7') || UpperCaseChar(key) == kQuitKey; }
@@ -179,12 +197,20 @@ Status AskLevelQuestion(Console& console, const LevelQuestion& question, const L
 
 }  // namespace
 
-Status ShowOptionMenu(Console& console, RunOptions* options) {
+Status ShowOptionMenu(Console& console, RunOptions* options, std::string_view notice) {
   std::string_view prompt = kFirstPrompt;
   for (;;) {
-    VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt));
+    VORTANELLE_RETURN_IF_ERROR(DrawMenu(console, *options, prompt, notice));
     int key = 0;
-    VORTANELLE_RETURN_IF_ERROR(ReadAcceptedKey(console, IsMenuKey, &key));
+    Status status = ReadAcceptedKey(console, IsMenuKey, &key);
+    // Whatever follows (a redrawing, the closing lines, a report) is
+    // written where the notice stood, and plain lines show it only once,
+    // from the screen before.
+    if (!notice.empty()) {
+      Status cleared = ClearNotice(console, prompt);
+      if (status.ok()) status = cleared;
+    }
+    VORTANELLE_RETURN_IF_ERROR(status);
     prompt = kNextPrompt;
     if (UpperCaseChar(key) == kQuitKey) {
       options->quitRequested = true;

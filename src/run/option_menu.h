@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "base/status.h"
+#include <string_view>
+
 #include "console/console.h"
 #include "run/run_options.h"
 
@@ -17,7 +19,9 @@ enum class LevelFamily : uint8_t { kCounties, kStates };
 // Shows the menu until 7 (begin processing) or Q (sets quitRequested).
 // Keys 1 to 6 toggle their choice; a county or state choice newly set asks
 // the three level questions of its family. Other keys are ignored.
-Status ShowOptionMenu(Console& console, RunOptions* options);
+// `notice`, when given, stands below the prompt on every drawing: what
+// the start did to the files before the menu.
+Status ShowOptionMenu(Console& console, RunOptions* options, std::string_view notice = {});
 
 // Asks in which level the counties (keys 2 or 3) or the states (keys 3
 // or 4) of birth and death, christening and burial places are entered,

@@ -1,10 +1,9 @@
 // The passes of a rebuild: the individual file and then the marriage file
 // are copied into their new files, the name slots of every live record
 // pointed at the nodes of the new name tree, with the place edits the run
-// asked for. The names go into the tree in the order a pass through the
-// records one by one meets them; the records themselves are scanned and
-// rewritten by several threads, each a run of a round's records, while
-// one more thread reads, writes and digests the rounds.
+// asked for, all on the run's own thread. The names go into the tree in
+// the order a pass through the records one by one meets them. The rules
+// of a pass are in pass_rules.h; passes.cc feeds them the blocks.
 #ifndef VORTANELLE_RUN_PASSES_H_
 #define VORTANELLE_RUN_PASSES_H_
 
@@ -74,8 +73,6 @@ struct PassState {
   // Each new record file's sync is begun in the background as soon as
   // its pass has written it (not for a dry run, which keeps none).
   bool syncWhenWritten = false;
-  // As RunSettings::threads.
-  int threads = 0;
 };
 
 // The individual pass, then the marriage pass when the file holds a

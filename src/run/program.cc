@@ -20,6 +20,9 @@
 namespace vortanelle {
 namespace {
 
+// Two rows below the prompt for the directory.
+constexpr int kRecoveryNoticeRow = 7;
+
 constexpr char kUnfinishedCommit[] =
     "The new files are in place, but vortanelle.journal could not be removed; "
     "the next start on this directory removes it.";
@@ -202,18 +205,29 @@ Status ShowClosing(Console& console, bool quit) {
   return status.code() == kInputEnded ? Status::Ok() : status;
 }
 
+// Below the directory as typed: what the start did to an interrupted run,
+// the first thing it tells (plain lines give it before the menu).
+Status ShowRecoveryNotice(Console& console, const std::string& told) {
+  int row = kRecoveryNoticeRow;
+  for (const std::string& line : WrapWords(told, kTextWidth)) {
+    VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 1, row++, line));
+  }
+  return console.Flush();
+}
+
 // The start screens until a directory with the data files is given or
 // the user quits. The directory is locked for the run's work as soon
 // as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path, bool* quit,
                            std::unique_ptr<DirectoryLock>* lock, std::string* outcome,
-                           bool dry_run) {
+                           bool dry_run, std::string* told) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
     Status not_found;
     VORTANELLE_RETURN_IF_ERROR(
-        OpenDataDirectory(fs, *data_path, lock, &not_found, outcome, dry_run));
+        OpenDataDirectory(fs, *data_path, lock, &not_found, outcome, dry_run, told));
+    if (!told->empty()) VORTANELLE_RETURN_IF_ERROR(ShowRecoveryNotice(console, *told));
     if (not_found.ok()) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path, not_found));
   }
@@ -236,7 +250,7 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const st
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock, Status* not_found,
-                         std::string* outcome, bool dry_run) {
+                         std::string* outcome, bool dry_run, std::string* told) {
   *not_found = Status::Ok();
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
@@ -248,6 +262,9 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
   if (!dry_run) {
     Recovery recovery;
     status = RecoverDirectory(fs, directory, &recovery);
+    // From here a failure or a stop says what the start did to the files.
+    if (!recovery.told.empty()) *outcome = recovery.told;
+    if (told != nullptr) *told = recovery.told;
     if (!status.ok()) {
       if (!recovery.message.empty()) *outcome = recovery.message;
       return status;
@@ -281,8 +298,10 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   bool quit = false;
   std::unique_ptr<DirectoryLock> lock;
   std::string outcome = kNothingChanged;
+  std::string told;
   if (status.ok()) {
-    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun);
+    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun,
+                                 &told);
   }
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);
@@ -291,7 +310,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
   if (!quit) {
-    status = ShowOptionMenu(console, &options);
+    status = ShowOptionMenu(console, &options, told);
     quit = options.quitRequested;
   }
   bool committed = false;

@@ -48,12 +48,13 @@ Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string
 // holds the database, else why not (the presence test failed: the
 // dialogue asks for a directory again); a lock that fails for another
 // reason than another run reads as no database. A database the run
-// cannot work on fails with the reason. *outcome says, on a failed
-// recovery, what became of the files. A dry run recovers nothing: it
-// refuses a directory with anything to recover.
+// cannot work on fails with the reason. *outcome says what became of the
+// files when the start finished or took back a commit, or failed to;
+// *told, when given, is the line that says so first, or empty. A dry run
+// recovers nothing: it refuses a directory with anything to recover.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::unique_ptr<DirectoryLock>* lock, Status* not_found,
-                         std::string* outcome, bool dry_run = false);
+                         std::string* outcome, bool dry_run = false, std::string* told = nullptr);
 
 // The rebuild, with out of memory and anything else unforeseen ending it
 // like any other failure: its own clean-up has removed its work files.

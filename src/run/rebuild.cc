@@ -4,13 +4,13 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "files/confined_file_system.h"
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -18,7 +18,6 @@
 #include "run/change_log.h"
 #include "run/checksum.h"
 #include "run/commit.h"
-#include "run/meanwhile.h"
 #include "run/passes.h"
 #include "run/place_edits.h"
 #include "run/run_platform.h"
@@ -69,14 +68,9 @@ class Rebuild {
     if (status.ok()) status = RunPasses();
     if (status.ok()) NoteCounts(report);
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
-    // The record of changes is worded while the name file is written, and
-    // the disk takes the new files while they are read back and checked;
+    if (status.ok() && !settings_.dryRun) SettleNames();
+    // The disk takes the new files while they are read back and checked;
     // only then is the run's wait for them.
-    std::future<std::string> changes;
-    if (status.ok() && !settings_.dryRun) {
-      SettleNames();
-      changes = Meanwhile([this, report] { return FormatChanges(report->backupFolder); });
-    }
     if (status.ok()) status = WriteNameFile();
     if (status.ok()) SyncInBackground({&new_names_});
     if (status.ok()) status = VerifyNewFiles();
@@ -86,23 +80,32 @@ class Rebuild {
     // folder was only chosen, not made.
     if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
     if (status.ok()) status = WriteManifest();
-    if (status.ok()) status = WriteDraft(kChangesDraftName, changes.get(), &changes_draft_);
+    if (status.ok()) {
+      status = WriteDraft(kChangesDraftName, FormatChanges(report->backupFolder), &changes_draft_);
+    }
+    if (status.ok()) status = MakePlan(report->backupFolder, &plan);
+    // The journal's draft goes to the disk with the files it names: one
+    // wait for all of them.
+    std::unique_ptr<File> journal;
+    if (status.ok()) status = StartJournal(plan, &journal);
     if (status.ok()) status = SyncWorkFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
-    if (status.ok()) status = CloseOldFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
-    if (status.ok()) status = MakePlan(report->backupFolder, &plan);
-    // The last look before the journal: the wait for the syncs above is
-    // the longest of the run, and a stop during it must still leave every
-    // file as it was.
+    // The last look before the journal is put in place: the wait for the
+    // syncs above is the longest of the run, and a stop during it must
+    // still leave every file as it was.
     if (status.ok()) status = StopRequested(clock_);
-    if (status.ok()) status = WriteJournal(fs_, plan, PrivateRights());
+    if (status.ok()) status = FinishJournal(fs_, plan, std::move(journal));
+    if (journal) static_cast<void>(journal->Close());
     if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
     // that fails twice has the done ones taken back.
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
-    status = ApplyJournal(fs_, plan, &outcome, &report->stuck);
+    status = ApplyJournal(fs_, plan, &outcome, &report->stuck,
+                          [this, &plan](FileSystem& held) { return CheckKeptFiles(held, plan); });
+    // Held open until here for the check; they were only read.
+    static_cast<void>(CloseOldFiles());
     switch (outcome) {
       case CommitOutcome::kDone:
         return status;
@@ -123,10 +126,7 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
-    // The memory of the run is made ready while the pending list is made
-    // and synced, and what the run keeps is taken from it after: no work
-    // file is made until the list is in place.
-    WarmMemory memory(MemoryNeeded());
+    // No work file is made until the list is in place.
     work_files_.NotePendingList();
     std::unique_ptr<File> pending;
     Status status =
@@ -137,20 +137,11 @@ class Rebuild {
     if (!status.ok()) return DirectoryRefusal(status);
     status = FinishPendingList(fs_, dir_, std::move(pending));
     if (!status.ok()) return DirectoryRefusal(status);
-    memory.Finish();
     tree_.emplace(options_.usaChoice == UsaChoice::kPut);
     VORTANELLE_RETURN_IF_ERROR(LoadOldNames());
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
     return CreateNewFile(marriages_, &new_marriages_);
-  }
-
-  // About the most the run takes: nine times the name file (the old and
-  // the new, the tree's tables, the sorted names and the tables by old
-  // record) and a little more for the rest.
-  size_t MemoryNeeded() const {
-    constexpr uint64_t kLargest = uint64_t{kMaxNameRecord + 1} * kNameNodeSize;
-    return static_cast<size_t>((2 << 20) + 9 * std::min(names_.size, kLargest));
   }
 
   Status OpenOldFile(const std::string& usual_name, OldFile* old) {
@@ -204,6 +195,30 @@ class Rebuild {
     return Status::Ok();
   }
 
+  // Once the old files are in the backup folder, before the new ones take
+  // their names: a write or a replacement since the check before the
+  // journal, during its sync, takes the commit back, and the old file
+  // returns to its name with that write. So does a stop.
+  Status CheckKeptFiles(FileSystem& held, const CommitPlan& plan) {
+    for (OldFile* old : {&names_, &individuals_, &marriages_}) {
+      VORTANELLE_RETURN_IF_ERROR(
+          CheckKeptFile(held, plan, old->name, old->identity, old->file.get()));
+    }
+    if (!alpha_.empty()) {
+      VORTANELLE_RETURN_IF_ERROR(CheckKeptFile(held, plan, alpha_, alpha_identity_, nullptr));
+    }
+    return StopRequested(clock_);
+  }
+
+  // Noted first, so that a run that fails before the journal is in place
+  // leaves no draft of it.
+  Status StartJournal(const CommitPlan& plan, std::unique_ptr<File>* draft) {
+    work_files_.Note(kJournalDraftName);
+    Status status = vortanelle::StartJournal(fs_, plan, PrivateRights(), draft);
+    if (!status.ok() && !*draft) work_files_.Forget(kJournalDraftName);
+    return status;
+  }
+
   // The sizes and checksums of the files the backup folder will keep,
   // which an undo checks before it puts any back.
   // The database files were digested as the run read them.
@@ -216,9 +231,10 @@ class Rebuild {
     if (!alpha_.empty()) {
       // ALPHA.DAT goes whenever it is there; one the user may not read is
       // not checked, and an undo leaves it for PAF to make again.
-      FileDigest digest;
-      Status status = DigestFile(fs_, dir_ + alpha_, &digest);
-      if (status.ok()) kept.push_back({alpha_, digest});
+      VORTANELLE_RETURN_IF_ERROR(fs_.Identify(dir_ + alpha_, &alpha_identity_));
+      Status status = DigestFile(fs_, dir_ + alpha_, &alpha_digest_);
+      alpha_noted_ = status.ok();
+      if (status.ok()) kept.push_back({alpha_, alpha_digest_});
       if (!status.ok() && status.code() != EACCES && status.code() != EPERM) return status;
     }
     return WriteDraft(kManifestDraftName, FormatManifest(kept), &manifest_draft_);
@@ -271,7 +287,7 @@ class Rebuild {
 
   Status RunPasses() {
     return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_,
-                                  /*syncWhenWritten=*/!settings_.dryRun, settings_.threads},
+                                  /*syncWhenWritten=*/SyncsInBackground()},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
@@ -294,9 +310,13 @@ class Rebuild {
     return Status::Ok();
   }
 
-  // A dry run removes its files: it makes none of them durable.
+  // A dry run removes its files: it makes none of them durable. With one
+  // thread, each file is flushed where the run waits for it. A flush waits
+  // for the disk, not for a processor, so one processor is no reason to
+  // wait for each in turn.
+  bool SyncsInBackground() const { return !settings_.dryRun && settings_.threads != 1; }
   void SyncInBackground(std::initializer_list<NewFile*> files) {
-    if (settings_.dryRun) return;
+    if (!SyncsInBackground()) return;
     for (NewFile* f : files) f->file->SyncInBackground();
   }
 
@@ -314,21 +334,14 @@ class Rebuild {
   // them before anything is put in place. The slots of the record files
   // were checked on the way out, and the tree is checked in the image the
   // name file was written from; what comes back must be what went out.
-  // The tree check reads only the image and the read-back only the
-  // files: the two run side by side, and a fault of the tree is told
-  // first. The check stays on this thread, whose cache still holds the
-  // image it has just linked and written.
+  // A fault of the tree is told first; the check comes while the cache
+  // still holds the image that was just linked and written.
   Status VerifyNewFiles() {
-    std::future<Status> read_back = Meanwhile([this] {
-      std::string block;
-      Status status = ReadBack(new_names_, kNameNodeSize, &block);
-      if (status.ok()) status = ReadBack(new_individuals_, kIndividualRecordSize, &block);
-      if (status.ok()) status = ReadBack(new_marriages_, kMarriageRecordSize, &block);
-      return status;
-    });
-    Status checked = CheckNameFile(tree_->bytes(), new_names_.name);
-    Status status = read_back.get();
-    return checked.ok() ? status : checked;
+    VORTANELLE_RETURN_IF_ERROR(CheckNameFile(tree_->bytes(), new_names_.name));
+    std::string block;
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_names_, kNameNodeSize, &block));
+    VORTANELLE_RETURN_IF_ERROR(ReadBack(new_individuals_, kIndividualRecordSize, &block));
+    return ReadBack(new_marriages_, kMarriageRecordSize, &block);
   }
 
   // Its digest against the one taken as it was written; `block` is room
@@ -395,8 +408,6 @@ class Rebuild {
     log_.SettleNames(*old_names_, used_, *tree_, options_.usaChoice == UsaChoice::kPut);
   }
 
-  // Reads the record of changes alone, so that it can be worded on another
-  // thread.
   std::string FormatChanges(const std::string& folder) const {
     ChangeLogContext context;
     context.when = now_;
@@ -416,8 +427,12 @@ class Rebuild {
   Status MakePlan(const std::string& folder, CommitPlan* plan) {
     SwapFiles files;
     files.folder = folder;
-    files.kept = {individuals_.name, marriages_.name, names_.name};
-    if (!alpha_.empty()) files.kept.push_back(alpha_);
+    for (const OldFile* old : {&individuals_, &marriages_, &names_}) {
+      files.kept.push_back({old->name, {old->size, old->digest.Value()}, true, old->identity});
+    }
+    if (!alpha_.empty()) {
+      files.kept.push_back({alpha_, alpha_digest_, alpha_noted_, alpha_identity_});
+    }
     for (const auto& [made, old] :
          {std::pair{&new_individuals_, &individuals_}, std::pair{&new_marriages_, &marriages_},
           std::pair{&new_names_, &names_}}) {
@@ -451,6 +466,9 @@ class Rebuild {
   ChangeLog log_;
   std::vector<uint8_t> used_;  // old name records that a live slot names
   std::string alpha_;          // ALPHA.DAT as found, or empty
+  FileIdentity alpha_identity_;
+  FileDigest alpha_digest_;
+  bool alpha_noted_ = false;  // read whole, so that its digest is known
   std::optional<OldNameFile> old_names_;
   std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;
@@ -480,11 +498,15 @@ int ScreenProgress::NextRow() const {
   return (marriage_pass_ ? kMarriageProgressRow : kIndividualProgressRow) + 1;
 }
 
+// Every file of the run is reached through the data directory as it was
+// locked, and the backup folder as it was made.
 Status RebuildDatabase(PassProgress& progress, FileSystem& fs, const std::string& directory,
                        const RunOptions& options, RunClock& clock, RebuildReport* report,
                        const RunSettings& settings) {
-  Rebuild rebuild(progress, fs, directory, options, settings, clock);
-  return rebuild.Run(report);
+  return InConfinement(fs, directory, [&](FileSystem& held) {
+    Rebuild rebuild(progress, held, directory, options, settings, clock);
+    return rebuild.Run(report);
+  });
 }
 
 Status RebuildDatabase(Console& console, FileSystem& fs, const std::string& directory,

@@ -312,16 +312,22 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   EXPECT_LT(at("sync "s + kPendingDraftName), list_in_place);
   EXPECT_LT(list_in_place, at("sync the directory"));
   const auto journal_made = at("create "s + kJournalDraftName);
+  const auto journal_in_place = at("rename "s + kJournalDraftName);
   for (const std::string made :
        {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kChangesDraftName, kManifestDraftName}) {
     SCOPED_TRACE(made);
     EXPECT_LT(at("sync the directory"), at("create " + made));
-    EXPECT_LT(at("sync " + made), journal_made);
+    // On the disk before the journal that names it stands in place; its
+    // sync and the draft's are one wait.
+    EXPECT_LT(at("sync " + made), journal_in_place);
   }
-  const auto journal_in_place = at("rename "s + kJournalDraftName);
   EXPECT_LT(journal_made, at("sync "s + kJournalDraftName));
   EXPECT_LT(at("sync "s + kJournalDraftName), journal_in_place);
-  EXPECT_LT(journal_in_place, at("rename NAME2.DAT"));
+  // The commit point: the directory synced after the journal's rename and
+  // before the first move.
+  const auto decided = std::find(trail.begin() + journal_in_place, trail.end(),
+                                 "sync the directory") - trail.begin();
+  EXPECT_LT(decided, at("rename NAME2.DAT"));
 }
 
 // A stop that comes at any point before the journal is begun, the long

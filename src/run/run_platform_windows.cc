@@ -28,11 +28,4 @@ std::string CommandFor(std::string_view option, const std::string& directory) {
   return "vortanelle.exe " + std::string(option) + " " + path;
 }
 
-// The heap of Windows keeps what is freed of its own accord.
-void KeepFreedMemory() {}
-
-WarmMemory::WarmMemory(size_t) {}
-WarmMemory::~WarmMemory() = default;
-void WarmMemory::Finish() {}
-
 }  // namespace vortanelle

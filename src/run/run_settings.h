@@ -20,11 +20,15 @@ struct RunSettings {
   // The batch form rebuilds even when its first look at the database
   // finds problems.
   bool force = false;
-  // Threads the passes share their work among, the run's own included; 0
-  // for as many as the machine has, up to a few. Any number gives the
-  // same files and the same record of changes.
+  // The most threads the run uses, its own included (--threads; 0 when not
+  // given). The run's own thread does all the work; unless this is 1, the
+  // new files are flushed on threads of their own while it goes on, which
+  // wait for the disk and take no processor. Any number gives the same
+  // files and the same record of changes.
   int threads = 0;
 };
+
+constexpr int kMostThreads = 1024;
 
 }  // namespace vortanelle
 

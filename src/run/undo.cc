@@ -6,6 +6,7 @@
 
 #include "base/ascii_case.h"
 #include "console/text_wrap.h"
+#include "files/confined_file_system.h"
 #include "run/commit.h"
 #include "run/data_path.h"
 #include "run/program.h"
@@ -14,12 +15,6 @@
 
 namespace vortanelle {
 namespace {
-
-// "20261222-021509" as "2026-12-22 02:15:09".
-std::string ReadableStamp(const std::string& stamp) {
-  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
-         stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
-}
 
 // Wrapped between words: directory and folder names make the lines long.
 Status WriteLine(Console& console, const std::string& text = {}) {
@@ -94,17 +89,20 @@ std::string DescribeBackup(FileSystem& fs, const std::string& dir, const std::st
 class Undo {
  public:
   Undo(Console& console, FileSystem& fs, std::string directory, RunClock& clock,
-       std::string requested, bool yes)
+       std::string requested, std::string recovered, bool yes)
       : console_(console),
         fs_(fs),
         dir_(std::move(directory)),
         clock_(clock),
         requested_(std::move(requested)),
+        recovered_(std::move(recovered)),
         yes_(yes),
         work_files_(fs, dir_) {}
 
   int Run() {
-    Status status = FindBackup();
+    // What the start finished or took back is told before anything else.
+    Status status = recovered_.empty() ? Status::Ok() : WriteLine(console_, recovered_);
+    if (status.ok()) status = FindBackup();
     if (status.ok() && folder_.empty()) {
       status = WriteLine(console_, "No backup " + (requested_.empty() ? "" : requested_ + " ") +
                                        "of a VORTANELLE run was found in " + dir_ +
@@ -118,11 +116,20 @@ class Undo {
     if (status.ok()) status = ShowPlan();
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
-      status = WriteLine(console_, "Nothing was changed.");
+      // The start's own change, told first, stands.
+      status = WriteLine(console_, recovered_.empty() ? "Nothing was changed."
+                                                      : "The undo changed nothing.");
       return status.ok() ? kUndoDeclined : Fail(status);
     }
     if (status.ok()) status = Restore();
     if (!status.ok()) return Fail(status);
+    if (int signal = clock_.StopSignal(); signal != 0) {
+      // Too late to take back: the stop ends the program, not the undo.
+      return ReportFailure(console_, Status::StoppedBy(signal),
+                           "The undo was finished before the stop: the files of " + folder_ +
+                               " are in place, and the files they replaced are kept in " +
+                               replaced_folder_ + ".");
+    }
     status = WriteLine(console_, "The files of " + folder_ + " are back in place. The files " +
                                      "they replaced are kept in " + replaced_folder_ + ".");
     if (status.ok()) {
@@ -297,12 +304,46 @@ class Undo {
     VORTANELLE_RETURN_IF_ERROR(ChooseBackupFolder(fs_, dir_, clock_.LocalNow(), &files.folder));
     replaced_folder_ = files.folder;
     CommitPlan plan = MakeSwapPlan(dir_, files);
+    // The last look before the journal, as a run makes it.
+    VORTANELLE_RETURN_IF_ERROR(CheckCurrentUnchanged());
+    VORTANELLE_RETURN_IF_ERROR(StopRequested(clock_));
     VORTANELLE_RETURN_IF_ERROR(WriteJournal(fs_, plan, PrivateRights()));
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
-    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_);
-    if (outcome == CommitOutcome::kTakenBack) work_files_.CommitTakenBack();
+    Status status = ApplyJournal(fs_, plan, &outcome, &stuck_, [&](FileSystem& held) {
+      for (CurrentFile& current : current_) {
+        VORTANELLE_RETURN_IF_ERROR(
+            CheckKeptFile(held, plan, current.name, current.identity, current.file.get()));
+      }
+      return StopRequested(clock_);
+    });
+    CloseCurrentFiles();
+    if (outcome == CommitOutcome::kTakenBack) {
+      work_files_.CommitTakenBack();
+      stuck_ = "The undo was taken back: your files are as they were before it.";
+    }
     return status;
+  }
+
+  // A file changed by another program since it was read for the manifest
+  // would lose that change in the new backup folder.
+  Status CheckCurrentUnchanged() {
+    for (CurrentFile& current : current_) {
+      FileIdentity held, named;
+      Status status = current.file->Identify(&held);
+      if (status.ok()) status = fs_.Identify(dir_ + current.name, &named);
+      if (status.ok() && held == current.identity && named == current.identity) continue;
+      return Status::Said(kChangedUnderneath, current.name,
+                          current.name + " changed while VORTANELLE was working on it");
+    }
+    return Status::Ok();
+  }
+
+  void CloseCurrentFiles() {
+    for (CurrentFile& current : current_) {
+      if (current.file) static_cast<void>(current.file->Close());
+      current.file.reset();
+    }
   }
 
   // The files of the database now in place, which the undo keeps; a link
@@ -317,7 +358,15 @@ class Undo {
       if (kind != EntryKind::kFile) {
         return Refusal(found, found + " in " + dir_ + " is not a regular file");
       }
-      files->kept.push_back(found);
+      // Held from here to the commit, read through the handle, so that
+      // any change since shows in its identity.
+      CurrentFile current;
+      current.name = found;
+      VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + found, OpenMode::kRead, &current.file));
+      VORTANELLE_RETURN_IF_ERROR(current.file->Identify(&current.identity));
+      VORTANELLE_RETURN_IF_ERROR(DigestOpenFile(*current.file, found, &current.digest));
+      files->kept.push_back({found, current.digest, true, current.identity});
+      current_.push_back(std::move(current));
     }
     return Status::Ok();
   }
@@ -353,8 +402,8 @@ class Undo {
         return Status::Error(kSelfCheck, copy, "it does not read back as written");
       }
       std::string target = entry.name;
-      for (const std::string& current : files->kept) {
-        if (UsualNameOf(current) == UsualNameOf(entry.name)) target = current;
+      for (const SwapFiles::Kept& current : files->kept) {
+        if (UsualNameOf(current.name) == UsualNameOf(entry.name)) target = current.name;
       }
       files->replacements.push_back({copy, target, digest});
     }
@@ -363,7 +412,7 @@ class Undo {
 
   Status WriteNotes(const SwapFiles& files) {
     std::vector<ManifestEntry> entries;
-    VORTANELLE_RETURN_IF_ERROR(DigestFiles(fs_, dir_, files.kept, &entries));
+    for (const SwapFiles::Kept& kept : files.kept) entries.push_back({kept.name, kept.digest});
     VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, PrivateRights()));
     const std::string text = "VORTANELLE undo\n\nThese are the files of " + dir_ +
                              " that the undo of " + folder_ +
@@ -372,19 +421,31 @@ class Undo {
   }
 
   int Fail(const Status& status) {
-    return ReportFailure(console_, status, stuck_.empty() ? "Nothing was changed." : stuck_);
+    return ReportFailure(console_, status,
+                         !stuck_.empty()      ? stuck_
+                         : recovered_.empty() ? std::string("Nothing was changed.")
+                                              : recovered_);
   }
+
+  struct CurrentFile {
+    std::string name;
+    std::unique_ptr<File> file;
+    FileIdentity identity;  // as opened
+    FileDigest digest;
+  };
 
   Console& console_;
   FileSystem& fs_;
   const std::string dir_;
   RunClock& clock_;
   const std::string requested_;  // the folder asked for; empty: the newest
+  const std::string recovered_;  // what the start finished or took back, or empty
   const bool yes_;               // the question is answered y
   std::string folder_;
   std::vector<std::string> newer_;  // backup folders newer than folder_, newest first
   std::string replaced_folder_;
   std::vector<ManifestEntry> kept_;
+  std::vector<CurrentFile> current_;  // the files the undo replaces
   uint32_t permissions_ = 07777;  // of what the undo writes for itself
   std::string stuck_;
   WorkFileGuard work_files_;
@@ -402,16 +463,22 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
   const std::string dir = NormalisePlatformDataPath(typed_directory);
   std::unique_ptr<DirectoryLock> lock;
   Status status = LockDataDirectory(fs, dir, &lock);
+  // Every file of the undo is reached through the data directory as it
+  // was locked, and the backup folders as they were first found or made.
+  std::unique_ptr<ConfinedFileSystem> held;
+  if (status.ok()) status = ConfinedFileSystem::Confine(fs, dir, &held);
   Recovery recovery;
-  if (status.ok()) status = RecoverDirectory(fs, dir, &recovery);
+  if (status.ok()) status = RecoverDirectory(*held, dir, &recovery);
   if (!status.ok()) {
     return ReportFailure(console, status,
-                         recovery.message.empty() ? "Nothing was changed." : recovery.message);
+                         !recovery.message.empty() ? recovery.message
+                         : !recovery.told.empty()  ? recovery.told
+                                                   : "Nothing was changed.");
   }
   // A shell completes a folder's name with a separator.
   std::string name = folder;
   while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  return Undo(console, fs, dir, clock, name, yes).Run();
+  return Undo(console, *held, dir, clock, name, recovery.told, yes).Run();
 }
 
 // A folder of the list and what it holds; under a shared lock, so that no
@@ -422,15 +489,17 @@ BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory) {
   std::unique_ptr<DirectoryLock> lock;
   std::vector<std::string> names;
   Status status = fs.LockDirectory(dir, LockMode::kShared, &lock);
-  if (status.ok()) status = fs.List(dir, &names);
+  std::unique_ptr<ConfinedFileSystem> held;
+  if (status.ok()) status = ConfinedFileSystem::Confine(fs, dir, &held);
+  if (status.ok()) status = held->List(dir, &names);
   std::string journal;
-  if (status.ok()) status = FindEntry(fs, dir, kJournalName, &journal);
+  if (status.ok()) status = FindEntry(*held, dir, kJournalName, &journal);
   for (const std::string& name : BackupFoldersNewestFirst(names)) {
     if (!status.ok()) break;
     EntryKind kind = EntryKind::kMissing;
-    status = fs.Kind(dir + name, &kind);
+    status = held->Kind(dir + name, &kind);
     if (!status.ok() || kind != EntryKind::kDirectory) continue;
-    listing.report += DescribeBackup(fs, dir, name);
+    listing.report += DescribeBackup(*held, dir, name);
   }
   if (!status.ok()) {
     listing.status = status.code();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/ascii_case.h"
+#include "files/confined_file_system.h"
 #include "run/checksum.h"
 
 namespace vortanelle {
@@ -94,6 +95,17 @@ bool ParseBackupFolderName(std::string_view name, std::string* stamp, int* n) {
   if (rest[15] != '-' || !AllDigits(count) || count.size() > 6) return false;
   *n = std::stoi(std::string(count));
   return true;
+}
+
+std::string ReadableStamp(const std::string& stamp) {
+  return stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2) + " " +
+         stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+}
+
+std::string ReadableFolderTime(std::string_view name) {
+  std::string stamp;
+  int n = 0;
+  return ParseBackupFolderName(name, &stamp, &n) ? ReadableStamp(stamp) : std::string(name);
 }
 
 Status ChooseBackupFolder(FileSystem& fs, const std::string& directory, const std::tm& when,
@@ -198,18 +210,23 @@ Status ReadOwnFile(FileSystem& fs, const std::string& directory, const std::stri
 Status DigestFile(FileSystem& fs, const std::string& path, FileDigest* digest) {
   std::unique_ptr<File> file;
   VORTANELLE_RETURN_IF_ERROR(fs.Open(path, OpenMode::kRead, &file));
-  VORTANELLE_RETURN_IF_ERROR(file->Size(&digest->size));
+  VORTANELLE_RETURN_IF_ERROR(DigestOpenFile(*file, path, digest));
+  return file->Close();
+}
+
+Status DigestOpenFile(File& file, const std::string& name, FileDigest* digest) {
+  VORTANELLE_RETURN_IF_ERROR(file.Size(&digest->size));
   ChecksumStream sum;
   std::string block;
   for (uint64_t at = 0; at < digest->size; at += block.size()) {
     block.resize(static_cast<size_t>(std::min<uint64_t>(kDigestBlock, digest->size - at)));
     size_t got = 0;
-    VORTANELLE_RETURN_IF_ERROR(file->ReadAt(at, block.data(), block.size(), &got));
-    if (got < block.size()) return Status::Error(kShortRead, path);
+    VORTANELLE_RETURN_IF_ERROR(file.ReadAt(at, block.data(), block.size(), &got));
+    if (got < block.size()) return Status::Error(kShortRead, name);
     sum.Add(block);
   }
   digest->checksum = sum.Value();
-  return file->Close();
+  return Status::Ok();
 }
 
 std::string FormatManifest(const std::vector<ManifestEntry>& entries) {
@@ -271,9 +288,11 @@ std::string FirstUnnamedDatabaseFile(const std::vector<ManifestEntry>& entries) 
 
 WorkFileGuard::~WorkFileGuard() {
   if (decided_ || !pending_) return;
-  for (const std::string& name : names_) static_cast<void>(fs_.Remove(directory_ + name));
-  static_cast<void>(fs_.Remove(directory_ + kPendingName));
-  static_cast<void>(fs_.SyncDirectory(directory_));
+  static_cast<void>(InConfinement(fs_, directory_, [this](FileSystem& held) {
+    for (const std::string& name : names_) static_cast<void>(held.Remove(directory_ + name));
+    static_cast<void>(held.Remove(directory_ + kPendingName));
+    return held.SyncDirectory(directory_);
+  }));
 }
 
 void WorkFileGuard::Note(const std::string& name) { names_.push_back(name); }

@@ -58,6 +58,10 @@ bool IsWorkFileName(std::string_view name);
 // second. The stamp is "YYYYMMDD-HHMMSS".
 std::string BackupFolderName(const std::tm& when);
 bool ParseBackupFolderName(std::string_view name, std::string* stamp, int* n);
+// The stamp "20261222-021509" as "2026-12-22 02:15:09".
+std::string ReadableStamp(const std::string& stamp);
+// The time of the run that named the backup folder `name`, readable.
+std::string ReadableFolderTime(std::string_view name);
 
 // The first of BackupFolderName(when), "...-2", "...-3" that `directory`
 // does not hold yet.
@@ -118,6 +122,8 @@ struct FileDigest {
   bool operator==(const FileDigest&) const = default;
 };
 Status DigestFile(FileSystem& fs, const std::string& path, FileDigest* digest);
+// The same through an open file; `name` names it in a failure.
+Status DigestOpenFile(File& file, const std::string& name, FileDigest* digest);
 
 // What a backup folder holds: each kept file's name, size and checksum.
 struct ManifestEntry {

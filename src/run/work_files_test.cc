@@ -84,7 +84,8 @@ TEST(WorkFileGuardTest, RemovesWhatWasNotedUnlessTheCommitWasDecided) {
 }
 
 // The pending list goes after the files it names, and the directory is
-// synced last: a crash half-way leaves the list for the next start.
+// synced last: a crash half-way leaves the list for the next start. All
+// of it through the directory held first.
 TEST(WorkFileGuardTest, RemovesTheFilesInTheirOrderThenTheListThenSyncs) {
   MemoryFileSystem base;
   SetDirectory(base);
@@ -98,6 +99,7 @@ TEST(WorkFileGuardTest, RemovesTheFilesInTheirOrderThenTheListThenSyncs) {
     guard.Note("NAME2.TMP");
   }
   const std::vector<std::pair<FileOperation, std::string>> kExpected = {
+      {FileOperation::kOpenDirectory, "/db/"},
       {FileOperation::kRemove, "/db/INDIV2.TMP"},
       {FileOperation::kRemove, "/db/NAME2.TMP"},
       {FileOperation::kRemove, std::string("/db/") + kPendingName},

@@ -15,8 +15,10 @@
 #include <random>
 #include <thread>
 
+#include "base/status.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
+#include "support/pty_session.h"
 #include "support/run_choices.h"
 #include "support/temp_dir.h"
 
@@ -65,9 +67,21 @@ void StartAndKill(const std::string& input_file, const char* undo_directory,
 }
 
 // The next start on the directory: the path given, then a quit at the menu.
+// A start that finds a journal finishes the run and says so.
 void StartAgain(const std::string& dir) {
+  const bool journal = fs::exists(dir + "/vortanelle.journal");
   BinaryResult restart = RunBinary(VORTANELLE_BINARY, KeysToMenu(dir) + "Q\n");
   ASSERT_EQ(restart.exit_status, 0) << restart.output;
+  if (journal && !fs::exists(dir + "/vortanelle.journal")) {
+    EXPECT_NE(restart.output.find("An interrupted "), std::string::npos) << restart.output;
+    EXPECT_NE(restart.output.find(" was finished: "), std::string::npos) << restart.output;
+  }
+}
+
+// The name of the one backup folder in `dir`, or empty.
+std::string BackupFolderIn(const std::string& dir) {
+  std::vector<std::string> folders = Subdirectories(dir);
+  return folders.size() == 1 ? folders[0] : std::string();
 }
 
 TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
@@ -113,6 +127,130 @@ TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
               std::chrono::duration<double, std::milli>(longest).count(), kept_old, found_new);
   EXPECT_GT(kept_old, 0);
   EXPECT_GT(found_new, 0);
+}
+
+// A run killed while its journal stands, then the user's own work before
+// the next start: a person entered in PAF, which uses the old files still
+// in place, or the backup folder's files copied back by hand and edited.
+// The next start must keep that work at its name, keep the new files the
+// run made, and say what it found (exit 105).
+TEST(CrashTest, WorkDoneAfterACrashInTheCommitIsKept) {
+  TempDir scratch;
+  const std::string original = scratch.path() + "/original";
+  const std::string work = scratch.path() + "/work";
+  BinaryResult made =
+      GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  const std::string plain = KeysToMenu(work) + "7\n\n";
+  const std::string input_file = scratch.path() + "/keys";
+  WriteFileBytes(input_file, plain);
+  CopyDirectoryFiles(original, work);
+  const std::string old_people = ReadFileBytes(work + "/INDIV2.DAT");
+  auto start = Clock::now();
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
+  const auto run_time =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+
+  // Kills late in the run, where the commit is.
+  std::mt19937 random(20270101);
+  const std::string person(91, 'P');
+  int edited_in_place = 0, copied_back = 0;
+  for (int kill_number = 0; kill_number < 120 && edited_in_place + copied_back < 12;
+       ++kill_number) {
+    SCOPED_TRACE("kill " + std::to_string(kill_number));
+    CopyDirectoryFiles(original, work);
+    pid_t pid = StartRun(input_file);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(run_time / 2 + std::chrono::microseconds(
+                                                   random() % (run_time.count() * 3 / 4 + 1)));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    if (!fs::exists(work + "/vortanelle.journal")) continue;
+    const std::string folder = BackupFolderIn(work);
+    const std::string kept = work + "/" + folder + "/";
+    if (fs::exists(work + "/INDIV2.DAT") && ReadFileBytes(work + "/INDIV2.DAT") == old_people) {
+      ++edited_in_place;
+      WriteFileBytes(work + "/INDIV2.DAT", old_people + person);
+    } else if (!folder.empty() && fs::exists(kept + "INDIV2.DAT")) {
+      ++copied_back;
+      for (const char* name : {"MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
+        if (fs::exists(kept + name)) WriteFileBytes(work + "/" + name, ReadFileBytes(kept + name));
+      }
+      WriteFileBytes(work + "/INDIV2.DAT", ReadFileBytes(kept + "INDIV2.DAT") + person);
+    } else {
+      continue;
+    }
+    const Files before = DirectoryFiles(work);
+    BinaryResult restart = RunBinary(VORTANELLE_BINARY, KeysToMenu(work) + "Q\n");
+    EXPECT_EQ(restart.exit_status, 105) << restart.output;
+    EXPECT_NE(restart.output.find("INDIV2.DAT has changed since the interrupted run of "),
+              std::string::npos)
+        << restart.output;
+    // Every file as it was, the journal and the list set aside.
+    Files after = DirectoryFiles(work);
+    for (const auto& [name, bytes] : before) {
+      if (name.starts_with("vortanelle.")) continue;
+      EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << name << " changed";
+    }
+    EXPECT_TRUE(fs::exists(work + "/vortanelle.journal.stale"));
+    EXPECT_FALSE(fs::exists(work + "/vortanelle.journal"));
+  }
+  std::printf("work done after a kill in the commit: %d edits in place, %d copies put back\n",
+              edited_in_place, copied_back);
+  EXPECT_GT(edited_in_place + copied_back, 0);
+}
+
+// A run killed in its commit, then a start on the terminal that is sent
+// SIGTERM once it shows the menu: the finished recovery is told under the
+// menu and in the words the stop ends with, never "No file was changed."
+TEST(CrashTest, AStopAfterARecoverySaysTheRunWasFinished) {
+  TempDir scratch;
+  const std::string original = scratch.path() + "/original";
+  const std::string work = scratch.path() + "/work";
+  BinaryResult made =
+      GenerateDatabase("--individuals 30000 --marriages 12000 --names 30000", original);
+  ASSERT_EQ(made.exit_status, 0) << made.output;
+  const std::string plain = KeysToMenu(work) + "7\n\n";
+  const std::string input_file = scratch.path() + "/keys";
+  WriteFileBytes(input_file, plain);
+  CopyDirectoryFiles(original, work);
+  auto start = Clock::now();
+  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
+  const auto run_time =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const State new_state = ReadDirectoryState(work);
+
+  std::mt19937 random(20270102);
+  bool journal = false;
+  for (int kill_number = 0; kill_number < 200 && !journal; ++kill_number) {
+    CopyDirectoryFiles(original, work);
+    pid_t pid = StartRun(input_file);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(run_time / 2 + std::chrono::microseconds(
+                                                   random() % (run_time.count() * 3 / 4 + 1)));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    journal = fs::exists(work + "/vortanelle.journal");
+  }
+  ASSERT_TRUE(journal) << "no kill left a journal";
+
+  PtySession session;
+  ASSERT_TRUE(session.started());
+  ASSERT_TRUE(session.WaitFor("Press <ENTER> to continue"));
+  session.Type(KeysToMenu(work));
+  ASSERT_TRUE(session.WaitFor("Enter the number of your choice."));
+  EXPECT_NE(session.screen().ToString().find("was finished: your database is the"),
+            std::string::npos)
+      << session.screen().ToString();
+  kill(session.pid(), SIGTERM);
+  EXPECT_EQ(session.Wait(), StopCodeOf(SIGTERM));
+  ASSERT_TRUE(session.WaitFor("Stopped by SIGTERM (exit status 143)."))
+      << session.screen().ToString();
+  const std::string screen = session.screen().ToString();
+  const size_t stop = screen.find("Stopped by SIGTERM (exit status 143).");
+  EXPECT_NE(screen.find("An interrupted run of", stop), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("No file was changed."), std::string::npos) << screen;
+  EXPECT_EQ(ReadDirectoryState(work), new_state);
 }
 
 // The same for an undo: killed at random moments, the next start leaves

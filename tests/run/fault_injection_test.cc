@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
@@ -19,6 +21,7 @@
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
+#include "support/run_choices.h"
 #include "support/snapshot.h"
 #include "support/test_clock.h"
 #include "support/test_directory.h"
@@ -184,12 +187,12 @@ TEST(FaultInjectionTest, ASecondRunAtEveryOperationOfAFirstChangesNothing) {
 // INDIV2.DAT grows by a record (another program's write) at each step of
 // a run before its commit: the run ends with 107 and only that write is
 // in the directory, or the write came early enough to be in the rebuild.
-// Only a write in the moment between the last look at the file and its
-// move is neither; it is then kept with the old files.
+// Only a write after the last look, which comes once the file is in the
+// backup folder, is neither; it is then kept with the old files.
 TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
   const int total = CountOperations(kDialogue, false);
   const std::string extra = Individual({{1, 5}});
-  int caught = 0;
+  int caught = 0, grown = 0;
   for (int k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
     MemoryFileSystem fs;
@@ -213,6 +216,7 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
     });
     int status = RunThrough(faults, kDialogue);
     if (!changed) continue;
+    ++grown;
     if (status == kChangedUnderneath) {
       ++caught;
       Snapshot expected;
@@ -235,8 +239,270 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
   }
   // The first look at the database reads it before the rebuild does: a
   // write while it looks is read in by the rebuild, not caught.
-  EXPECT_GT(caught, total * 2 / 5);
-  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", total, caught);
+  EXPECT_GT(caught, grown * 2 / 5);
+  std::printf("INDIV2.DAT grown at each of %d operations: %d runs ended with 107\n", grown, caught);
+}
+
+// Another program changes INDIV2.DAT during each sync that the commit
+// waits for before the new files take their names, the journal's among
+// them: a record appended in place, or the file replaced by a copy with
+// the record. The run ends with 107, and INDIV2.DAT with the record is at
+// its name, every other file as it was.
+TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
+  const int total = CountOperations(kDialogue, false);
+  const std::string extra = Individual({{1, 5}});
+  const struct {
+    const char* name;
+    std::function<void(MemoryFileSystem&)> change;
+  } changes[] = {
+      {"a record appended",
+       [&](MemoryFileSystem& fs) {
+         fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
+       }},
+      {"a copy with the record put in its place",
+       [&](MemoryFileSystem& fs) {
+         const std::string bytes = fs.FileBytes(Db("INDIV2.DAT")) + extra;
+         ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
+         fs.SetFile(Db("INDIV2.DAT"), bytes);
+       }},
+  };
+  for (const auto& c : changes) {
+    int changed = 0, caught = 0;
+    bool during_journal_sync = false;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      Snapshot expected = fs.Snapshot();
+      expected[Db("INDIV2.DAT")] += extra;
+      FaultFileSystem faults(fs);
+      bool replaced = false, done = false, journal_sync = false;
+      faults.BeforeEach([&](int n) {
+        const FileOperation operation = faults.current_operation();
+        const std::string& path = faults.current_path();
+        if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
+          replaced = true;
+        }
+        if (n != k || replaced ||
+            (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
+          return;
+        }
+        journal_sync = path.find(kJournalName) != std::string::npos;
+        c.change(fs);
+        done = true;
+      });
+      int status = RunThrough(faults, kDialogue);
+      if (!done) continue;
+      ++changed;
+      during_journal_sync = during_journal_sync || journal_sync;
+      caught += status == kChangedUnderneath ? 1 : 0;
+      EXPECT_EQ(status, kChangedUnderneath);
+      EXPECT_EQ(fs.Snapshot(), expected);
+    }
+    EXPECT_TRUE(during_journal_sync) << c.name;
+    EXPECT_GT(changed, 3) << c.name;
+    std::printf("%s during each of %d syncs: %d runs ended with 107\n", c.name, changed, caught);
+  }
+}
+
+// The screen's text as one line, so that wrapped sentences can be found.
+std::string Flat(const std::string& screen) {
+  std::string text;
+  for (char c : screen) {
+    const char put = c == '\n' ? ' ' : c;
+    if (put == ' ' && (text.empty() || text.back() == ' ')) continue;
+    text += put;
+  }
+  return text;
+}
+
+// A crash at each operation of a run, then a start in each form: the
+// dialogue stopped at the menu (its input ends there, which ends it as a
+// signal would), the batch form stopped by SIGTERM, an undo declined.
+// What the start says it did to the files comes first, is what the
+// directory shows, and stands in the last words of a stopped start.
+TEST(FaultInjectionTest, AStartAfterACrashedRunSaysWhatItDidFirst) {
+  const Snapshot clean = CleanResult();
+  const int total = CountOperations(kDialogue, false);
+  const std::string finished =
+      "An interrupted run of 2026-12-22 02:15:09 was finished: your database is the rebuilt "
+      "one, and your old files are in " +
+      std::string(kFixedBackupFolder) + ".";
+  const struct {
+    const char* form;
+    // The exit status, and the text first shown and last shown.
+    std::function<int(MemoryFileSystem&, std::string*, std::string*)> start;
+    int exit_status;
+    std::string last_words;
+  } forms[] = {
+      {"dialogue",
+       [](MemoryFileSystem& fs, std::string* first, std::string* last) {
+         VirtualConsole console("\n\x10/db\n");
+         TestClock clock;
+         int status = RunProgram(console, fs, clock);
+         if (!console.screens_at_input().empty()) *first = console.screens_at_input().back();
+         *last = console.ToString();
+         return status;
+       },
+       kInputEnded, "Error 103 (input ended) in standard input. " + finished},
+      {"batch form",
+       [](MemoryFileSystem& fs, std::string* first, std::string* last) {
+         CapturedBatchOutput out;
+         int status = RunBatchWith(fs, {}, out, SIGTERM);
+         *first = out.out;
+         *last = out.err;
+         return status;
+       },
+       StopCodeOf(SIGTERM), "Stopped by SIGTERM (exit status 143). " + finished},
+      {"undo",
+       [](MemoryFileSystem& fs, std::string* first, std::string* last) {
+         VirtualConsole console("n");
+         TestClock clock;
+         int status = RunUndo(console, fs, "/db", clock);
+         *first = *last = console.ToString();
+         return status;
+       },
+       kUndoDeclined, "The undo changed nothing."},
+  };
+  for (const auto& form : forms) {
+    int recovered = 0;
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE(std::string(form.form) + " " + std::to_string(k));
+      MemoryFileSystem fs;
+      SetDatabase(fs);
+      FaultFileSystem faults(fs);
+      faults.BeforeEach([&](int n) {
+        if (n >= k) faults.FailNth(n, EIO);
+      });
+      RunThrough(faults, kDialogue);
+      if (!fs.HasFile(Db(kJournalName))) continue;
+      ++recovered;
+      std::string first, last;
+      EXPECT_EQ(form.start(fs, &first, &last), form.exit_status);
+      EXPECT_EQ(fs.Snapshot(), clean);
+      // Under the menu in the dialogue; else the very first line.
+      const std::string shown = Flat(first);
+      EXPECT_NE(shown.find(finished), std::string::npos) << shown;
+      if (std::string_view(form.form) != "dialogue") {
+        EXPECT_TRUE(shown.starts_with(finished + " ")) << first;
+      }
+      const std::string ending = Flat(last);
+      EXPECT_TRUE(ending.ends_with(form.last_words) ||
+                  ending.ends_with(form.last_words + " "))
+          << ending;
+      EXPECT_EQ(ending.find("No file was changed."), std::string::npos) << ending;
+    }
+    EXPECT_GT(recovered, 0) << form.form;
+  }
+}
+
+// A run cut off just after its journal, then the batch form started on it
+// and sent SIGTERM at each file operation of that start, the recovery's
+// among them. The recovery finishes whenever the stop comes, and the
+// stop's report says so, as the first line did.
+TEST(FaultInjectionTest, AStopAtEveryStepOfARecoveryReportsTheFinishedRun) {
+  const Snapshot clean = CleanResult();
+  const int total = CountOperations(kDialogue, false);
+  const std::string finished =
+      "An interrupted run of 2026-12-22 02:15:09 was finished: your database is the rebuilt "
+      "one, and your old files are in " +
+      std::string(kFixedBackupFolder) + ".";
+  // A run cut off at its k-th operation.
+  auto crash_at = [](MemoryFileSystem& fs, int k) {
+    SetDatabase(fs);
+    FaultFileSystem faults(fs);
+    faults.BeforeEach([&](int n) {
+      if (n >= k) faults.FailNth(n, EIO);
+    });
+    RunThrough(faults, kDialogue);
+  };
+  // The first crash that leaves the journal: every step of the plan is
+  // still to do.
+  int journal_at = 0;
+  for (int k = 1; k <= total && journal_at == 0; ++k) {
+    MemoryFileSystem fs;
+    crash_at(fs, k);
+    if (fs.HasFile(Db(kJournalName))) journal_at = k;
+  }
+  ASSERT_GT(journal_at, 0);
+  int stops = 0, told = 0;
+  for (int j = 1;; ++j) {
+    SCOPED_TRACE(j);
+    MemoryFileSystem fs;
+    crash_at(fs, journal_at);
+    FaultFileSystem faults(fs);
+    TestClock clock;
+    bool recovering = true;  // until the journal goes
+    faults.BeforeEach([&](int n) {
+      if (n == j && recovering) clock.Stop(SIGTERM);
+      if (faults.current_operation() == FileOperation::kRemove &&
+          faults.current_path() == Db(kJournalName)) {
+        recovering = false;
+      }
+    });
+    CapturedBatchOutput out;
+    const int status = RunBatch(faults, kTypedDb, RunOptions{}, RunSettings{}, out, clock);
+    if (clock.StopSignal() == 0) break;  // past the recovery's last step
+    ++stops;
+    EXPECT_EQ(status, StopCodeOf(SIGTERM));
+    EXPECT_TRUE(fs.Snapshot() == clean) << "not the finished run's files";
+    EXPECT_TRUE(out.out.starts_with(finished + "\n")) << out.out;
+    const bool said = out.err.find("Stopped by SIGTERM (exit status 143). " + finished) !=
+                      std::string::npos;
+    told += said ? 1 : 0;
+    EXPECT_TRUE(said) << out.err;
+    EXPECT_EQ(out.err.find("No file was changed."), std::string::npos) << out.err;
+  }
+  EXPECT_GT(stops, 10);
+  std::printf("a stop at each of %d operations of a start that finishes a run: %d told so\n",
+              stops, told);
+}
+
+// A stop at each file operation of an undo: the undo is taken back (or
+// never begun) and says that nothing changed, or it was finished and
+// says so; it never says the files are back in place with the stop's
+// exit status.
+TEST(FaultInjectionTest, AStopAtEveryOperationOfAnUndoIsToldAsItEnded) {
+  MemoryFileSystem probe;
+  SetDatabase(probe);
+  ASSERT_EQ(RunThrough(probe, kDialogue), 0);
+  VirtualConsole clean_console("y");
+  TestClock clean_clock;
+  ASSERT_EQ(RunUndo(clean_console, probe, "/db", clean_clock), 0);
+  const Snapshot undone = probe.Snapshot();
+  const int total = CountOperations("y", true);
+  int kept = 0, finished = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    ASSERT_EQ(RunThrough(fs, kDialogue), 0);
+    const Snapshot after_run = fs.Snapshot();
+    FaultFileSystem faults(fs);
+    TestClock clock;
+    faults.BeforeEach([&](int n) {
+      if (n == k) clock.Stop(SIGTERM);
+    });
+    VirtualConsole console("y");
+    EXPECT_EQ(RunUndo(console, faults, "/db", clock), StopCodeOf(SIGTERM));
+    const std::string screen = Flat(console.ToString());
+    EXPECT_EQ(screen.find("back in place"), std::string::npos) << screen;
+    if (fs.Snapshot() == after_run) {
+      ++kept;
+      EXPECT_TRUE(screen.find("Nothing was changed.") != std::string::npos ||
+                  screen.find("The undo was taken back: your files are as they were before it.") !=
+                      std::string::npos)
+          << screen;
+      continue;
+    }
+    ++finished;
+    EXPECT_EQ(fs.Snapshot(), undone);
+    EXPECT_NE(screen.find("The undo was finished before the stop"), std::string::npos) << screen;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(finished, 0);
+  std::printf("a stop at each of %d operations of an undo: %d kept the run, %d finished the undo\n",
+              total, kept, finished);
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
-// The passes share their work among threads, a round of records at a time.
-// Whatever the number of threads, a run must leave the same files and the
-// same record of changes, and a file changed between the reads of one run
-// must stop it.
+// The passes run on the run's own thread; with more threads allowed the
+// new files are flushed on others. Whatever the number of threads, a run
+// must leave the same files and the same record of changes, and a file
+// changed between the reads of one run must stop it.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <stdexcept>
+#include <thread>
 
 #include "console/virtual_console.h"
 #include "files/file_system.h"
@@ -19,6 +25,7 @@
 #include "support/binary_run.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"
+#include "support/paf_fixture.h"
 #include "support/run_choices.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -106,20 +113,58 @@ TEST(PassesTest, AnyNumberOfThreadsGivesTheSameRun) {
   EXPECT_GT(with_merges, 0);
 }
 
-// The old files are read a second time to count the places of merged
-// names; a change between the two reads stops the run with every file as
-// it was, the change included.
-TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
+// On the real file system the new files are flushed on other threads
+// while the run goes on, unless one thread is all the run may use; the
+// files and the record of changes are the same either way. (The
+// sanitizers' build of the threads runs this test.)
+TEST(PassesTest, FlushingOnOtherThreadsGivesTheSameRun) {
   const Snapshot& database = GeneratedDatabase();
+  const RunOptions options = OptionsOf({'1', "232", '3', "434", '5'});
+  TempDir dir;
+  std::map<int, Snapshot> made;
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    const std::string db = dir.path() + "/" + std::to_string(threads);
+    ASSERT_EQ(::mkdir(db.c_str(), 0700), 0);
+    for (const auto& [name, bytes] : database) WriteFileBytes(db + "/" + name, bytes);
+    VirtualConsole console;
+    TestClock clock;
+    RebuildReport report;
+    RunSettings settings;
+    settings.threads = threads;
+    Status status =
+        RebuildDatabase(console, PlatformFileSystem(), db + "/", options, clock, &report, settings);
+    ASSERT_TRUE(status.ok()) << status.Describe();
+    made[threads] = DirectoryFiles(db);
+    // Which names the directory, which differs.
+    std::string changes = ReadFileBytes(db + "/" + report.backupFolder + "/changes.txt");
+    for (size_t at; (at = changes.find(db)) != std::string::npos;)
+      changes.replace(at, db.size(), "DB");
+    made[threads]["changes.txt"] = changes;
+  }
+  EXPECT_EQ(Differing(made[1], made[4]), std::vector<std::string>{});
+  EXPECT_FALSE(made[1]["changes.txt"].empty());
+}
+
+// What a run left when INDIV2.DAT changed to `changed` as the marriages
+// were first read, and whether it drafted its record of changes.
+struct ChangedRun {
+  Status status;
+  bool drafted = false;
+  Snapshot left;      // the top level of the directory
+  Snapshot expected;  // the database as it was, the change included
+};
+
+ChangedRun RunChangingIndividuals(const Snapshot& database, const std::string& changed,
+                                  const RunOptions& options) {
   MemoryFileSystem memory;
   SetFiles(memory, database);
   FaultFileSystem fs(memory);
-  std::string changed = database.at("INDIV2.DAT");
-  changed[kIndividualRecordSize + 30] ^= 1;  // a byte of a date, in record 1
-  bool done = false, drafted = false;
+  ChangedRun run;
+  bool done = false;
   fs.BeforeEach([&](int) {
-    drafted = drafted || (fs.current_operation() == FileOperation::kCreate &&
-                          fs.current_path().find(kChangesDraftName) != std::string::npos);
+    run.drafted = run.drafted || (fs.current_operation() == FileOperation::kCreate &&
+                                  fs.current_path().find(kChangesDraftName) != std::string::npos);
     const bool marriages = fs.current_path().find("MARR2.DAT") != std::string::npos;
     if (!done && marriages && fs.current_operation() == FileOperation::kRead) {
       memory.SetFile(Db("INDIV2.DAT"), changed);
@@ -129,22 +174,95 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   VirtualConsole console;
   TestClock clock;
   RebuildReport report;
-  // County terms added: this database then has names merged.
-  const RunOptions options = OptionsOf({'1', "222"});
-  Status status = RebuildDatabase(console, fs, kDb, options, clock, &report);
-  ASSERT_TRUE(done);
-  // Found by the passes, before the record of changes is drafted.
-  EXPECT_FALSE(drafted);
-  EXPECT_EQ(status.code(), kChangedUnderneath) << status.Describe();
-  Snapshot expected;
-  for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
-  expected[Db("INDIV2.DAT")] = changed;
-  EXPECT_EQ(Differing(TopLevel(memory.Snapshot()), expected), std::vector<std::string>{});
+  run.status = RebuildDatabase(console, fs, kDb, options, clock, &report);
+  EXPECT_TRUE(done);
+  run.left = TopLevel(memory.Snapshot());
+  for (const auto& [name, bytes] : database) run.expected[Db(name)] = bytes;
+  run.expected[Db("INDIV2.DAT")] = changed;
+  return run;
 }
 
-// A user at its limit of processes can have no thread at all: the pool,
-// the work queue, the sorting and the memory's warming all do their work
-// on the run's own thread, and the run leaves the same files.
+// The old files are read a second time to count the places of merged
+// names; a change between the two reads stops the run with every file as
+// it was, the change included.
+TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
+  const Snapshot& database = GeneratedDatabase();
+  std::string changed = database.at("INDIV2.DAT");
+  changed[kIndividualRecordSize + 30] ^= 1;  // a byte of a date, in record 1
+  // County terms added: this database then has names merged.
+  const ChangedRun run = RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}));
+  // Found by the passes, before the record of changes is drafted.
+  EXPECT_FALSE(run.drafted);
+  EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
+  EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
+}
+
+// The second read, which counts the places of merged names, may meet a
+// record the first did not hold: here the first read had no county slot
+// at all, so the county slots' outcomes were never worked out, and the
+// file changed so that one is used. The change stops the run as any
+// other, with every file as it was.
+TEST(PassesTest, ARecordTheFirstReadDidNotHoldStopsTheRun) {
+  const Snapshot database = {
+      {"NAME2.DAT", OldNameFile({"Smith", "SMITH", "Cook"})},
+      {"INDIV2.DAT",
+       Records({IndividualHeader(), Individual({{1, 2}}), Individual({{1, 3}, {2, 4}})})},
+      {"MARR2.DAT", Records({MarriageHeader(), Marriage({{5, 4}})})},
+  };
+  std::string changed = database.at("INDIV2.DAT");
+  // Record 1 now holds Smith in slot 7, the county of its birth place.
+  changed[kIndividualRecordSize + kIndividualSlotOffsets[6]] = 2;
+  const ChangedRun run = RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}));
+  EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
+  EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
+}
+
+// A clock whose stop check throws once it is armed, as any call in the
+// passes might (an allocation that fails throws too).
+class ThrowingClock : public TestClock {
+ public:
+  int StopSignal() override {
+    if (armed.load()) throw std::runtime_error("thrown by the clock");
+    return TestClock::StopSignal();
+  }
+  std::atomic<bool> armed = false;
+};
+
+// An exception that leaves the passes while a read of the records is
+// under way on another thread: the read must not end by writing into the
+// passes' memory, which is gone by then. (The sanitizers' build and
+// valgrind see such a write; a plain build may crash or may not.)
+TEST(PassesTest, AnExceptionWhileAReadIsUnderWayTouchesNoFreedMemory) {
+  const Snapshot& database = GeneratedDatabase();
+  ASSERT_GT(database.at("INDIV2.DAT").size(), 2 * kBlockRecords * kIndividualRecordSize);
+  MemoryFileSystem memory;
+  SetFiles(memory, database);
+  FaultFileSystem fs(memory);
+  ThrowingClock clock;
+  const std::thread::id run_thread = std::this_thread::get_id();
+  int reads = 0;
+  fs.BeforeEach([&](int) {
+    const bool individuals = fs.current_path().find("INDIV2.DAT") != std::string::npos;
+    if (!individuals || fs.current_operation() != FileOperation::kRead) return;
+    // From the second read of the records on, the run throws at its next
+    // stop check; a read on another thread is then kept under way.
+    if (++reads < 2) return;
+    clock.armed = true;
+    if (std::this_thread::get_id() != run_thread) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  VirtualConsole console;
+  RebuildReport report;
+  EXPECT_THROW(
+      static_cast<void>(RebuildDatabase(console, fs, kDb, OptionsOf({'1', "222"}), clock, &report)),
+      std::runtime_error);
+  EXPECT_TRUE(clock.armed.load());
+}
+
+// A user at its limit of processes can have no thread at all: the
+// flushes the run would make on other threads are made on its own, and
+// the run leaves the same files.
 TEST(PassesTest, ARunWithoutThreadsLeavesTheSameFiles) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   const Snapshot& database = GeneratedDatabase();

@@ -44,7 +44,100 @@ class FaultFile : public File {
   std::string path_;
 };
 
+class FaultDirectory : public Directory {
+ public:
+  FaultDirectory(FaultFileSystem& fs, std::unique_ptr<Directory> base)
+      : fs_(fs), base_(std::move(base)) {}
+
+  static Directory* BaseOf(Directory* directory) {
+    auto* fault = dynamic_cast<FaultDirectory*>(directory);
+    return fault ? fault->base_.get() : directory;
+  }
+
+  const std::string& path() const override { return base_->path(); }
+  Status Identify(FileIdentity* identity) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kIdentify, path()));
+    return base_->Identify(identity);
+  }
+  Status Kind(const std::string& name, EntryKind* kind) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kKind, EntryPath(*this, name)));
+    return base_->Kind(name, kind);
+  }
+  Status IdentifyEntry(const std::string& name, FileIdentity* identity) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kIdentify, EntryPath(*this, name)));
+    return base_->IdentifyEntry(name, identity);
+  }
+  Status List(std::vector<std::string>* names) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kList, path()));
+    return base_->List(names);
+  }
+  Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kOpen, EntryPath(*this, name)));
+    std::unique_ptr<File> base;
+    VORTANELLE_RETURN_IF_ERROR(base_->Open(name, mode, &base));
+    *file = std::make_unique<FaultFile>(fs_, std::move(base), EntryPath(*this, name));
+    return Status::Ok();
+  }
+  Status CreateExclusive(const std::string& name, Directory* like, const std::string& like_name,
+                         uint32_t permissions, std::unique_ptr<File>* file) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kCreate, EntryPath(*this, name)));
+    std::unique_ptr<File> base;
+    VORTANELLE_RETURN_IF_ERROR(
+        base_->CreateExclusive(name, BaseOf(like), like_name, permissions, &base));
+    *file = std::make_unique<FaultFile>(fs_, std::move(base), EntryPath(*this, name));
+    return Status::Ok();
+  }
+  Status Remove(const std::string& name) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kRemove, EntryPath(*this, name)));
+    return base_->Remove(name);
+  }
+  Status Rename(const std::string& from, Directory& to, const std::string& to_name) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kRename, EntryPath(*this, from)));
+    return base_->Rename(from, *BaseOf(&to), to_name);
+  }
+  Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
+                       std::unique_ptr<Directory>* made) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kMakeDirectory, EntryPath(*this, name)));
+    std::unique_ptr<Directory> base;
+    VORTANELLE_RETURN_IF_ERROR(base_->MakeDirectory(name, BaseOf(like), like_name, &base));
+    *made = std::make_unique<FaultDirectory>(fs_, std::move(base));
+    return Status::Ok();
+  }
+  Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kOpenDirectory, EntryPath(*this, name)));
+    std::unique_ptr<Directory> base;
+    VORTANELLE_RETURN_IF_ERROR(base_->OpenDirectory(name, &base));
+    *directory = std::make_unique<FaultDirectory>(fs_, std::move(base));
+    return Status::Ok();
+  }
+  Status RemoveDirectory(const std::string& name) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kRemoveDirectory, EntryPath(*this, name)));
+    return base_->RemoveDirectory(name);
+  }
+  Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kOwner, EntryPath(*this, name)));
+    return base_->CanKeepOwner(name, can, owner);
+  }
+  Status Sync() override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSyncDirectory, path()));
+    return base_->Sync();
+  }
+
+ private:
+  FaultFileSystem& fs_;
+  std::unique_ptr<Directory> base_;
+};
+
 }  // namespace
+
+Status FaultFileSystem::OpenDirectory(const std::string& path,
+                                      std::unique_ptr<Directory>* directory) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kOpenDirectory, path));
+  std::unique_ptr<Directory> base;
+  VORTANELLE_RETURN_IF_ERROR(base_.OpenDirectory(path, &base));
+  *directory = std::make_unique<FaultDirectory>(*this, std::move(base));
+  return Status::Ok();
+}
 
 Status FaultFileSystem::Check(FileOperation operation, const std::string& path) {
   ++count_;

@@ -1,7 +1,9 @@
 // A file system that passes every call on to another one and fails chosen
 // calls: the k-th operation of any kind, or every operation of one kind on
-// a path that contains a given text. Open files are wrapped too, so reads,
-// writes, sizes and syncs count as operations.
+// a path that contains a given text. Open files and directories are
+// wrapped too, so reads, writes, sizes and syncs, and each call on a held
+// directory, count as operations; a call on a held directory is counted
+// with the path of the entry it names.
 #ifndef VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
 #define VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
 
@@ -31,6 +33,7 @@ enum class FileOperation {
   kRemoveDirectory,
   kLock,
   kOwner,
+  kOpenDirectory,
   kAny,
 };
 
@@ -86,6 +89,7 @@ class FaultFileSystem : public FileSystem {
   Status SyncDirectory(const std::string& directory) override;
   // Passed on, never failed: it changes nothing and reads nothing.
   Status MayWriteIn(const std::string& directory) override;
+  Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override;
 
  private:
   FileSystem& base_;

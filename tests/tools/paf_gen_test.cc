@@ -419,6 +419,39 @@ TEST_F(PafGenTest, UsesEveryNameThatTheLiveSlotsCanHold) {
   }
 }
 
+// Databases as users have them: of the names the share asked for is used
+// by no record at all, and the share asked for repeats a used name in
+// other letter case and is used too, so that a rebuild merges it.
+TEST_F(PafGenTest, LeavesTheSharesOfUnusedNamesAndCaseTwinsAskedFor) {
+  const struct {
+    std::string options;
+    int unused, twins;
+  } kCases[] = {
+      {"", 0, 0},
+      {"--unused 33 --case-twins 10", 33, 10},
+      {"--unused 50 --case-twins 0 --order sorted", 50, 0},
+  };
+  constexpr int kNames = 6000;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_TRUE(Generate("--individuals 6000 --marriages 2800 --names 6000 " + c.options, "db"));
+    Database db = LoadDatabase(Dir("db"));
+    ASSERT_EQ(db.NameCount(), kNames + 2);
+    std::set<int32_t> used;
+    for (const SlotUse& use : AllSlots(db)) {
+      if (use.value != 0) used.insert(use.value);
+    }
+    std::map<std::string, int> records_of_key;
+    for (int32_t record : used) ++records_of_key[db.Key(record)];
+    int twins = 0;
+    for (const auto& [key, records] : records_of_key) twins += records - 1;
+    const int unused = kNames - static_cast<int>(used.size());
+    EXPECT_EQ(unused, kNames * c.unused / 100);
+    EXPECT_EQ(twins, (kNames - unused) * c.twins / 100);
+    fs::remove_all(Dir("db"));
+  }
+}
+
 // The benchmark times the place edits on these databases, so each of the
 // three edits it turns on must have plenty to do: counties in level 2 that
 // get a term, states in level 3 that become codes, and United States

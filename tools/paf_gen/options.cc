@@ -55,6 +55,10 @@ bool ParseValuedOption(std::string_view name, std::string_view value, Options* o
   } else if (name == "--places") {
     ok = value == "synthetic" || value == "us";
     options->usPlaces = value == "us";
+  } else if (name == "--unused") {
+    ok = ParseCount(value, 0, 90, &options->unusedPercent);
+  } else if (name == "--case-twins") {
+    ok = ParseCount(value, 0, 50, &options->caseTwinPercent);
   } else if (name == "--case") {
     ok = value == "upper" || value == "lower";
     options->lowerCase = value == "lower";
@@ -67,8 +71,9 @@ bool ParseValuedOption(std::string_view name, std::string_view value, Options* o
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  constexpr std::array<std::string_view, 7> kValued = {
-      "--seed", "--individuals", "--marriages", "--names", "--order", "--places", "--case"};
+  constexpr std::array<std::string_view, 9> kValued = {"--seed",   "--individuals", "--marriages",
+                                                       "--names",  "--order",       "--places",
+                                                       "--unused", "--case-twins",  "--case"};
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (std::find(kValued.begin(), kValued.end(), arg) != kValued.end()) {
@@ -100,7 +105,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   if (options->sample && options->sizeGiven) {
     *error =
         "--sample fixes the sizes, the order and the places; drop "
-        "--individuals, --marriages, --names, --order and --places";
+        "--individuals, --marriages, --names, --order, --places, --unused and --case-twins";
     return false;
   }
   return true;

@@ -20,6 +20,11 @@ struct Options {
   int marriages = 400;
   int names = 2000;
   bool sorted = false;
+  // Of the names: the percentage no record uses, and the percentage that
+  // are another name in other letter case (both 0: every name is used and
+  // no two are equal but for case).
+  int unusedPercent = 0;
+  int caseTwinPercent = 0;
   bool usPlaces = false;
   bool lowerCase = false;
   bool alpha = true;
@@ -47,6 +52,12 @@ inline constexpr std::string_view kUsage =
     "                      us: the states are real United States states as\n"
     "                      users write them and the countries \"USA\", so\n"
     "                      that every place edit has work to do\n"
+    "  --unused PERCENT    of the names, the share no record uses (0 to 90;\n"
+    "                      default 0)\n"
+    "  --case-twins PERCENT\n"
+    "                      of the names, the share that repeat a used name\n"
+    "                      in capitals, so that a rebuild merges them (0 to\n"
+    "                      50; default 0)\n"
     "  --case upper|lower  letter case of the file names\n"
     "  --no-alpha          write no ALPHA.DAT\n"
     "  --sample            the bundled sample database: real names and\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -248,15 +249,46 @@ std::vector<uint64_t> ChooseStems(Random& random, int count, bool sorted) {
   return stems;
 }
 
+// In a stem list, an entry that repeats an earlier one in capitals.
+constexpr uint64_t kTwinBit = uint64_t{1} << 62;
+
+std::string CapitalsOf(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// Makes `percent` of the stems twins of the stems before them: each twin
+// follows its stem at once, so that it is used once its stem is (the
+// sorted order stays sorted, twin and stem comparing equal).
+std::vector<uint64_t> WithCaseTwins(std::vector<uint64_t> stems, int percent) {
+  const size_t twins = stems.size() * static_cast<size_t>(percent) / 100;
+  if (twins == 0) return stems;
+  std::vector<uint64_t> entries;
+  const size_t originals = stems.size() - twins;
+  for (size_t i = 0; i < originals; ++i) {
+    entries.push_back(stems[i]);
+    // Spread over the originals: the twin of every (originals / twins)-th.
+    if (i * twins / originals != (i + 1) * twins / originals) {
+      entries.push_back(kTwinBit | (entries.size() - 1));
+    }
+  }
+  return entries;
+}
+
 // Chooses the text of each slot while walking the records as a rebuild
 // does. A live slot brings in the next stem with a chance that rises as
 // the slots left run short, so that every stem is used when there are
 // enough live slots; otherwise it repeats a text of its kind.
 class SyntheticNamer {
  public:
+  // Each entry of `stems` is a stem, or with kTwinBit the place in
+  // `stems` of an earlier entry whose text it repeats in capitals.
   SyntheticNamer(std::vector<uint64_t> stems, uint64_t liveSlots, uint64_t liveWeight,
                  bool usPlaces, TextTable* texts)
       : stems_(std::move(stems)),
+        textOf_(stems_.size(), kNoText),
         slotsLeft_(liveSlots),
         weightLeft_(liveWeight),
         usPlaces_(usPlaces),
@@ -293,7 +325,13 @@ class SyntheticNamer {
   }
 
   TextId BringIn(Kind kind) {
-    TextId id = texts_->Intern(StemText(stems_[next_++], kind), Padding::kBlanksTo17);
+    const size_t at = next_++;
+    const uint64_t entry = stems_[at];
+    std::string text = (entry & kTwinBit) == 0
+                           ? StemText(entry, kind)
+                           : CapitalsOf(texts_->text(textOf_[entry - kTwinBit]));
+    TextId id = texts_->Intern(text, Padding::kBlanksTo17);
+    textOf_[at] = id;
     pools_[kind].push_back(id);
     all_.push_back(id);
     return id;
@@ -305,6 +343,7 @@ class SyntheticNamer {
   }
 
   std::vector<uint64_t> stems_;
+  std::vector<TextId> textOf_;  // by place in stems_, once brought in
   size_t next_ = 0;
   uint64_t slotsLeft_;
   uint64_t weightLeft_;
@@ -361,7 +400,14 @@ void DraftSynthetic(const Options& options, Random& random, Draft* draft) {
       CountLiveSlots(marriageKinds.back(), options.usPlaces, &slots, &weight);
     }
   }
-  SyntheticNamer namer(ChooseStems(random, options.names, options.sorted), slots, weight,
+  // The unused names are stems held back from the slots; the case twins
+  // are made of the stems the slots take.
+  std::vector<uint64_t> stems = ChooseStems(random, options.names, options.sorted);
+  const size_t unused = stems.size() * static_cast<size_t>(options.unusedPercent) / 100;
+  const std::vector<uint64_t> held_back(stems.end() - static_cast<std::ptrdiff_t>(unused),
+                                        stems.end());
+  stems.resize(stems.size() - unused);
+  SyntheticNamer namer(WithCaseTwins(std::move(stems), options.caseTwinPercent), slots, weight,
                        options.usPlaces, &draft->texts);
   for (int rin = 1; rin <= options.individuals; ++rin) {
     NameSlots(random, individualKinds[rin], draft->individuals[rin][kIndividualFlagOffset] != 'D',
@@ -372,6 +418,9 @@ void DraftSynthetic(const Options& options, Random& random, Draft* draft) {
               namer, draft->marriageTexts[mrin]);
   }
   draft->orphans = namer.Leftovers();
+  for (uint64_t stem : held_back) {
+    draft->orphans.push_back(draft->texts.Intern(StemText(stem, kSurname), Padding::kBlanksTo17));
+  }
 }
 
 }  // namespace vortanelle::paf_gen
