@@ -141,8 +141,18 @@ class WindowsFile : public File {
     return Status::Ok();
   }
 
+  // A file never leaves its volume, renamed or not; Wine gives no volume
+  // for a handle whose file was renamed since it was opened, so the one
+  // seen first stands in.
   Status Identify(FileIdentity* identity) override {
-    return IdentifyHandle(handle_, path_, identity);
+    Status status = IdentifyHandle(handle_, path_, identity);
+    if (!status.ok()) return status;
+    if (identity->device == 0) {
+      identity->device = device_;
+    } else {
+      device_ = identity->device;
+    }
+    return Status::Ok();
   }
 
   Status Sync() override {
@@ -162,6 +172,7 @@ class WindowsFile : public File {
  private:
   HANDLE handle_;
   std::string path_;
+  uint64_t device_ = 0;
 };
 
 // A directory is held open without sharing the right to delete, so that
