@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -84,6 +85,24 @@ std::string BackupFolderIn(const std::string& dir) {
   return folders.size() == 1 ? folders[0] : std::string();
 }
 
+// Starts a run and kills it with SIGKILL as soon as `ready` holds, looked
+// at every few microseconds, or lets it end when it never does. A kill
+// timed by the clock alone misses the commit, the last few milliseconds of
+// a run, whenever the build is slower or faster than the timed run (as
+// under a sanitizer).
+void StartAndKillWhen(const std::string& input_file, const std::function<bool()>& ready) {
+  pid_t pid = StartRun(input_file);
+  ASSERT_GT(pid, 0);
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (ready()) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+}
+
 TEST(CrashTest, KilledRunsLeaveOldOrNewAndTheNextRunWorks) {
   TempDir scratch;
   const std::string original = scratch.path() + "/original";
@@ -146,25 +165,22 @@ TEST(CrashTest, WorkDoneAfterACrashInTheCommitIsKept) {
   WriteFileBytes(input_file, plain);
   CopyDirectoryFiles(original, work);
   const std::string old_people = ReadFileBytes(work + "/INDIV2.DAT");
-  auto start = Clock::now();
-  ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
-  const auto run_time =
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 
-  // Kills late in the run, where the commit is.
-  std::mt19937 random(20270101);
+  // Kills in the commit: once the journal stands, and on every other try
+  // once INDIV2.DAT is in the backup folder too.
   const std::string person(91, 'P');
   int edited_in_place = 0, copied_back = 0;
-  for (int kill_number = 0; kill_number < 120 && edited_in_place + copied_back < 12;
+  for (int kill_number = 0; kill_number < 120 && (edited_in_place < 6 || copied_back < 6);
        ++kill_number) {
     SCOPED_TRACE("kill " + std::to_string(kill_number));
     CopyDirectoryFiles(original, work);
-    pid_t pid = StartRun(input_file);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(run_time / 2 + std::chrono::microseconds(
-                                                   random() % (run_time.count() * 3 / 4 + 1)));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    const bool after_a_move = kill_number % 2 == 1;
+    ASSERT_NO_FATAL_FAILURE(StartAndKillWhen(input_file, [&] {
+      if (!fs::exists(work + "/vortanelle.journal")) return false;
+      if (!after_a_move) return true;
+      const std::string folder = BackupFolderIn(work);
+      return !folder.empty() && fs::exists(work + "/" + folder + "/INDIV2.DAT");
+    }));
     if (!fs::exists(work + "/vortanelle.journal")) continue;
     const std::string folder = BackupFolderIn(work);
     const std::string kept = work + "/" + folder + "/";
@@ -197,7 +213,8 @@ TEST(CrashTest, WorkDoneAfterACrashInTheCommitIsKept) {
   }
   std::printf("work done after a kill in the commit: %d edits in place, %d copies put back\n",
               edited_in_place, copied_back);
-  EXPECT_GT(edited_in_place + copied_back, 0);
+  EXPECT_GT(edited_in_place, 0);
+  EXPECT_GT(copied_back, 0);
 }
 
 // A run killed in its commit, then a start on the terminal that is sent
@@ -214,22 +231,14 @@ TEST(CrashTest, AStopAfterARecoverySaysTheRunWasFinished) {
   const std::string input_file = scratch.path() + "/keys";
   WriteFileBytes(input_file, plain);
   CopyDirectoryFiles(original, work);
-  auto start = Clock::now();
   ASSERT_EQ(RunBinary(VORTANELLE_BINARY, plain).exit_status, 0);
-  const auto run_time =
-      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   const State new_state = ReadDirectoryState(work);
 
-  std::mt19937 random(20270102);
   bool journal = false;
-  for (int kill_number = 0; kill_number < 200 && !journal; ++kill_number) {
+  for (int kill_number = 0; kill_number < 50 && !journal; ++kill_number) {
     CopyDirectoryFiles(original, work);
-    pid_t pid = StartRun(input_file);
-    ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(run_time / 2 + std::chrono::microseconds(
-                                                   random() % (run_time.count() * 3 / 4 + 1)));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    ASSERT_NO_FATAL_FAILURE(
+        StartAndKillWhen(input_file, [&] { return fs::exists(work + "/vortanelle.journal"); }));
     journal = fs::exists(work + "/vortanelle.journal");
   }
   ASSERT_TRUE(journal) << "no kill left a journal";
