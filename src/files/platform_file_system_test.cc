@@ -301,6 +301,27 @@ TEST_F(PlatformFileSystemTest, IdentityTellsAWrittenOrReplacedFile) {
   EXPECT_NE(replaced.inode, grown.inode);
 }
 
+// A file held open while another handle moves it into a folder, as a
+// commit moves the old files into the backup folder: the open file and its
+// new entry show the identity it had before the move.
+TEST_F(PlatformFileSystemTest, AnOpenFileMovedIntoAFolderKeepsItsIdentity) {
+  MakeFile("NAME2.DAT", "0123456789");
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("kept"), "").ok());
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(fs_.Open(PathOf("NAME2.DAT"), OpenMode::kReadWrite, &file).ok());
+  FileIdentity before;
+  ASSERT_TRUE(file->Identify(&before).ok());
+  const std::string moved = PathOf("kept") + kSeparator + "NAME2.DAT";
+  ASSERT_TRUE(fs_.Rename(PathOf("NAME2.DAT"), moved).ok());
+  FileIdentity opened, entry;
+  ASSERT_TRUE(file->Identify(&opened).ok());
+  ASSERT_TRUE(fs_.Identify(moved, &entry).ok());
+  EXPECT_EQ(opened, before);
+  EXPECT_EQ(entry, before);
+  ASSERT_TRUE(file->Close().ok());
+  ASSERT_TRUE(fs_.Remove(moved).ok());
+}
+
 TEST_F(PlatformFileSystemTest, EmptyDirectoriesAloneAreRemoved) {
   ASSERT_TRUE(fs_.MakeDirectory(PathOf("sub"), "").ok());
   MakeFile(std::string("sub") + kSeparator + "a.dat", "x");
