@@ -51,11 +51,15 @@ std::wstring ListPattern(const std::string& directory) {
 // is held, and that goes when the last holder closes it.
 constexpr wchar_t kLockFileName[] = L"vortanelle.lock";
 
+// FILETIME counts 100 ns ticks from 1601; counted in ns from there, a time
+// of this century would not fit in 64 bits.
+constexpr int64_t kTicksFrom1601To1970 = 116444736000000000;
+
 int64_t NanosOf(const FILETIME& time) {
   ULARGE_INTEGER ticks;
   ticks.LowPart = time.dwLowDateTime;
   ticks.HighPart = time.dwHighDateTime;
-  return static_cast<int64_t>(ticks.QuadPart) * 100;
+  return (static_cast<int64_t>(ticks.QuadPart) - kTicksFrom1601To1970) * 100;
 }
 
 Status IdentifyHandle(HANDLE handle, const std::string& path, FileIdentity* identity) {

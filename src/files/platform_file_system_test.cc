@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,13 @@ TEST_F(PlatformFileSystemTest, IdentityTellsAWrittenOrReplacedFile) {
   ASSERT_TRUE(fs_.Identify(PathOf("INDIV2.DAT"), &named).ok());
   EXPECT_EQ(opened, named);
   EXPECT_EQ(opened.size, 10u);
+  // The last write is counted from 1970 on every platform, as the system
+  // clock is: the file was written a moment ago, not a day or more away.
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  constexpr int64_t kDay = int64_t{86400} * 1000000000;
+  EXPECT_LT(std::llabs(now - opened.modifiedNanos), kDay);
 
   ASSERT_TRUE(file->WriteAt(10, "x", 1).ok());
   FileIdentity grown;
