@@ -218,6 +218,7 @@ Status MemoryFileSystem::Rename(const std::string& from_as_given, const std::str
     others_.erase(to);
     files_[to] = data;
     if (read_only) read_only_.insert(to);
+    if (stamp_renames_) ++data->version;
     return Status::Ok();
   }
   if (auto it = links_.find(from); it != links_.end()) {

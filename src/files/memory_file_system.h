@@ -65,6 +65,10 @@ class MemoryFileSystem : public FileSystem {
   void SetReadOnly(const std::string& path, bool read_only);
   // Files whose owner a run could not keep.
   void SetForeignOwner(const std::string& path, const std::string& owner);
+  // From now on a rename stamps the file with a last write of its own, as
+  // a file system does that writes the renamed file's entry anew with the
+  // time of the rename (FAT through fusefat).
+  void StampRenamedFiles() { stamp_renames_ = true; }
 
   struct FileData {
     std::string bytes;
@@ -93,6 +97,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> foreign_owners_;
   std::shared_ptr<std::map<std::string, LockState>> locks_;
   uint64_t next_inode_ = 1;
+  bool stamp_renames_ = false;
 };
 
 }  // namespace vortanelle

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -867,17 +868,40 @@ static bool WrittenSameAs(const FileIdentity& now, const FileIdentity& then) {
          now.modifiedNanos == then.modifiedNanos && now.permissions == then.permissions;
 }
 
+// A file system may also stamp a file with the time of its rename (FAT
+// through fusefat does): where the last write alone tells otherwise, the
+// file shows no write when it holds the bytes the journal notes of it.
+static bool HoldsNotedBytes(const FileIdentity& now, const FileIdentity& then,
+                            const CommitStep* move,
+                            const std::function<Status(FileDigest*)>& digest) {
+  if (move == nullptr || !move->noted || now.device != then.device || now.size != then.size ||
+      now.permissions != then.permissions) {
+    return false;
+  }
+  FileDigest got;
+  return digest(&got).ok() && got == move->digest;
+}
+
 Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
                      const FileIdentity& want, File* held) {
   const CommitStep* move = MoveOf(plan, name);
   FileIdentity opened = want, entry;
   Status status = held != nullptr ? held->Identify(&opened) : Status::Ok();
-  bool same = status.ok() && WrittenSameAs(opened, want);
+  bool same = status.ok() && (held == nullptr || WrittenSameAs(opened, want) ||
+                              HoldsNotedBytes(opened, want, move, [&](FileDigest* digest) {
+                                return DigestOpenFile(*held, name, digest);
+                              }));
   if (same && move != nullptr) {
     // The entry in the folder is the file held (or, with none held, the
     // one found before the move).
-    status = fs.Identify(plan.directory + move->to, &entry);
-    same = status.ok() && (held != nullptr ? entry == opened : WrittenSameAs(entry, want));
+    const std::string moved = plan.directory + move->to;
+    status = fs.Identify(moved, &entry);
+    same = status.ok() &&
+           (held != nullptr ? entry == opened
+                            : WrittenSameAs(entry, want) ||
+                                  HoldsNotedBytes(entry, want, move, [&](FileDigest* digest) {
+                                    return DigestFile(fs, moved, digest);
+                                  }));
   }
   if (same) return Status::Ok();
   return Status::Said(kChangedUnderneath, name,

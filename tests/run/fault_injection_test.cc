@@ -245,64 +245,123 @@ TEST(FaultInjectionTest, ADatabaseFileChangedAtAnyStepIsNeverLost) {
 
 // Another program changes INDIV2.DAT during each sync that the commit
 // waits for before the new files take their names, the journal's among
-// them: a record appended in place, or the file replaced by a copy with
-// the record. The run ends with 107, and INDIV2.DAT with the record is at
-// its name, every other file as it was.
+// them: a record appended in place, the file replaced by a copy with the
+// record, or a byte overwritten, the size kept. The run ends with 107,
+// and INDIV2.DAT as changed is at its name, every other file as it was;
+// so too where each rename stamps the file anew, which the bytes then
+// tell from a write.
 TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
   const int total = CountOperations(kDialogue, false);
   const std::string extra = Individual({{1, 5}});
+  const auto appended = [&](const std::string& bytes) { return bytes + extra; };
+  const auto overwritten = [](std::string bytes) {
+    bytes.back() = static_cast<char>(bytes.back() ^ 1);
+    return bytes;
+  };
   const struct {
     const char* name;
-    std::function<void(MemoryFileSystem&)> change;
+    std::function<std::string(const std::string&)> bytes;
+    bool copy;  // a new file put at the name, not the file written
   } changes[] = {
-      {"a record appended",
-       [&](MemoryFileSystem& fs) {
-         fs.SetFile(Db("INDIV2.DAT"), fs.FileBytes(Db("INDIV2.DAT")) + extra);
-       }},
-      {"a copy with the record put in its place",
-       [&](MemoryFileSystem& fs) {
-         const std::string bytes = fs.FileBytes(Db("INDIV2.DAT")) + extra;
-         ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
-         fs.SetFile(Db("INDIV2.DAT"), bytes);
-       }},
+      {"a record appended", appended, false},
+      {"a copy with the record put in its place", appended, true},
+      {"a byte overwritten", overwritten, false},
   };
-  for (const auto& c : changes) {
-    int changed = 0, caught = 0;
-    bool during_journal_sync = false;
-    for (int k = 1; k <= total; ++k) {
-      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(k));
-      MemoryFileSystem fs;
-      SetDatabase(fs);
-      Snapshot expected = fs.Snapshot();
-      expected[Db("INDIV2.DAT")] += extra;
-      FaultFileSystem faults(fs);
-      bool replaced = false, done = false, journal_sync = false;
-      faults.BeforeEach([&](int n) {
-        const FileOperation operation = faults.current_operation();
-        const std::string& path = faults.current_path();
-        if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
-          replaced = true;
-        }
-        if (n != k || replaced ||
-            (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
-          return;
-        }
-        journal_sync = path.find(kJournalName) != std::string::npos;
-        c.change(fs);
-        done = true;
-      });
-      int status = RunThrough(faults, kDialogue);
-      if (!done) continue;
-      ++changed;
-      during_journal_sync = during_journal_sync || journal_sync;
-      caught += status == kChangedUnderneath ? 1 : 0;
-      EXPECT_EQ(status, kChangedUnderneath);
-      EXPECT_EQ(fs.Snapshot(), expected);
+  for (bool stamps : {false, true}) {
+    for (const auto& c : changes) {
+      const std::string trace = std::string(c.name) + (stamps ? ", renames stamping the file" : "");
+      int changed = 0, caught = 0;
+      bool during_journal_sync = false;
+      for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(trace + " " + std::to_string(k));
+        MemoryFileSystem fs;
+        if (stamps) fs.StampRenamedFiles();
+        SetDatabase(fs);
+        Snapshot expected = fs.Snapshot();
+        expected[Db("INDIV2.DAT")] = c.bytes(expected[Db("INDIV2.DAT")]);
+        FaultFileSystem faults(fs);
+        bool replaced = false, done = false, journal_sync = false;
+        faults.BeforeEach([&](int n) {
+          const FileOperation operation = faults.current_operation();
+          const std::string& path = faults.current_path();
+          if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
+            replaced = true;
+          }
+          if (n != k || replaced ||
+              (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
+            return;
+          }
+          journal_sync = path.find(kJournalName) != std::string::npos;
+          const std::string bytes = c.bytes(fs.FileBytes(Db("INDIV2.DAT")));
+          if (c.copy) {
+            ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
+          }
+          fs.SetFile(Db("INDIV2.DAT"), bytes);
+          done = true;
+        });
+        int status = RunThrough(faults, kDialogue);
+        if (!done) continue;
+        ++changed;
+        during_journal_sync = during_journal_sync || journal_sync;
+        caught += status == kChangedUnderneath ? 1 : 0;
+        EXPECT_EQ(status, kChangedUnderneath);
+        EXPECT_EQ(fs.Snapshot(), expected);
+      }
+      EXPECT_TRUE(during_journal_sync) << trace;
+      EXPECT_GT(changed, 3) << trace;
+      std::printf("%s during each of %d syncs: %d runs ended with 107\n", trace.c_str(), changed,
+                  caught);
     }
-    EXPECT_TRUE(during_journal_sync) << c.name;
-    EXPECT_GT(changed, 3) << c.name;
-    std::printf("%s during each of %d syncs: %d runs ended with 107\n", c.name, changed, caught);
   }
+}
+
+// Where each rename stamps the file with a last write of its own (as FAT
+// through fusefat does), the moves into the backup folder are no write:
+// a run, the undo of it, and the start after a run cut off at each of its
+// operations give what they give on any other file system.
+TEST(FaultInjectionTest, RenamesThatStampTheFileAreNoWrite) {
+  const Snapshot clean = CleanResult();
+  MemoryFileSystem original;
+  SetDatabase(original);
+  const int total = CountOperations(kDialogue, false);
+
+  MemoryFileSystem fs;
+  fs.StampRenamedFiles();
+  SetDatabase(fs);
+  EXPECT_EQ(RunThrough(fs, kDialogue), 0);
+  EXPECT_EQ(fs.Snapshot(), clean);
+  VirtualConsole console("y");
+  TestClock clock;
+  EXPECT_EQ(RunUndo(console, fs, "/db", clock), 0);
+  for (const char* name : {"NAME2.DAT", "INDIV2.DAT", "MARR2.DAT", "ALPHA.DAT"}) {
+    EXPECT_EQ(fs.FileBytes(Db(name)), original.FileBytes(Db(name))) << name;
+  }
+
+  int finished = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    MemoryFileSystem cut;
+    cut.StampRenamedFiles();
+    SetDatabase(cut);
+    FaultFileSystem faults(cut);
+    faults.BeforeEach([&](int n) {
+      if (n >= k) faults.FailNth(n, EIO);
+    });
+    RunThrough(faults, kDialogue);
+    const bool journal = cut.HasFile(Db(kJournalName));
+    Recovery recovery;
+    ASSERT_TRUE(RecoverDirectory(cut, "/db/", &recovery).ok());
+    if (journal) {
+      EXPECT_TRUE(recovery.finished);
+      ++finished;
+    }
+    // A run cut off before its journal leaves the database as it was.
+    const Snapshot after = cut.Snapshot();
+    if (after != clean) {
+      EXPECT_EQ(after, original.Snapshot());
+    }
+  }
+  EXPECT_GT(finished, 0);
 }
 
 // The screen's text as one line, so that wrapped sentences can be found.
