@@ -1,6 +1,9 @@
 #include "files/confined_file_system.h"
 
 #include <cerrno>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace vortanelle {
@@ -256,6 +259,29 @@ Status ConfinedFileSystem::SyncDirectory(const std::string& path) {
   Directory* directory = nullptr;
   VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(path, &directory));
   return directory->Sync();
+}
+
+// Both held before either is flushed, so that the thread only flushes.
+Status ConfinedFileSystem::SyncDirectories(const std::string& first, const std::string& second,
+                                           bool at_once) {
+  Directory* held_first = nullptr;
+  Directory* held_second = nullptr;
+  VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(first, &held_first));
+  VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(second, &held_second));
+  Status first_status;
+  std::thread flushing;
+  if (at_once && base_.SyncsOnAnyThread()) {
+    try {
+      flushing = std::thread([&] { first_status = held_first->Sync(); });
+    } catch (const std::system_error&) {
+      // No thread to spare: one flush after the other.
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!flushing.joinable()) first_status = held_first->Sync();
+  Status second_status = held_second->Sync();
+  if (flushing.joinable()) flushing.join();
+  return first_status.ok() ? second_status : first_status;
 }
 
 Status ConfinedFileSystem::MayWriteIn(const std::string& directory) {

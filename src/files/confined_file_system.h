@@ -44,6 +44,8 @@ class ConfinedFileSystem : public FileSystem {
                        std::unique_ptr<DirectoryLock>* lock) override;
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
+  Status SyncDirectories(const std::string& first, const std::string& second,
+                         bool at_once) override;
   // Asked of the base by the directory's path: a question, which changes
   // and reads nothing.
   Status MayWriteIn(const std::string& directory) override;

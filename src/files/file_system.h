@@ -131,6 +131,17 @@ class FileSystem {
   // Forces the directory's entries (renames, new and removed files) onto
   // the disk.
   virtual Status SyncDirectory(const std::string& directory) = 0;
+  // Both, where neither has to reach the disk before the other. With
+  // `at_once`, and where the platform lets two flushes wait on the disk
+  // together, `first` is flushed on a thread of its own meanwhile.
+  virtual Status SyncDirectories(const std::string& first, const std::string& second,
+                                 bool at_once) {
+    static_cast<void>(at_once);
+    VORTANELLE_RETURN_IF_ERROR(SyncDirectory(first));
+    return SyncDirectory(second);
+  }
+  // Whether calls from two threads at once are safe for this file system.
+  virtual bool SyncsOnAnyThread() const { return false; }
   // Whether this process may make, rename and remove entries in the
   // directory, asked without trying: Ok, or the error a try would give
   // (EACCES for a directory it may not write in, EROFS on a read-only

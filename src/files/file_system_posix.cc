@@ -492,6 +492,8 @@ class PosixFileSystem : public FileSystem {
   // A directory that this user may only write and search (mode 0311)
   // cannot be opened for its fsync; sync() then writes out every file
   // system, the directory's entries among them, and returns when done.
+  bool SyncsOnAnyThread() const override { return true; }
+
   Status SyncDirectory(const std::string& directory) override {
     int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES && ::access(directory.c_str(), W_OK | X_OK) == 0) {

@@ -408,7 +408,7 @@ size_t LastMove(const CommitPlan& plan) {
 // removal on the disk too. Once the last move is made, `check` is the
 // last word before the new files take their names.
 Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOutcome* outcome,
-                 std::string* where, const MovesCheck& check) {
+                 std::string* where, const MovesCheck& check, bool syncs_at_once = false) {
   const size_t last_move = LastMove(plan);
   for (size_t i = first; i < plan.steps.size(); ++i) {
     Status status = Twice([&] { return MakeStep(fs, plan.directory, plan.steps[i]); });
@@ -423,8 +423,12 @@ Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOut
   }
   *outcome = CommitOutcome::kLeftOver;
   const std::string folder = FolderOf(plan);
-  if (!folder.empty()) VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(folder); }));
-  VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
+  if (folder.empty()) {
+    VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
+  } else {
+    VORTANELLE_RETURN_IF_ERROR(Twice(
+        [&] { return fs.SyncDirectories(folder, plan.directory, syncs_at_once); }));
+  }
   // Not waited for: a journal that a crash brings back is found done.
   VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.Remove(plan.directory + kJournalName); }));
   *outcome = CommitOutcome::kDone;
@@ -846,11 +850,11 @@ Status FinishJournal(FileSystem& fs, const CommitPlan& plan, std::unique_ptr<Fil
 // A directory that cannot be held leaves the journal in place, and every
 // file where it was: the next start finishes the change.
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where, const MovesCheck& check) {
+                    std::string* where, const MovesCheck& check, bool syncs_at_once) {
   bool held = false;
   Status status = InConfinement(fs, plan.directory, [&](FileSystem& confined) {
     held = true;
-    return ApplyFrom(confined, plan, 0, outcome, where, check);
+    return ApplyFrom(confined, plan, 0, outcome, where, check, syncs_at_once);
   });
   if (!held) {
     *outcome = CommitOutcome::kStuck;

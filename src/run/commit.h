@@ -32,6 +32,7 @@
 //     and the next start removes the work files.
 //  4. The backup folder and the directory after the last step, before the
 //     journal goes: a crash that lost a rename must find the journal.
+//     Neither needs the other first, so both flush at once.
 //  5. Nothing after the journal's removal: a journal that a crash brings
 //     back finds every step made, and the next start only removes it (or,
 //     should PAF have changed a file since, sets it aside).
@@ -140,9 +141,11 @@ using MovesCheck = std::function<Status(FileSystem&)>;
 // Carries out the steps of a plan whose journal is written, retrying a
 // failed step once and taking the done ones back when it fails again, or
 // when `check` fails. The status is the first failure; *where says, when
-// stuck, which file is where.
+// stuck, which file is where. With `syncs_at_once`, the two flushes of
+// the durable end wait on the disk together.
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where, const MovesCheck& check = {});
+                    std::string* where, const MovesCheck& check = {},
+                    bool syncs_at_once = false);
 
 // The check a commit makes of a file it keeps, once moved: `held` (the
 // open file, if any) shows no write since `want`, and the file's entry in

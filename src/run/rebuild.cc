@@ -73,21 +73,27 @@ class Rebuild {
     // only then is the run's wait for them.
     if (status.ok()) status = WriteNameFile();
     if (status.ok()) SyncInBackground({&new_names_});
-    if (status.ok()) status = VerifyNewFiles();
-    if (status.ok()) status = StopRequested(clock_);
+    // A dry run ends after the check, its work files removed by the
+    // destructor; the folder was only chosen, not made.
+    if (settings_.dryRun) {
+      if (status.ok()) status = VerifyNewFiles();
+      if (status.ok()) status = StopRequested(clock_);
+      return status.ok() ? EndDryRun(report) : status;
+    }
+    // The drafts and the journal's draft go to the disk with the files
+    // they name, while those are read back and checked: one wait for all
+    // of them. A draft is a work file, removed when the check fails, and
+    // no start acts on a journal's draft.
     CommitPlan plan;
-    // A dry run ends here, its work files removed by the destructor; the
-    // folder was only chosen, not made.
-    if (settings_.dryRun) return status.ok() ? EndDryRun(report) : status;
     if (status.ok()) status = WriteManifest();
     if (status.ok()) {
       status = WriteDraft(kChangesDraftName, FormatChanges(report->backupFolder), &changes_draft_);
     }
     if (status.ok()) status = MakePlan(report->backupFolder, &plan);
-    // The journal's draft goes to the disk with the files it names: one
-    // wait for all of them.
     std::unique_ptr<File> journal;
     if (status.ok()) status = StartJournal(plan, &journal);
+    if (status.ok()) status = VerifyNewFiles();
+    if (status.ok()) status = StopRequested(clock_);
     if (status.ok()) status = SyncWorkFiles();
     if (status.ok()) status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
@@ -103,7 +109,8 @@ class Rebuild {
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
     status = ApplyJournal(fs_, plan, &outcome, &report->stuck,
-                          [this, &plan](FileSystem& held) { return CheckKeptFiles(held, plan); });
+                          [this, &plan](FileSystem& held) { return CheckKeptFiles(held, plan); },
+                          SyncsInBackground());
     // Held open until here for the check; they were only read.
     static_cast<void>(CloseOldFiles());
     switch (outcome) {
@@ -135,10 +142,13 @@ class Rebuild {
                           NewFileNameFor(marriages_.name), kChangesDraftName, kManifestDraftName},
                          PrivateRights(), &pending);
     if (!status.ok()) return DirectoryRefusal(status);
-    status = FinishPendingList(fs_, dir_, std::move(pending));
-    if (!status.ok()) return DirectoryRefusal(status);
+    // The old names are read while the list goes to the disk; Finish
+    // follows whatever the reading gave, so that no draft is left.
     tree_.emplace(options_.usaChoice == UsaChoice::kPut);
-    VORTANELLE_RETURN_IF_ERROR(LoadOldNames());
+    Status loaded = LoadOldNames();
+    status = FinishPendingList(fs_, dir_, std::move(pending));
+    VORTANELLE_RETURN_IF_ERROR(loaded);
+    if (!status.ok()) return DirectoryRefusal(status);
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
     return CreateNewFile(marriages_, &new_marriages_);
