@@ -125,6 +125,10 @@ TEST(BatchRunTest, FailsAsTheDialogueDoesWithNothingChanged) {
        EPERM,
        "vortanelle: NAME2.DAT belongs to the user ann; run VORTANELLE as ann, or as root, "
        "which keeps the owner. No file was changed.\n"},
+      {"a file of root's",
+       [](MemoryFileSystem& fs) { fs.SetForeignOwner(Db("NAME2.DAT"), "root"); }, EPERM,
+       "vortanelle: NAME2.DAT belongs to the user root; run VORTANELLE as root, which keeps the "
+       "owner. No file was changed.\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -52,6 +52,13 @@ std::filesystem::path Resolved(std::filesystem::path path) {
   return resolved;
 }
 
+// Whether the directory is the data directory or a folder in it: a run's
+// backup folder holds the only copy of the database before that run.
+bool IsWithin(const std::filesystem::path& folder, const std::filesystem::path& directory) {
+  return std::mismatch(directory.begin(), directory.end(), folder.begin(), folder.end()).first ==
+         directory.end();
+}
+
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   return a.device == b.device && a.inode == b.inode;
 }
@@ -104,7 +111,7 @@ std::string ReportPlace(const RunSettings& settings) {
 
 Status CheckReportPath(FileSystem& fs, const std::string& report, const std::string& directory) {
   if (report.empty()) return Status::Ok();
-  if (Resolved(std::filesystem::path(report).parent_path()) == Resolved(directory)) {
+  if (IsWithin(Resolved(std::filesystem::path(report).parent_path()), Resolved(directory))) {
     return Refused(report, "it is in the data directory, which a dry run leaves as it was");
   }
   EntryKind kind = EntryKind::kMissing;

@@ -249,6 +249,7 @@ TEST(DryRunTest, ALeftoverDraftBlocksNothingAndAFailedOneIsRemoved) {
 // A report file in the data directory, or one that is a database file
 // under another name, is refused before anything is read or written.
 TEST(DryRunTest, RefusesAReportThatWouldChangeTheDataDirectory) {
+  const std::string kKeptFolder = "vortanelle-backup-20240101-120000";
   struct Case {
     std::string report;
     std::string why;
@@ -259,6 +260,14 @@ TEST(DryRunTest, RefusesAReportThatWouldChangeTheDataDirectory) {
       {std::string(kDb) + "sub/../NAME2.DAT",
        "it is in the data directory, which a dry run leaves as it was"},
       {std::string(kOutDir) + "/folder", "it is not a regular file"},
+      // The backup folders are of the data directory: the kept files are
+      // the only copy of the database before that run.
+      {Db(kKeptFolder + "/manifest.txt"),
+       "it is in the data directory, which a dry run leaves as it was"},
+      {Db(kKeptFolder + "/NAME2.DAT"),
+       "it is in the data directory, which a dry run leaves as it was"},
+      {Db(kKeptFolder + "/new.txt"),
+       "it is in the data directory, which a dry run leaves as it was"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.report);
@@ -266,6 +275,9 @@ TEST(DryRunTest, RefusesAReportThatWouldChangeTheDataDirectory) {
     SetPlaceDatabase(fs);
     fs.SetDirectory(kOutDir);
     fs.SetDirectory(std::string(kOutDir) + "/folder");
+    fs.SetDirectory(Db(kKeptFolder));
+    fs.SetFile(Db(kKeptFolder + "/manifest.txt"), "kept");
+    fs.SetFile(Db(kKeptFolder + "/NAME2.DAT"), "kept");
     const auto before = fs.Snapshot();
     DialogueRun dry(fs, RunChoices{'1', "222"}, DryRun(c.report));
     EXPECT_EQ(dry.status, EINVAL);

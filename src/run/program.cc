@@ -95,9 +95,11 @@ Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string
   std::string owner;
   VORTANELLE_RETURN_IF_ERROR(fs.CanKeepOwner(path, &can, &owner));
   if (can) return Status::Ok();
+  // The owner may be root itself, who is then the only one to name.
+  const std::string or_root = owner == "root" ? "" : ", or as root";
   return Status::Said(EPERM, shown,
                       shown + " belongs to the user " + owner + "; run VORTANELLE as " + owner +
-                          ", or as root, which keeps the owner");
+                          or_root + ", which keeps the owner");
 }
 
 namespace {

@@ -145,7 +145,7 @@ std::vector<Case> DamagedDatabases() {
          for (const auto& e : fs::directory_iterator(d)) chmod(e.path().c_str(), 0666);
          chmod(d.c_str(), 0777);
        },
-       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, or as root", "", true,
+       1, "INDIV2.DAT belongs to the user root; run VORTANELLE as root, which keeps", "", true,
        true},
   };
 }
