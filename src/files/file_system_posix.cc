@@ -21,6 +21,20 @@ namespace {
 
 Status ErrnoStatus(const std::string& path) { return Status::Error(errno, path); }
 
+// The names of an open directory's entries, without "." and "..", and
+// the directory closed.
+Status ReadEntries(DIR* dir, const std::string& path, std::vector<std::string>* names) {
+  errno = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  int error = errno;
+  ::closedir(dir);
+  if (error != 0) return Status::Error(error, path);
+  return Status::Ok();
+}
+
 FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity identity;
   identity.device = static_cast<uint64_t>(st.st_dev);
@@ -266,15 +280,7 @@ class PosixDirectory : public Directory {
       if (fd >= 0) ::close(fd);
       return status;
     }
-    errno = 0;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names->push_back(name);
-    }
-    int error = errno;
-    ::closedir(dir);
-    if (error != 0) return Status::Error(error, path_);
-    return Status::Ok();
+    return ReadEntries(dir, path_, names);
   }
 
   Status Open(const std::string& name, OpenMode mode, std::unique_ptr<File>* file) override {
@@ -423,15 +429,7 @@ class PosixFileSystem : public FileSystem {
     names->clear();
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return ErrnoStatus(directory);
-    errno = 0;
-    while (struct dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names->push_back(name);
-    }
-    int error = errno;
-    ::closedir(dir);
-    if (error != 0) return Status::Error(error, directory);
-    return Status::Ok();
+    return ReadEntries(dir, directory, names);
   }
 
   Status Kind(const std::string& path, EntryKind* kind) override {
