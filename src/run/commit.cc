@@ -684,12 +684,6 @@ std::string FormatJournal(const CommitPlan& plan) {
   return SealLines(kJournalHeading, lines);
 }
 
-bool IsNumber(const std::string& word) {
-  return !word.empty() && word.size() <= 20 &&
-         word.find_first_not_of("0123456789") == std::string::npos &&
-         (word.size() < 20 || word <= "18446744073709551615");
-}
-
 bool ParseJournal(const std::string& text, CommitPlan* plan) {
   std::vector<std::string> lines;
   const bool noted = UnsealLines(text, kJournalHeading, &lines);
@@ -706,17 +700,20 @@ bool ParseJournal(const std::string& text, CommitPlan* plan) {
       step = {Kind::kMakeFolder, words[1], {}, {}};
     } else if (verb == "move" && words.size() == 3) {
       step = {Kind::kMove, words[1], words[2], {}};
-    } else if (verb == "move" && words.size() == 7 && noted && IsNumber(words[3]) &&
-               IsNumber(words[4]) && IsNumber(words[5]) && IsNumber(words[6])) {
-      step = {Kind::kMove, words[1], words[2], {std::stoull(words[3]), std::stoull(words[4])}};
+    } else if (verb == "move" && words.size() == 7 && noted &&
+               ParseDecimal(words[3], &step.digest.size) &&
+               ParseDecimal(words[4], &step.digest.checksum) &&
+               ParseDecimal(words[5], &step.device) && ParseDecimal(words[6], &step.inode)) {
+      step.kind = Kind::kMove;
+      step.from = words[1];
+      step.to = words[2];
       step.noted = true;
-      step.device = std::stoull(words[5]);
-      step.inode = std::stoull(words[6]);
     } else if (verb == "replace" && words.size() == 5 &&
-               words[3].find_first_not_of("0123456789") == std::string::npos &&
-               words[4].find_first_not_of("0123456789") == std::string::npos &&
-               words[3].size() <= 19 && words[4].size() <= 20) {
-      step = {Kind::kReplace, words[1], words[2], {std::stoull(words[3]), std::stoull(words[4])}};
+               ParseDecimal(words[3], &step.digest.size) &&
+               ParseDecimal(words[4], &step.digest.checksum)) {
+      step.kind = Kind::kReplace;
+      step.from = words[1];
+      step.to = words[2];
     } else if (verb == "remove" && words.size() == 2) {
       step = {Kind::kRemove, words[1], {}, {}};
     } else {

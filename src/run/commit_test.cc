@@ -163,6 +163,25 @@ TEST(CommitTest, JournalOutsideTheFixedPlanIsRefused) {
   }
 }
 
+// A seal is a checksum anyone can make: a journal whose numbers do not fit
+// in 64 bits is refused, not thrown on.
+TEST(CommitTest, JournalWithANumberTooLargeIsRefused) {
+  const std::string text = FormatJournal(SamplePlan());
+  const std::string heading = text.substr(0, text.find('\n'));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(UnsealLines(text, heading, &lines));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const size_t last = lines[i].rfind(' ');
+    if (!lines[i].starts_with("move ") && !lines[i].starts_with("replace ")) continue;
+    if (lines[i].find_first_not_of("0123456789", last + 1) != std::string::npos) continue;
+    SCOPED_TRACE(lines[i]);
+    std::vector<std::string> changed = lines;
+    changed[i] = lines[i].substr(0, last + 1) + "18446744073709551616";
+    CommitPlan read;
+    EXPECT_FALSE(ParseJournal(SealLines(heading, changed), &read));
+  }
+}
+
 TEST(CommitTest, CommitKeepsTheOldFilesAndPutsTheNewOnes) {
   Directory d;
   Status status;

@@ -1,5 +1,7 @@
 #include "run/work_files.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -38,14 +40,15 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-bool ParseNumber(const std::string& word, uint64_t* value) {
-  if (!AllDigits(word) || word.size() > 20) return false;
-  errno = 0;
-  *value = std::stoull(word);
-  return errno == 0;
-}
-
 }  // namespace
+
+// from_chars tells a number too large for 64 bits, which stoull throws
+// for: a sealed file is only checksummed, so anyone may write one.
+bool ParseDecimal(std::string_view word, uint64_t* value) {
+  if (!AllDigits(word)) return false;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), *value);
+  return error == std::errc() && end == word.data() + word.size();
+}
 
 std::string UsualNameOf(std::string_view name) {
   const std::string upper = UpperCased(name);
@@ -263,8 +266,8 @@ bool ParseManifest(std::string_view text, std::vector<ManifestEntry>* entries) {
     words >> name >> size >> checksum >> extra;
     ManifestEntry entry;
     entry.name = name;
-    if (UsualNameOf(name).empty() || !extra.empty() || !ParseNumber(size, &entry.digest.size) ||
-        !ParseNumber(checksum, &entry.digest.checksum)) {
+    if (UsualNameOf(name).empty() || !extra.empty() || !ParseDecimal(size, &entry.digest.size) ||
+        !ParseDecimal(checksum, &entry.digest.checksum)) {
       return false;
     }
     for (const ManifestEntry& seen : *entries) {

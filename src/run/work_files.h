@@ -74,6 +74,10 @@ bool IsPlainName(std::string_view name);
 // A list as VORTANELLE writes it: a heading line, the lines, and a last
 // line that carries the checksum of everything before it.
 std::string SealLines(std::string_view heading, const std::vector<std::string>& lines);
+
+// A word of decimal digits that fits in 64 bits, as the sealed files
+// write their numbers; false for anything else.
+bool ParseDecimal(std::string_view word, uint64_t* value);
 // False unless `text` is such a list with that heading, intact.
 bool UnsealLines(std::string_view text, std::string_view heading, std::vector<std::string>* lines);
 
