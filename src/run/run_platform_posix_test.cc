@@ -19,6 +19,8 @@ TEST(RunPlatformPosixTest, CommandQuotesWhatTheShellWouldChange) {
       {"/home/me/J\xC3\xBCrgen/", "vortanelle --check '/home/me/J\xC3\xBCrgen/'"},
       {"/home/me/Ann's $HOME/", "vortanelle --check '/home/me/Ann'\\''s $HOME/'"},
       {"/a/*?[x]/", "vortanelle --check '/a/*?[x]/'"},
+      {"-d/", "vortanelle --check ./-d/"},
+      {"-my paf/", "vortanelle --check './-my paf/'"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(CommandFor("--check", c.directory), c.command);

@@ -17,7 +17,10 @@ const char* TextLineEnd() { return "\r\n"; }
 // treats apart; a backslash before the closing quote would escape it, so
 // a directory's last one goes (but for a drive's root, which needs no
 // quotes).
-std::string CommandFor(std::string_view option, const std::string& directory) {
+std::string CommandFor(std::string_view option, const std::string& directory_given) {
+  // A directory that begins with a dash would be read as an option.
+  const std::string directory =
+      directory_given.starts_with('-') ? ".\\" + directory_given : directory_given;
   const bool plain =
       !directory.empty() && directory.find_first_of(" \t&()[]{}^=;!'+,`~%") == std::string::npos;
   std::string path = directory;

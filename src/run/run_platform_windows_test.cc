@@ -17,6 +17,7 @@ TEST(RunPlatformWindowsTest, CommandNamesTheExeAndQuotesBlanks) {
       {"C:\\Users\\Ann\\My PAF\\", "vortanelle.exe --undo \"C:\\Users\\Ann\\My PAF\""},
       {"\\\\server\\share\\Smith & Jones\\",
        "vortanelle.exe --undo \"\\\\server\\share\\Smith & Jones\""},
+      {"-d\\", "vortanelle.exe --undo .\\-d\\"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(CommandFor("--undo", c.directory), c.command);

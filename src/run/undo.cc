@@ -11,6 +11,7 @@
 #include "run/data_path.h"
 #include "run/program.h"
 #include "run/rebuild.h"
+#include "run/run_platform.h"
 #include "run/work_files.h"
 
 namespace vortanelle {
@@ -222,9 +223,9 @@ class Undo {
   Status WithWayForward(const Status& status) const {
     if (!requested_.empty() || status.code() != kJournal) return status;
     return Status::Said(status.code(), status.file(),
-                        status.Describe() +
-                            ". The other backup folders are listed by  vortanelle --undo --list " +
-                            dir_ + "  and one of them is put back by  vortanelle --undo " + dir_ +
+                        status.Describe() + ". The other backup folders are listed by  " +
+                            CommandFor("--undo --list", dir_) +
+                            "  and one of them is put back by  " + CommandFor("--undo", dir_) +
                             " FOLDER");
   }
 

@@ -10,6 +10,7 @@
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
 #include "run/rebuild.h"
+#include "run/run_platform.h"
 #include "run/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
@@ -21,11 +22,10 @@ namespace vortanelle {
 namespace {
 
 // What a plain undo stopped by its newest folder says, read as one line.
-const std::string kWayForward = std::string(
-                                    "The other backup folders are listed by  vortanelle --undo "
-                                    "--list ") +
-                                kDb + "  and one of them is put back by  vortanelle --undo " +
-                                kDb + " FOLDER.";
+const std::string kWayForward = "The other backup folders are listed by  " +
+                                CommandFor("--undo --list", kDb) +
+                                "  and one of them is put back by  " + CommandFor("--undo", kDb) +
+                                " FOLDER.";
 
 // A database, and the same after a run with place edits.
 struct Database {
