@@ -909,16 +909,14 @@ Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& 
                       name + " changed while VORTANELLE was working on it");
 }
 
-// A directory that cannot be held has no journal that could be looked
-// for, and so none to finish.
+// A directory that cannot be held is not looked into: its journal, if it
+// has one, is neither finished nor passed by, and the start stops there
+// with nothing changed.
 Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery) {
   *recovery = Recovery();
-  bool held = false;
-  Status status = InConfinement(fs, directory, [&](FileSystem& confined) {
-    held = true;
+  return InConfinement(fs, directory, [&](FileSystem& confined) {
     return RecoverDirectoryConfined(confined, directory, recovery);
   });
-  return held ? status : Status::Ok();
 }
 
 }  // namespace vortanelle

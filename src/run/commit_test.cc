@@ -489,6 +489,29 @@ TEST(CommitTest, AJournalThatNotedNoOldFileNeverMovesOne) {
 
 // Whatever a start finishes or takes back it tells in one line, which
 // names the run's time; a start that changes nothing tells nothing.
+// A start that cannot hold the directory (another put at its name, no
+// descriptor to spare) must not pass a journal by as if there were none:
+// the run after it would make its own and lose the interrupted one.
+TEST(CommitTest, ARecoveryThatCannotHoldTheDirectoryStopsTheStart) {
+  const int total = CountCommitOperations();
+  int tried = 0;
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    Directory d;
+    CrashCommitAt(d, k);
+    if (!d.fs.HasFile(std::string("/db/") + kJournalName)) continue;
+    ++tried;
+    const Snapshot before = d.fs.Snapshot();
+    FaultFileSystem faults(d.fs);
+    faults.FailOn(FileOperation::kOpenDirectory, "/db", ESTALE);
+    Recovery recovery;
+    EXPECT_EQ(RecoverDirectory(faults, "/db/", &recovery).code(), ESTALE);
+    EXPECT_TRUE(recovery.told.empty());
+    EXPECT_EQ(d.fs.Snapshot(), before);
+  }
+  EXPECT_GT(tried, 0);
+}
+
 TEST(CommitTest, ARecoveryTellsWhatItDid) {
   const int total = CountCommitOperations();
   int finished = 0;
