@@ -108,13 +108,16 @@ namespace {
 // is drawn over the message and leaves these rows free.
 constexpr int kNotFoundReasonRow = 16;
 
-Status ShowNotFound(Console& console, const std::string& data_path, const Status& reason) {
+// After a start that finished or took back an interrupted run, files did
+// change: `told` says how, in place of "No file was changed."
+Status ShowNotFound(Console& console, const std::string& data_path, const Status& reason,
+                    const std::string& told) {
   VORTANELLE_RETURN_IF_ERROR(console.Clear());
   VORTANELLE_RETURN_IF_ERROR(WriteAt(console, 22, 12, "Data Files not found in "));
   VORTANELLE_RETURN_IF_ERROR(console.Write(data_path));
   VORTANELLE_RETURN_IF_ERROR(console.EndLine());
   VORTANELLE_RETURN_IF_ERROR(console.MoveTo(1, kNotFoundReasonRow));
-  return WriteWrapped(console, reason.Describe() + ". " + kNothingChanged);
+  return WriteWrapped(console, reason.Describe() + ". " + (told.empty() ? kNothingChanged : told));
 }
 
 // The report's rows down to its two closing lines: two blank rows,
@@ -231,7 +234,7 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
         OpenDataDirectory(fs, *data_path, lock, &not_found, outcome, dry_run, told));
     if (!told->empty()) VORTANELLE_RETURN_IF_ERROR(ShowRecoveryNotice(console, *told));
     if (not_found.ok()) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path, not_found));
+    VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path, not_found, *told));
   }
 }
 
