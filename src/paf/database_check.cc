@@ -71,11 +71,14 @@ void NoteLinkPastEnd(int32_t record, size_t offset, int32_t child, int32_t count
 // the end, to the root or to a record that another link names already is
 // noted and then taken as no link. What is left gives every record at
 // most one parent and the root none, so that a walk down it always ends.
+// The records the root reaches claim their children first, so that a
+// stray link from a record it does not reach never takes a subtree from
+// it; the others follow in record order.
 class Links {
  public:
   Links(std::string_view bytes, int32_t count, const std::string& file, Findings* findings)
       : count_(count), child_(2 * static_cast<size_t>(count), 0), parent_(count, 0) {
-    for (int32_t record = 1; record < count; ++record) {
+    for (int32_t record : ClaimOrder(bytes, count)) {
       for (size_t side = 0; side < 2; ++side) {
         const size_t offset = side == 0 ? kNodeLeftLinkOffset : kNodeRightLinkOffset;
         const int32_t child = LinkAt(bytes, record, offset);
@@ -92,6 +95,33 @@ class Links {
   int32_t Parent(int32_t record) const { return parent_[record]; }
 
  private:
+  // The records the root reaches, as a walk down the raw links meets them,
+  // then every other record in order.
+  static std::vector<int32_t> ClaimOrder(std::string_view bytes, int32_t count) {
+    std::vector<int32_t> order;
+    if (count < 2) return order;
+    order.reserve(count - 1);
+    std::vector<char> met(count, 0);
+    std::vector<int32_t> to_visit{1};
+    met[1] = 1;
+    while (!to_visit.empty()) {
+      const int32_t record = to_visit.back();
+      to_visit.pop_back();
+      order.push_back(record);
+      for (size_t offset : {kNodeRightLinkOffset, kNodeLeftLinkOffset}) {
+        const int32_t child = LinkAt(bytes, record, offset);
+        if (child > 1 && child < count && !met[child]) {
+          met[child] = 1;
+          to_visit.push_back(child);
+        }
+      }
+    }
+    for (int32_t record = 2; record < count; ++record) {
+      if (!met[record]) order.push_back(record);
+    }
+    return order;
+  }
+
   bool Keep(int32_t record, size_t offset, int32_t child, const std::string& file,
             Findings* findings) const {
     if (child >= count_) {

@@ -220,12 +220,14 @@ TEST(CheckDatabaseTest, DamageWhereTheRootDoesNotReachIsReported) {
        {"NAME2.DAT record 2: a link leads to it again: the links loop through record 3",
         "NAME2.DAT record 5: no link from the root reaches it"},
        "NAME2.DAT record 5: a link leads to it again"},
+      // Record 4, which the root reaches, keeps record 5: a stray link
+      // from the cut-off part takes nothing from the tree.
       {"two links share a node",
        [](Database& d) { d.SetLink(4, 0, 5); },
        0,
        {"NAME2.DAT record 5: a link leads to it again: the links loop or two of them share it "
-        "(records 3 and 4)"},
-       ""},
+        "(records 4 and 3)"},
+       "NAME2.DAT record 5: no link from the root reaches it"},
       {"a link to the root",
        [](Database& d) { d.SetLink(5, 19, 1); },
        0,
