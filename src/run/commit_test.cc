@@ -490,7 +490,7 @@ TEST(CommitTest, AJournalThatNotedNoOldFileNeverMovesOne) {
 // Whatever a start finishes or takes back it tells in one line, which
 // names the run's time; a start that changes nothing tells nothing.
 // A start that cannot hold the directory (another put at its name, no
-// descriptor to spare) must not pass a journal by as if there were none:
+// descriptor to spare, a failing disk) must not pass a journal by as if there were none:
 // the run after it would make its own and lose the interrupted one.
 TEST(CommitTest, ARecoveryThatCannotHoldTheDirectoryStopsTheStart) {
   const int total = CountCommitOperations();
@@ -503,9 +503,9 @@ TEST(CommitTest, ARecoveryThatCannotHoldTheDirectoryStopsTheStart) {
     ++tried;
     const Snapshot before = d.fs.Snapshot();
     FaultFileSystem faults(d.fs);
-    faults.FailOn(FileOperation::kOpenDirectory, "/db", ESTALE);
+    faults.FailOn(FileOperation::kOpenDirectory, "/db", EIO);
     Recovery recovery;
-    EXPECT_EQ(RecoverDirectory(faults, "/db/", &recovery).code(), ESTALE);
+    EXPECT_EQ(RecoverDirectory(faults, "/db/", &recovery).code(), EIO);
     EXPECT_TRUE(recovery.told.empty());
     EXPECT_EQ(d.fs.Snapshot(), before);
   }
