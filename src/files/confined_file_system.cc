@@ -59,6 +59,10 @@ class LentDirectory : public Directory {
   Status Rename(const std::string& from, Directory& to, const std::string& to_name) override {
     return held_.Rename(from, *HeldBy(&to), to_name);
   }
+  Status RenameNoReplace(const std::string& from, Directory& to,
+                         const std::string& to_name) override {
+    return held_.RenameNoReplace(from, *HeldBy(&to), to_name);
+  }
   Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
                        std::unique_ptr<Directory>* made) override {
     return held_.MakeDirectory(name, HeldBy(like), like_name, made);
@@ -184,6 +188,14 @@ Status ConfinedFileSystem::Rename(const std::string& from, const std::string& to
   VORTANELLE_RETURN_IF_ERROR(Resolve(from, &from_directory, &from_name));
   VORTANELLE_RETURN_IF_ERROR(Resolve(to, &to_directory, &to_name));
   return from_directory->Rename(from_name, *to_directory, to_name);
+}
+
+Status ConfinedFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  Directory *from_directory = nullptr, *to_directory = nullptr;
+  std::string from_name, to_name;
+  VORTANELLE_RETURN_IF_ERROR(Resolve(from, &from_directory, &from_name));
+  VORTANELLE_RETURN_IF_ERROR(Resolve(to, &to_directory, &to_name));
+  return from_directory->RenameNoReplace(from_name, *to_directory, to_name);
 }
 
 Status ConfinedFileSystem::List(const std::string& path, std::vector<std::string>* names) {

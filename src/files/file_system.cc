@@ -89,6 +89,13 @@ Status PathDirectory::Rename(const std::string& from, Directory& to, const std::
   return fs_.Rename(Entry(from), EntryPath(to, to_name));
 }
 
+Status PathDirectory::RenameNoReplace(const std::string& from, Directory& to,
+                                      const std::string& to_name) {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  if (auto* other = dynamic_cast<PathDirectory*>(&to)) VORTANELLE_RETURN_IF_ERROR(other->Check());
+  return fs_.RenameNoReplace(Entry(from), EntryPath(to, to_name));
+}
+
 Status PathDirectory::MakeDirectory(const std::string& name, Directory* like,
                                     const std::string& like_name,
                                     std::unique_ptr<Directory>* made) {

@@ -106,6 +106,10 @@ class FileSystem {
   virtual Status Remove(const std::string& path) = 0;
   // Renames, replacing an existing file at `to` in one step.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Renames only where nothing is at `to`, in one step: EEXIST (for `to`)
+  // when anything is, which is then left as it was. A look first and a
+  // rename after would replace a file put at `to` in between.
+  virtual Status RenameNoReplace(const std::string& from, const std::string& to) = 0;
   // The names of the entries of a directory, without "." and "..".
   virtual Status List(const std::string& directory, std::vector<std::string>* names) = 0;
   // The kind of the entry itself; a link is not followed.
@@ -179,6 +183,10 @@ class Directory {
   // Moves the entry `from` into `to` (a directory of the same file
   // system, held the same way) as `to_name`.
   virtual Status Rename(const std::string& from, Directory& to, const std::string& to_name) = 0;
+  // The same, only where nothing is at `to_name`, as
+  // FileSystem::RenameNoReplace.
+  virtual Status RenameNoReplace(const std::string& from, Directory& to,
+                                 const std::string& to_name) = 0;
   // Makes the directory `name` as FileSystem::MakeDirectory does, and
   // holds it: *made is the directory this call made, checked to be it,
   // never one put at that name meanwhile.
@@ -216,6 +224,8 @@ class PathDirectory : public Directory {
                          uint32_t permissions, std::unique_ptr<File>* file) override;
   Status Remove(const std::string& name) override;
   Status Rename(const std::string& from, Directory& to, const std::string& to_name) override;
+  Status RenameNoReplace(const std::string& from, Directory& to,
+                         const std::string& to_name) override;
   Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
                        std::unique_ptr<Directory>* made) override;
   Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override;

@@ -15,6 +15,7 @@
 #include "files/directory_lock_posix.h"
 #include "files/file_rights_posix.h"
 #include "files/file_system.h"
+#include "files/rename_posix.h"
 
 namespace vortanelle {
 namespace {
@@ -308,6 +309,13 @@ class PosixDirectory : public Directory {
     return Status::Ok();
   }
 
+  Status RenameNoReplace(const std::string& from, Directory& to,
+                         const std::string& to_name) override {
+    auto* other = dynamic_cast<PosixDirectory*>(&to);
+    if (other == nullptr) return Status::Error(EXDEV, Entry(from));
+    return RenameNoReplaceAt(fd_, from, other->fd_, to_name, Entry(from), other->Entry(to_name));
+  }
+
   // Made private to this process and held at once; it is the one made
   // only when the name still holds what was opened, a directory of this
   // file system that belongs to this process's user. Then it is given
@@ -423,6 +431,10 @@ class PosixFileSystem : public FileSystem {
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return ErrnoStatus(from);
     return Status::Ok();
+  }
+
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to, from, to);
   }
 
   Status List(const std::string& directory, std::vector<std::string>* names) override {

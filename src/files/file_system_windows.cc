@@ -308,6 +308,17 @@ class WindowsFileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on any entry at `to`.
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    if (!MoveFileExW(WideFromUtf8(from).c_str(), WideFromUtf8(to).c_str(),
+                     MOVEFILE_WRITE_THROUGH)) {
+      Status status = LastWindowsError(from);
+      if (status.code() == EEXIST) return Status::Error(EEXIST, to);
+      return status;
+    }
+    return Status::Ok();
+  }
+
   Status List(const std::string& directory, std::vector<std::string>* names) override {
     names->clear();
     WIN32_FIND_DATAW entry;

@@ -238,6 +238,11 @@ Status MemoryFileSystem::Rename(const std::string& from_as_given, const std::str
   return Status::Error(ENOENT, from);
 }
 
+Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (EntryExists(Canonical(to))) return Status::Error(EEXIST, to);
+  return Rename(from, to);
+}
+
 Status MemoryFileSystem::List(const std::string& directory, std::vector<std::string>* names) {
   names->clear();
   std::string dir = WithoutTrailingSlash(directory);

@@ -30,6 +30,7 @@ class MemoryFileSystem : public FileSystem {
                                uint32_t permissions, std::unique_ptr<File>* file) override;
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
   Status List(const std::string& directory, std::vector<std::string>* names) override;
   Status Kind(const std::string& path, EntryKind* kind) override;
   Status Identify(const std::string& path, FileIdentity* identity) override;

@@ -194,6 +194,35 @@ TEST_F(PlatformFileSystemTest, RenameReplacesInOneStep) {
   ASSERT_TRUE(fs_.SyncDirectory(dir_.path() + kSeparator).ok());
 }
 
+// By path and through held directories alike: a name that holds a file
+// or a folder is left as it is, and the file stays at its own name.
+TEST_F(PlatformFileSystemTest, RenameNoReplaceLeavesWhatIsAtTheName) {
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("kept"), "").ok());
+  ASSERT_TRUE(fs_.MakeDirectory(PathOf("folder"), "").ok());
+  std::unique_ptr<Directory> top, kept;
+  ASSERT_TRUE(fs_.OpenDirectory(dir_.path(), &top).ok());
+  ASSERT_TRUE(top->OpenDirectory("kept", &kept).ok());
+  const std::string in_kept = std::string("kept") + kSeparator;
+  MakeFile("NAME2.TMP", "new");
+  MakeFile("NAME2.DAT", "saved by PAF");
+  MakeFile(in_kept + "INDIV2.DAT", "kept before");
+  MakeFile("INDIV2.DAT", "old people");
+  EXPECT_EQ(fs_.RenameNoReplace(PathOf("NAME2.TMP"), PathOf("NAME2.DAT")).code(), EEXIST);
+  EXPECT_EQ(fs_.RenameNoReplace(PathOf("NAME2.TMP"), PathOf("folder")).code(), EEXIST);
+  EXPECT_EQ(top->RenameNoReplace("INDIV2.DAT", *kept, "INDIV2.DAT").code(), EEXIST);
+  EXPECT_EQ(Contents("NAME2.TMP"), "new");
+  EXPECT_EQ(Contents("NAME2.DAT"), "saved by PAF");
+  EXPECT_EQ(Contents("INDIV2.DAT"), "old people");
+  EXPECT_EQ(Contents(in_kept + "INDIV2.DAT"), "kept before");
+
+  ASSERT_TRUE(fs_.Remove(PathOf("NAME2.DAT")).ok());
+  ASSERT_TRUE(fs_.RenameNoReplace(PathOf("NAME2.TMP"), PathOf("NAME2.DAT")).ok());
+  ASSERT_TRUE(top->RenameNoReplace("INDIV2.DAT", *kept, "MOVED.DAT").ok());
+  EXPECT_EQ(Contents("NAME2.DAT"), "new");
+  EXPECT_EQ(Contents(in_kept + "MOVED.DAT"), "old people");
+  EXPECT_EQ(SortedNames(dir_.path()), (std::vector<std::string>{"NAME2.DAT", "folder", "kept"}));
+}
+
 TEST_F(PlatformFileSystemTest, ListsNamesAsStoredAndTellsKinds) {
   // Names in both cases, and one beyond ASCII that must come back as the
   // same UTF-8.

@@ -291,19 +291,12 @@ Status MakeStep(FileSystem& fs, const std::string& dir, const CommitStep& step) 
       // bits that every database file has.
       return fs.MakeDirectory(dir + step.from, dir + kPendingName);
     }
-    case Kind::kMove: {
-      Status status;
-      if (Exists(fs, dir + step.to, &status)) return Status::Error(EEXIST, dir + step.to);
-      VORTANELLE_RETURN_IF_ERROR(status);
-      return fs.Rename(dir + step.from, dir + step.to);
-    }
-    case Kind::kReplace: {
-      // Nothing put at the name since the move is replaced.
-      Status status;
-      if (Exists(fs, dir + step.to, &status)) return Status::Error(EEXIST, dir + step.to);
-      VORTANELLE_RETURN_IF_ERROR(status);
-      return fs.Rename(dir + step.from, dir + step.to);
-    }
+    case Kind::kMove:
+      return fs.RenameNoReplace(dir + step.from, dir + step.to);
+    case Kind::kReplace:
+      // Nothing put at the name since the move is replaced, however
+      // shortly before the rename it came.
+      return fs.RenameNoReplace(dir + step.from, dir + step.to);
     case Kind::kRemove: {
       Status status;
       if (!Exists(fs, dir + step.from, &status)) return status;
@@ -317,15 +310,11 @@ Status TakeBackStep(FileSystem& fs, const std::string& dir, const CommitStep& st
   switch (step.kind) {
     case Kind::kMakeFolder:
       return fs.RemoveDirectory(dir + step.from);
-    case Kind::kMove: {
+    case Kind::kMove:
       // Nor is a file put at the name meanwhile.
-      Status status;
-      if (Exists(fs, dir + step.from, &status)) return Status::Error(EEXIST, dir + step.from);
-      VORTANELLE_RETURN_IF_ERROR(status);
-      return fs.Rename(dir + step.to, dir + step.from);
-    }
+      return fs.RenameNoReplace(dir + step.to, dir + step.from);
     case Kind::kReplace:
-      return fs.Rename(dir + step.to, dir + step.from);
+      return fs.RenameNoReplace(dir + step.to, dir + step.from);
     case Kind::kRemove:
       return Status::Ok();  // the last step: nothing follows it
   }

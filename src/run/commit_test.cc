@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <set>
 
 #include "files/memory_file_system.h"
 #include "run/checksum.h"
@@ -243,6 +244,50 @@ TEST(CommitTest, AStepThatFailsForGoodIsTakenBack) {
       ASSERT_TRUE(RemoveWorkFiles(d.fs, "/db/").ok());
       EXPECT_EQ(d.fs.Snapshot(), d.original);
       EXPECT_FALSE(HasFolder(d.fs));
+    }
+  }
+}
+
+// PAF saves a file at the very name a rename of the commit is about to
+// fill, after any look at that name and before the rename: the rename
+// fails rather than replace it, and what PAF saved is there afterwards.
+TEST(CommitTest, AFileSavedAtANameJustBeforeItsRenameIsNeverReplaced) {
+  const std::string kept = std::string("/db/") + kFolder + "/";
+  const struct {
+    const char* name;
+    std::string renamed;  // the rename's source, as the file system sees it
+    std::string saved;    // the name it fills
+    const char* failing;  // a rename that fails for good first, or null
+  } cases[] = {
+      {"the move into the folder", "/db/INDIV2.DAT", kept + "INDIV2.DAT", nullptr},
+      {"the replacement", "/db/NAME2.TMP", "/db/NAME2.DAT", nullptr},
+      {"the take-back of a move", kept + "INDIV2.DAT", "/db/INDIV2.DAT", "/db/NAME2.TMP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Directory d;
+    FaultFileSystem fs(d.fs);
+    if (c.failing != nullptr) fs.FailOn(FileOperation::kRename, c.failing, EIO);
+    bool saved = false;
+    fs.BeforeEach([&](int) {
+      if (!saved && fs.current_operation() == FileOperation::kRename &&
+          fs.current_path() == c.renamed) {
+        saved = true;
+        d.fs.SetFile(c.saved, "saved by PAF");
+      }
+    });
+    Status status;
+    std::string where;
+    EXPECT_NE(Commit(fs, &status, &where), CommitOutcome::kDone);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(status.ok());
+    ASSERT_TRUE(d.fs.HasFile(c.saved));
+    EXPECT_EQ(d.fs.FileBytes(c.saved), "saved by PAF");
+    // Nor is any old file lost on the way.
+    std::set<std::string> held;
+    for (const auto& [path, bytes] : d.fs.Snapshot()) held.insert(bytes);
+    for (const char* old : {"old names", "old people", "old couples", "old index"}) {
+      EXPECT_EQ(held.count(old), 1u) << old;
     }
   }
 }

@@ -95,6 +95,11 @@ class FaultDirectory : public Directory {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kRename, EntryPath(*this, from)));
     return base_->Rename(from, *BaseOf(&to), to_name);
   }
+  Status RenameNoReplace(const std::string& from, Directory& to,
+                         const std::string& to_name) override {
+    VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kRename, EntryPath(*this, from)));
+    return base_->RenameNoReplace(from, *BaseOf(&to), to_name);
+  }
   Status MakeDirectory(const std::string& name, Directory* like, const std::string& like_name,
                        std::unique_ptr<Directory>* made) override {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kMakeDirectory, EntryPath(*this, name)));
@@ -188,6 +193,11 @@ Status FaultFileSystem::Remove(const std::string& path) {
 Status FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kRename, from));
   return base_.Rename(from, to);
+}
+
+Status FaultFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kRename, from));
+  return base_.RenameNoReplace(from, to);
 }
 
 Status FaultFileSystem::List(const std::string& directory, std::vector<std::string>* names) {
