@@ -107,10 +107,11 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
                       const RunSettings& settings, BatchOutput& out, RunClock& clock,
                       RebuildReport* report, std::string* outcome) {
   std::unique_ptr<DirectoryLock> lock;
+  std::unique_ptr<ConfinedFileSystem> held;
   Status not_found;
   std::string told;
-  Status opened =
-      OpenDataDirectory(fs, directory, &lock, &not_found, outcome, settings.dryRun, &told);
+  Status opened = OpenDataDirectory(fs, directory, &lock, &held, &not_found, outcome,
+                                    settings.dryRun, &told);
   // What the start finished or took back comes before anything else.
   if (!told.empty()) VORTANELLE_RETURN_IF_ERROR(out.Out(told + "\n"));
   VORTANELLE_RETURN_IF_ERROR(opened);
@@ -118,9 +119,9 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   if (settings.dryRun) {
     VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));
   }
-  VORTANELLE_RETURN_IF_ERROR(LookOrRefuse(fs, directory, settings.force, out));
+  VORTANELLE_RETURN_IF_ERROR(LookOrRefuse(*held, directory, settings.force, out));
   StatusLineProgress progress(out);
-  Status status = RebuildGuarded(progress, fs, directory, options, clock, report, settings);
+  Status status = RebuildGuarded(progress, *held, directory, options, clock, report, settings);
   Status blanked = progress.Blank();
   if (!report->stuck.empty()) *outcome = report->stuck;
   if (status.ok() && !settings.dryRun) *outcome = kChangeDone;

@@ -224,14 +224,15 @@ Status ShowRecoveryNotice(Console& console, const std::string& told) {
 // the user quits. The directory is locked for the run's work as soon
 // as it is known.
 Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_path, bool* quit,
-                           std::unique_ptr<DirectoryLock>* lock, std::string* outcome,
+                           std::unique_ptr<DirectoryLock>* lock,
+                           std::unique_ptr<ConfinedFileSystem>* held, std::string* outcome,
                            bool dry_run, std::string* told) {
   for (;;) {
     VORTANELLE_RETURN_IF_ERROR(ShowStartScreens(console, data_path, quit));
     if (*quit) return Status::Ok();
     Status not_found;
     VORTANELLE_RETURN_IF_ERROR(
-        OpenDataDirectory(fs, *data_path, lock, &not_found, outcome, dry_run, told));
+        OpenDataDirectory(fs, *data_path, lock, held, &not_found, outcome, dry_run, told));
     if (!told->empty()) VORTANELLE_RETURN_IF_ERROR(ShowRecoveryNotice(console, *told));
     if (not_found.ok()) return Status::Ok();
     VORTANELLE_RETURN_IF_ERROR(ShowNotFound(console, *data_path, not_found, *told));
@@ -251,22 +252,35 @@ Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const st
 
 }  // namespace
 
+// The directory as locked, held once for the whole run. A failure to
+// hold it may pass: it is tried once more, as the recovery always did.
+static Status ConfineOnce(FileSystem& fs, const std::string& directory,
+                          std::unique_ptr<ConfinedFileSystem>* held) {
+  Status status = ConfinedFileSystem::Confine(fs, directory, held);
+  if (!status.ok()) status = ConfinedFileSystem::Confine(fs, directory, held);
+  return status;
+}
+
 // Before the presence test: a crash may have left INDIV2.DAT in the
 // backup folder with its successor not yet in place.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, Status* not_found,
+                         std::unique_ptr<DirectoryLock>* lock,
+                         std::unique_ptr<ConfinedFileSystem>* held, Status* not_found,
                          std::string* outcome, bool dry_run, std::string* told) {
   *not_found = Status::Ok();
+  held->reset();
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
   if (!status.ok()) {
     *not_found = WhyNoDirectory(fs, directory, status);
     return Status::Ok();
   }
-  if (dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(fs, directory));
+  VORTANELLE_RETURN_IF_ERROR(ConfineOnce(fs, directory, held));
+  FileSystem& in = **held;
+  if (dry_run) VORTANELLE_RETURN_IF_ERROR(CheckNothingLeftOver(in, directory));
   if (!dry_run) {
     Recovery recovery;
-    status = RecoverDirectory(fs, directory, &recovery);
+    status = RecoverDirectory(in, directory, &recovery);
     // From here a failure or a stop says what the start did to the files.
     if (!recovery.told.empty()) *outcome = recovery.told;
     if (told != nullptr) *told = recovery.told;
@@ -275,13 +289,14 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
       return status;
     }
   }
-  VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(fs, directory));
-  *not_found = TestPresence(fs, directory);
+  VORTANELLE_RETURN_IF_ERROR(CheckDatabaseFiles(in, directory));
+  *not_found = TestPresence(in, directory);
   if (!not_found->ok()) {
+    held->reset();
     lock->reset();
     return Status::Ok();
   }
-  return CheckRunCanWrite(fs, directory);
+  return CheckRunCanWrite(in, directory);
 }
 
 Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string& data_path,
@@ -302,16 +317,17 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   std::string data_path;
   bool quit = false;
   std::unique_ptr<DirectoryLock> lock;
+  std::unique_ptr<ConfinedFileSystem> held;
   std::string outcome = kNothingChanged;
   std::string told;
   if (status.ok()) {
-    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &outcome, settings.dryRun,
-                                 &told);
+    status = AskForDataDirectory(console, fs, &data_path, &quit, &lock, &held, &outcome,
+                                 settings.dryRun, &told);
   }
   if (status.ok() && !quit && settings.dryRun) {
     status = CheckReportPath(fs, settings.reportPath, data_path);
   }
-  if (status.ok() && !quit) status = LookOrAsk(console, fs, data_path, &quit);
+  if (status.ok() && !quit) status = LookOrAsk(console, *held, data_path, &quit);
   if (!status.ok()) return ReportFailure(console, status, outcome);
   RunOptions options;
   if (!quit) {
@@ -322,7 +338,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   if (status.ok() && !quit) {
     RebuildReport report;
     ScreenProgress progress(console);
-    status = RebuildGuarded(progress, fs, data_path, options, clock, &report, settings);
+    status = RebuildGuarded(progress, *held, data_path, options, clock, &report, settings);
     committed = status.ok() && !settings.dryRun;
     if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok() && settings.dryRun) {
@@ -335,6 +351,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   // The run's work is done and shown: another start may look at the
   // directory (--check, --undo --list) while this one waits for Enter.
   if (status.ok()) status = console.Flush();
+  held.reset();
   lock.reset();
   if (status.ok()) status = ShowClosing(console, quit);
   if (!status.ok()) return ReportFailure(console, status, committed ? kChangeDone : outcome);

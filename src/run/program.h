@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "files/confined_file_system.h"
 #include "files/file_system.h"
 #include "run/rebuild.h"
 #include "run/run_clock.h"
@@ -52,8 +53,13 @@ Status CheckOwnerKept(FileSystem& fs, const std::string& path, const std::string
 // files when the start finished or took back a commit, or failed to;
 // *told, when given, is the line that says so first, or empty. A dry run
 // recovers nothing: it refuses a directory with anything to recover.
+// Once locked, the directory is held in *held, and the recovery, the
+// checks and the rest of the run work through it, so that all of them
+// meet the directory that was locked, whatever is put at its name; it
+// is let go with the lock where the database is not found.
 Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<DirectoryLock>* lock, Status* not_found,
+                         std::unique_ptr<DirectoryLock>* lock,
+                         std::unique_ptr<ConfinedFileSystem>* held, Status* not_found,
                          std::string* outcome, bool dry_run = false, std::string* told = nullptr);
 
 // The rebuild, with out of memory and anything else unforeseen ending it
