@@ -74,6 +74,7 @@ class LentDirectory : public Directory {
   Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) override {
     return held_.CanKeepOwner(name, can, owner);
   }
+  Status MayWriteIn() override { return held_.MayWriteIn(); }
   Status Sync() override { return held_.Sync(); }
 
  private:
@@ -299,7 +300,7 @@ Status ConfinedFileSystem::SyncDirectories(const std::string& first, const std::
 Status ConfinedFileSystem::MayWriteIn(const std::string& directory) {
   Directory* held = nullptr;
   VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(directory, &held));
-  return base_.MayWriteIn(directory);
+  return held->MayWriteIn();
 }
 
 Status ConfinedFileSystem::OpenDirectory(const std::string& path,

@@ -47,8 +47,8 @@ class ConfinedFileSystem : public FileSystem {
   Status SyncDirectory(const std::string& directory) override;
   Status SyncDirectories(const std::string& first, const std::string& second,
                          bool at_once) override;
-  // Asked of the base by the directory's path: a question, which changes
-  // and reads nothing.
+  // Asked of the held directory: a question, which changes and reads
+  // nothing.
   Status MayWriteIn(const std::string& directory) override;
   // The directory, or a folder of it: a handle that lives no longer than
   // this file system.

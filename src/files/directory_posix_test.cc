@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <string>
 
+#include "files/confined_file_system.h"
 #include "files/directory_lock_posix.h"
 #include "files/file_system.h"
+#include "support/as_user_posix.h"
 #include "support/temp_dir.h"
 
 namespace vortanelle {
@@ -129,6 +131,38 @@ TEST_F(HeldDirectoryTest, TheDataDirectoryHeldIsTheOneLocked) {
     ASSERT_TRUE(directory->Identify(&held).ok());
     EXPECT_NE(held.inode, locked.inode);
   }
+}
+
+// Whether the run may write is asked of the directory it holds: a
+// directory put at its name that this user may not write in changes
+// nothing, and the name alone tells of the other. As the user nobody
+// when run as root, whom the modes bind.
+TEST_F(HeldDirectoryTest, TheRightToWriteIsAskedOfTheDirectoryHeld) {
+  const TestUser nobody{65534, 65534, {65534}};
+  const bool root = ::geteuid() == 0;
+  const std::string mine = data_ + "/mine";
+  const std::string theirs = data_ + "/theirs";
+  ASSERT_EQ(::chmod(temp_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(mine.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(theirs.c_str(), 0555), 0);
+  if (root) {
+    ASSERT_EQ(::chown(data_.c_str(), nobody.uid, nobody.gid), 0);
+    ASSERT_EQ(::chown(mine.c_str(), nobody.uid, nobody.gid), 0);
+  }
+  // 1: held, 2: swapped, 3: the name tells, 4: the held one tells.
+  const auto work = [&] {
+    std::unique_ptr<ConfinedFileSystem> held;
+    if (!ConfinedFileSystem::Confine(fs_, mine, &held).ok()) return 1;
+    if (::rename(mine.c_str(), (data_ + "/away").c_str()) != 0 ||
+        ::rename(theirs.c_str(), mine.c_str()) != 0) {
+      return 2;
+    }
+    if (fs_.MayWriteIn(mine).code() != EACCES) return 3;
+    if (!held->MayWriteIn(mine).ok()) return 4;
+    return 0;
+  };
+  EXPECT_EQ(root ? RunAs(nobody, work) : work(), 0);
+  ASSERT_EQ(::chmod(mine.c_str(), 0755), 0);
 }
 
 }  // namespace

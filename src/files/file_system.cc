@@ -125,6 +125,11 @@ Status PathDirectory::CanKeepOwner(const std::string& name, bool* can, std::stri
   return fs_.CanKeepOwner(Entry(name), can, owner);
 }
 
+Status PathDirectory::MayWriteIn() {
+  VORTANELLE_RETURN_IF_ERROR(Check());
+  return fs_.MayWriteIn(path_);
+}
+
 Status PathDirectory::Sync() {
   VORTANELLE_RETURN_IF_ERROR(Check());
   return fs_.SyncDirectory(path_);

@@ -197,6 +197,9 @@ class Directory {
   virtual Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) = 0;
   virtual Status RemoveDirectory(const std::string& name) = 0;
   virtual Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) = 0;
+  // Whether this process may make, rename and remove entries in this
+  // directory, as FileSystem::MayWriteIn asks it.
+  virtual Status MayWriteIn() = 0;
   // Forces the entries of this directory onto the disk.
   virtual Status Sync() = 0;
 };
@@ -231,6 +234,7 @@ class PathDirectory : public Directory {
   Status OpenDirectory(const std::string& name, std::unique_ptr<Directory>* directory) override;
   Status RemoveDirectory(const std::string& name) override;
   Status CanKeepOwner(const std::string& name, bool* can, std::string* owner) override;
+  Status MayWriteIn() override;
   Status Sync() override;
 
  protected:

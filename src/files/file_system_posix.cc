@@ -368,6 +368,12 @@ class PosixDirectory : public Directory {
     return Status::Ok();
   }
 
+  // As the effective user, as PosixFileSystem::MayWriteIn asks.
+  Status MayWriteIn() override {
+    if (::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) != 0) return ErrnoStatus(path_);
+    return Status::Ok();
+  }
+
   Status Sync() override { return SyncDescriptor(fd_, path_only_, path_); }
 
  private:

@@ -123,6 +123,8 @@ class FaultDirectory : public Directory {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kOwner, EntryPath(*this, name)));
     return base_->CanKeepOwner(name, can, owner);
   }
+  // Passed on, never failed, as FaultFileSystem::MayWriteIn.
+  Status MayWriteIn() override { return base_->MayWriteIn(); }
   Status Sync() override {
     VORTANELLE_RETURN_IF_ERROR(fs_.Check(FileOperation::kSyncDirectory, path()));
     return base_->Sync();
