@@ -116,8 +116,10 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   if (!told.empty()) VORTANELLE_RETURN_IF_ERROR(out.Out(told + "\n"));
   VORTANELLE_RETURN_IF_ERROR(opened);
   VORTANELLE_RETURN_IF_ERROR(not_found);
+  HeldReport report_file;
   if (settings.dryRun) {
-    VORTANELLE_RETURN_IF_ERROR(CheckReportPath(fs, settings.reportPath, directory));
+    VORTANELLE_RETURN_IF_ERROR(
+        CheckReportPath(fs, *held, settings.reportPath, directory, &report_file));
   }
   VORTANELLE_RETURN_IF_ERROR(LookOrRefuse(*held, directory, settings.force, out));
   StatusLineProgress progress(out);
@@ -127,8 +129,8 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   if (status.ok() && !settings.dryRun) *outcome = kChangeDone;
   VORTANELLE_RETURN_IF_ERROR(status);
   VORTANELLE_RETURN_IF_ERROR(blanked);
-  if (settings.dryRun && !settings.reportPath.empty()) {
-    VORTANELLE_RETURN_IF_ERROR(WriteReportFile(fs, settings.reportPath, directory, report->changes));
+  if (settings.dryRun && report_file.folder != nullptr) {
+    VORTANELLE_RETURN_IF_ERROR(WriteReportFile(*held, report_file, directory, report->changes));
   }
   return Status::Ok();
 }

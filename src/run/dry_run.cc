@@ -28,13 +28,14 @@ std::string DraftNameFor(const std::string& path) {
   return path + kDraftInfix + part;
 }
 
-// Made anew, with nothing of a file that is there; *draft names it.
-Status CreateReportDraft(FileSystem& fs, const std::string& path, uint32_t permissions,
-                         std::string* draft, std::unique_ptr<File>* file) {
+// Made anew in the folder, with nothing of a file that is there; *draft
+// names it.
+Status CreateReportDraft(HeldReport& report, uint32_t permissions, std::string* draft,
+                         std::unique_ptr<File>* file) {
   Status status;
   for (int attempt = 0; attempt < kDraftAttempts; ++attempt) {
-    *draft = DraftNameFor(path);
-    status = fs.CreateExclusiveWithin(*draft, std::string(), permissions, file);
+    *draft = DraftNameFor(report.name);
+    status = report.folder->CreateExclusive(*draft, nullptr, std::string(), permissions, file);
     if (status.code() != EEXIST) return status;
   }
   return status;
@@ -109,42 +110,59 @@ std::string ReportPlace(const RunSettings& settings) {
   return settings.reportPath.empty() ? std::string(kStandardOutput) : settings.reportPath;
 }
 
-Status CheckReportPath(FileSystem& fs, const std::string& report, const std::string& directory) {
+// "report.txt" is in the current directory.
+Status HoldReportFolder(FileSystem& fs, const std::string& report, HeldReport* held) {
+  const std::filesystem::path path(report);
+  held->path = report;
+  held->name = path.filename().string();
+  if (held->name.empty() || held->name == "." || held->name == "..") {
+    return Refused(report, "it is not a regular file");
+  }
+  const std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
+  Status status = fs.OpenDirectory(folder, &held->folder);
+  if (!status.ok()) return Status::Error(status.code(), report);
+  return Status::Ok();
+}
+
+Status CheckReportPath(FileSystem& fs, FileSystem& data, const std::string& report,
+                       const std::string& directory, HeldReport* held) {
+  held->folder.reset();
   if (report.empty()) return Status::Ok();
   if (IsWithin(Resolved(std::filesystem::path(report).parent_path()), Resolved(directory))) {
     return Refused(report, "it is in the data directory, which a dry run leaves as it was");
   }
+  VORTANELLE_RETURN_IF_ERROR(HoldReportFolder(fs, report, held));
   EntryKind kind = EntryKind::kMissing;
-  VORTANELLE_RETURN_IF_ERROR(fs.Kind(report, &kind));
+  VORTANELLE_RETURN_IF_ERROR(held->folder->Kind(held->name, &kind));
   if (kind == EntryKind::kDirectory || kind == EntryKind::kOther) {
     return Refused(report, "it is not a regular file");
   }
   if (kind != EntryKind::kFile) return Status::Ok();
   FileIdentity identity;
-  VORTANELLE_RETURN_IF_ERROR(fs.Identify(report, &identity));
-  if (IsFileOf(fs, identity, directory))
+  VORTANELLE_RETURN_IF_ERROR(held->folder->IdentifyEntry(held->name, &identity));
+  if (IsFileOf(data, identity, directory))
     return Refused(report, "it is a file of the data directory");
   return Status::Ok();
 }
 
 // A failure names the report, not the file it is written in first.
-Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& directory,
+Status WriteReportFile(FileSystem& data, HeldReport& report, const std::string& directory,
                        const std::string& text) {
   uint32_t permissions = 0;
-  Status status = PermissionsOfDatabase(fs, directory, &permissions);
+  Status status = PermissionsOfDatabase(data, directory, &permissions);
   if (!status.ok()) return status;
   std::string part;
   std::unique_ptr<File> file;
-  status = CreateReportDraft(fs, path, permissions, &part, &file);
-  if (!status.ok()) return Status::Error(status.code(), path);
+  status = CreateReportDraft(report, permissions, &part, &file);
+  if (!status.ok()) return Status::Error(status.code(), report.path);
   status = file->WriteAt(0, text.data(), text.size());
   if (status.ok()) status = file->Sync();
   Status closed = file->Close();
   if (status.ok()) status = closed;
-  if (status.ok()) status = fs.Rename(part, path);
+  if (status.ok()) status = report.folder->Rename(part, *report.folder, report.name);
   if (status.ok()) return status;
-  static_cast<void>(fs.Remove(part));
-  return Status::Error(status.code(), path);
+  static_cast<void>(report.folder->Remove(part));
+  return Status::Error(status.code(), report.path);
 }
 
 }  // namespace vortanelle

@@ -3,6 +3,7 @@
 #ifndef VORTANELLE_RUN_DRY_RUN_H_
 #define VORTANELLE_RUN_DRY_RUN_H_
 
+#include <memory>
 #include <string>
 
 #include "files/file_system.h"
@@ -13,10 +14,22 @@ namespace vortanelle {
 // The report file, or "standard output", as the closing lines name it.
 std::string ReportPlace(const RunSettings& settings);
 
+// The folder of a report file, held from its check to its write, so that
+// the report goes into the folder that was checked, whatever is renamed
+// or put at the folder's name during the run.
+struct HeldReport {
+  std::string path;                   // as the user gave it, for messages
+  std::unique_ptr<Directory> folder;  // null: no report file
+  std::string name;                   // its entry in the folder
+};
+
 // A report file may not be made in the data directory, which a dry run
 // leaves as it was, nor be one of its files under another name (a hard
-// link). Checked before anything is read.
-Status CheckReportPath(FileSystem& fs, const std::string& report, const std::string& directory);
+// link). Checked before anything is read; the folder is held in *held
+// from then on, found through `fs`, and `data` is the file system the
+// data directory is reached by.
+Status CheckReportPath(FileSystem& fs, FileSystem& data, const std::string& report,
+                       const std::string& directory, HeldReport* held);
 
 // What an earlier run left in the directory, a journal of an unfinished
 // commit or work files of a stopped run, is cleared up at the start of
@@ -30,7 +43,9 @@ Status CheckNothingLeftOver(FileSystem& fs, const std::string& directory);
 // permission bit that one of its files lacks, and belongs to the user who
 // runs VORTANELLE, whoever owned a file it replaces. Its draft has a name
 // of its own each time, so that a draft a killed run left blocks nothing.
-Status WriteReportFile(FileSystem& fs, const std::string& path, const std::string& directory,
+// It is written in the folder held since the check, with names relative
+// to it.
+Status WriteReportFile(FileSystem& data, HeldReport& report, const std::string& directory,
                        const std::string& text);
 
 }  // namespace vortanelle

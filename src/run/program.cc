@@ -241,10 +241,10 @@ Status AskForDataDirectory(Console& console, FileSystem& fs, std::string* data_p
 
 // A dry run's record of changes goes to its file before the closing
 // screen names it, or to the caller for standard output.
-Status DeliverDryRunReport(FileSystem& fs, const RunSettings& settings, const std::string& data_path,
+Status DeliverDryRunReport(FileSystem& fs, HeldReport& held, const std::string& data_path,
                            const RebuildReport& report, std::string* dry_run_report) {
-  if (!settings.reportPath.empty()) {
-    return WriteReportFile(fs, settings.reportPath, data_path, report.changes);
+  if (held.folder != nullptr) {
+    return WriteReportFile(fs, held, data_path, report.changes);
   }
   if (dry_run_report != nullptr) *dry_run_report = report.changes;
   return Status::Ok();
@@ -318,6 +318,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
   bool quit = false;
   std::unique_ptr<DirectoryLock> lock;
   std::unique_ptr<ConfinedFileSystem> held;
+  HeldReport report_file;
   std::string outcome = kNothingChanged;
   std::string told;
   if (status.ok()) {
@@ -325,7 +326,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
                                  settings.dryRun, &told);
   }
   if (status.ok() && !quit && settings.dryRun) {
-    status = CheckReportPath(fs, settings.reportPath, data_path);
+    status = CheckReportPath(fs, *held, settings.reportPath, data_path, &report_file);
   }
   if (status.ok() && !quit) status = LookOrAsk(console, *held, data_path, &quit);
   if (!status.ok()) return ReportFailure(console, status, outcome);
@@ -342,7 +343,7 @@ int RunProgram(Console& console, FileSystem& fs, RunClock& clock, const RunSetti
     committed = status.ok() && !settings.dryRun;
     if (!report.stuck.empty()) outcome = report.stuck;
     if (status.ok() && settings.dryRun) {
-      status = DeliverDryRunReport(fs, settings, data_path, report, dry_run_report);
+      status = DeliverDryRunReport(*held, report_file, data_path, report, dry_run_report);
     }
     if (status.ok()) {
       status = ShowReport(console, report, settings, data_path, progress.NextRow());

@@ -1,8 +1,10 @@
-// The data directory itself is swapped by another process, at any file
-// operation of a run after its lock is taken: renamed away, and another
-// directory put at its name. The run works on the directory it locked,
-// wherever that now is; the one put at the name is neither rebuilt nor
-// looked at. On the real file system, as the swap is a real rename.
+// The data directory itself, or the folder of a dry run's report file, is
+// swapped by another process at any file operation of a run once it is
+// locked or checked: renamed away, and another directory put at its
+// name. The run works on the directory it locked and writes into the
+// folder it checked, wherever those now are; the one put at the name is
+// neither rebuilt nor looked at nor written in. On the real file system,
+// as the swap is a real rename.
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -146,6 +148,61 @@ TEST(SwappedDirectoryTest, ADirectorySwappedAfterTheLockIsNeitherRebuiltNorLooke
   }
   EXPECT_GT(swaps, 0);
   std::printf("the data directory swapped at each of %d operations of a run\n", swaps);
+}
+
+TEST(SwappedDirectoryTest, AReportFolderSwappedDuringTheDryRunIsNotWrittenIn) {
+  TempDir temp;
+  ASSERT_FALSE(temp.path().empty());
+  const std::string db = temp.path() + "/db";
+  const std::string out = temp.path() + "/out";
+  const std::string away = temp.path() + "/away";
+  const std::string other = temp.path() + "/other";
+  RunSettings settings;
+  settings.dryRun = true;
+  settings.reportPath = out + "/report.txt";
+  MakeDatabase(db, kDatabase);
+  // The operations of a whole dry run, and the first that looks at the
+  // folder.
+  int total = 0, checked_at = 0;
+  {
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    FaultFileSystem counter(PlatformFileSystem());
+    counter.BeforeEach([&](int n) {
+      if (checked_at == 0 && counter.current_path().starts_with(out)) checked_at = n;
+    });
+    CapturedBatchOutput captured;
+    TestClock clock;
+    ASSERT_EQ(RunBatch(counter, db, RunOptions{}, settings, captured, clock), 0) << captured.err;
+    total = counter.operations();
+  }
+  ASSERT_GT(checked_at, 0);
+  const std::map<std::string, std::string> report = FilesUnder(out);
+  ASSERT_EQ(report.size(), 1u);
+  int swaps = 0;
+  for (int k = checked_at + 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    for (const std::string& dir : {out, away, other}) std::filesystem::remove_all(dir);
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+    Watch watch(other);
+    FaultFileSystem faults(PlatformFileSystem());
+    bool swapped = false;
+    faults.BeforeEach([&](int n) {
+      if (n != k || swapped) return;
+      swapped = ::rename(out.c_str(), away.c_str()) == 0 && ::rename(other.c_str(), out.c_str()) == 0;
+    });
+    CapturedBatchOutput captured;
+    TestClock clock;
+    const int status = RunBatch(faults, db, RunOptions{}, settings, captured, clock);
+    if (!swapped) continue;
+    ++swaps;
+    EXPECT_EQ(status, 0) << captured.err;
+    EXPECT_FALSE(watch.SawAnything());
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    EXPECT_EQ(FilesUnder(away), report);
+  }
+  EXPECT_GT(swaps, 0);
+  std::printf("the report's folder swapped at each of %d operations of a dry run\n", swaps);
 }
 
 }  // namespace
