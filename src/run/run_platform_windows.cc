@@ -1,6 +1,7 @@
 #include "run/run_platform.h"
 
 #include <string>
+#include <string_view>
 
 namespace vortanelle {
 
@@ -12,6 +13,32 @@ std::tm LocalTimeOf(std::time_t when) {
 
 // Notepad of older Windows shows a text without CR as one line.
 const char* TextLineEnd() { return "\r\n"; }
+
+namespace {
+
+// What cmd itself acts on outside double quotes.
+constexpr char kCmdSpecials[] = "&()^<>|!";
+
+// cmd expands %NAME% even within double quotes, before it reads quotes
+// or carets. So a directory with a % is written with no quote that cmd
+// sees: each quote is escaped with a caret (the program still reads
+// it), as is each character cmd acts on, and every % is followed by a
+// caret, so that no text between two of them names a variable. That
+// caret escapes the character after it in turn, which then needs none.
+std::string ProtectedFromCmd(const std::string& path) {
+  std::string text = "^\"";
+  bool escaped = false;  // the last character written escapes the next
+  for (char c : path) {
+    const bool special = std::string_view(kCmdSpecials).find(c) != std::string::npos;
+    if (special && !escaped) text += '^';
+    text += c;
+    escaped = c == '%';
+    if (escaped) text += '^';
+  }
+  return text + (escaped ? "\"" : "^\"");
+}
+
+}  // namespace
 
 // In double quotes where it holds a blank or a character the console
 // treats apart; a backslash before the closing quote would escape it, so
@@ -26,7 +53,7 @@ std::string CommandFor(std::string_view option, const std::string& directory_giv
   std::string path = directory;
   if (!plain) {
     if (path.size() > 1 && path.back() == '\\') path.pop_back();
-    path = "\"" + path + "\"";
+    path = path.find('%') == std::string::npos ? "\"" + path + "\"" : ProtectedFromCmd(path);
   }
   return "vortanelle.exe " + std::string(option) + " " + path;
 }

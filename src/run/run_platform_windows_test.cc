@@ -18,6 +18,11 @@ TEST(RunPlatformWindowsTest, CommandNamesTheExeAndQuotesBlanks) {
       {"\\\\server\\share\\Smith & Jones\\",
        "vortanelle.exe --undo \"\\\\server\\share\\Smith & Jones\""},
       {"-d\\", "vortanelle.exe --undo .\\-d\\"},
+      // cmd would expand %PATH% even in quotes: no quote of the command is
+      // cmd's, and a caret after each % keeps it from naming a variable.
+      {"C:\\50% off\\%PATH%\\", "vortanelle.exe --undo ^\"C:\\50%^ off\\%^PATH%^\""},
+      {"C:\\A&B %x%\\", "vortanelle.exe --undo ^\"C:\\A^&B %^x%^\""},
+      {"C:\\%&(\\", "vortanelle.exe --undo ^\"C:\\%^&^(^\""},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(CommandFor("--undo", c.directory), c.command);
