@@ -183,20 +183,21 @@ Status ConfinedFileSystem::Remove(const std::string& path) {
   return directory->Remove(name);
 }
 
-Status ConfinedFileSystem::Rename(const std::string& from, const std::string& to) {
+Status ConfinedFileSystem::Move(const std::string& from, const std::string& to, bool replace) {
   Directory *from_directory = nullptr, *to_directory = nullptr;
   std::string from_name, to_name;
   VORTANELLE_RETURN_IF_ERROR(Resolve(from, &from_directory, &from_name));
   VORTANELLE_RETURN_IF_ERROR(Resolve(to, &to_directory, &to_name));
-  return from_directory->Rename(from_name, *to_directory, to_name);
+  if (replace) return from_directory->Rename(from_name, *to_directory, to_name);
+  return from_directory->RenameNoReplace(from_name, *to_directory, to_name);
+}
+
+Status ConfinedFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Move(from, to, /*replace=*/true);
 }
 
 Status ConfinedFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  Directory *from_directory = nullptr, *to_directory = nullptr;
-  std::string from_name, to_name;
-  VORTANELLE_RETURN_IF_ERROR(Resolve(from, &from_directory, &from_name));
-  VORTANELLE_RETURN_IF_ERROR(Resolve(to, &to_directory, &to_name));
-  return from_directory->RenameNoReplace(from_name, *to_directory, to_name);
+  return Move(from, to, /*replace=*/false);
 }
 
 Status ConfinedFileSystem::List(const std::string& path, std::vector<std::string>* names) {

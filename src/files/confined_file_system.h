@@ -61,6 +61,8 @@ class ConfinedFileSystem : public FileSystem {
   // The held directory that `path` names: the directory or a folder.
   Status ResolveDirectory(const std::string& path, Directory** directory);
   Status Folder(const std::string& name, Directory** folder);
+  // Rename or RenameNoReplace between the held directories.
+  Status Move(const std::string& from, const std::string& to, bool replace);
   Status Outside(const std::string& path) const;
 
   FileSystem& base_;

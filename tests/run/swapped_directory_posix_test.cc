@@ -20,6 +20,7 @@
 
 #include "files/file_system.h"
 #include "run/batch_run.h"
+#include "support/directory_state.h"
 #include "support/fault_file_system.h"
 #include "support/paf_fixture.h"
 #include "support/run_choices.h"
@@ -41,19 +42,6 @@ const std::map<std::string, std::string> kDatabase = {
 const std::map<std::string, std::string> kOther = {
     {"INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}})})},
     {"MARR2.DAT", Records({MarriageHeader()})}};
-
-// Every file under `dir`, by its path below it, with its bytes.
-std::map<std::string, std::string> FilesUnder(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ignored)) {
-    if (!entry.is_regular_file() || entry.is_symlink()) continue;
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(PlatformFileSystem(), entry.path().string(), &bytes).ok());
-    files[std::filesystem::relative(entry.path(), dir).string()] = bytes;
-  }
-  return files;
-}
 
 void MakeDatabase(const std::string& dir, const std::map<std::string, std::string>& files) {
   ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);

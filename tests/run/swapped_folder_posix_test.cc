@@ -22,6 +22,7 @@
 #include "run/checksum.h"
 #include "run/commit.h"
 #include "run/undo.h"
+#include "support/directory_state.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_clock.h"
@@ -42,19 +43,6 @@ const std::map<std::string, std::string> kNew = {{"NAME2.TMP", "new names"},
                                                  {kManifestDraftName, "manifest"}};
 
 FileDigest DigestOf(const std::string& bytes) { return {bytes.size(), Checksum(bytes)}; }
-
-// Every file under `dir`, by its path below it, with its bytes.
-std::map<std::string, std::string> FilesUnder(const std::string& dir) {
-  std::map<std::string, std::string> files;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, ignored)) {
-    if (!entry.is_regular_file() || entry.is_symlink()) continue;
-    std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(PlatformFileSystem(), entry.path().string(), &bytes).ok());
-    files[std::filesystem::relative(entry.path(), dir).string()] = bytes;
-  }
-  return files;
-}
 
 class SwappedFolderTest : public ::testing::Test {
  protected:

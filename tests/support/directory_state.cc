@@ -14,6 +14,17 @@ DirectoryState ReadDirectoryState(const std::string& directory) {
   return state;
 }
 
+std::map<std::string, std::string> FilesUnder(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, ignored)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    files[std::filesystem::relative(entry.path(), directory).string()] =
+        ReadFileBytes(entry.path().string());
+  }
+  return files;
+}
+
 BinaryResult GenerateDatabase(const std::string& options, const std::string& directory) {
   return RunBinary(PAF_GEN_BINARY, "", options + " '" + directory + "'");
 }

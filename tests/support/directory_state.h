@@ -20,6 +20,10 @@ struct DirectoryState {
 
 DirectoryState ReadDirectoryState(const std::string& directory);
 
+// Every regular file under `directory`, at any depth and none behind a
+// link, by its path below it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& directory);
+
 // Writes a database made by paf-gen with these options into `directory`.
 BinaryResult GenerateDatabase(const std::string& options, const std::string& directory);
 
