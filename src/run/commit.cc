@@ -463,7 +463,8 @@ Status SetAsideFile(FileSystem& fs, const std::string& dir, const std::string& n
   VORTANELLE_RETURN_IF_ERROR(fs.Kind(dir + name, &kind));
   if (kind != EntryKind::kFile) return Status::Ok();
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, dir, stale));
-  return fs.Rename(dir + name, dir + stale);
+  // Only into the name just cleared: what is put there since stays.
+  return fs.RenameNoReplace(dir + name, dir + stale);
 }
 
 // "A, B and C".
