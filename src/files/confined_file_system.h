@@ -46,6 +46,8 @@ class ConfinedFileSystem : public FileSystem {
   Status SyncDirectory(const std::string& directory) override;
   Status SyncDirectories(const std::string& first, const std::string& second,
                          bool at_once) override;
+  Status SyncDirectoryWhile(const std::string& directory, const std::function<Status()>& work,
+                            bool at_once) override;
   // Asked of the base by the directory's path: a question, which changes
   // and reads nothing.
   Status MayWriteIn(const std::string& directory) override;
@@ -61,6 +63,9 @@ class ConfinedFileSystem : public FileSystem {
   Status ResolveDirectory(const std::string& path, Directory** directory);
   Status Folder(const std::string& name, Directory** folder);
   Status Outside(const std::string& path) const;
+  // Flushes `held` on a thread of its own while `work` runs, as
+  // SyncDirectoryWhile does.
+  Status FlushWhile(Directory& held, const std::function<Status()>& work, bool at_once);
 
   FileSystem& base_;
   const std::string directory_;
