@@ -120,13 +120,11 @@ class OrderedFileSystem : public MemoryFileSystem {
   std::vector<Event> events_;
 };
 
+// Enough for every file a run makes, the record of changes among them.
 void SetDatabase(MemoryFileSystem& fs) {
-  fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "USA", "Smith", "Unused"}));
-  fs.SetFile("/db/INDIV2.DAT",
-             Records({IndividualHeader(), Individual({{1, 5}, {7, 2}, {8, 3}, {9, 4}}),
-                      Individual({{1, 6}}, 'D'), Individual({{1, 5}, {8, 3}})}));
-  fs.SetFile("/db/MARR2.DAT",
-             Records({MarriageHeader(), Marriage({{2, 2}, {3, 3}}), Marriage({{5, 5}})}));
+  fs.SetFile("/db/NAME2.DAT", OldNameFile({"Cook", "Ill", "USA"}));
+  fs.SetFile("/db/INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 3}, {7, 2}})}));
+  fs.SetFile("/db/MARR2.DAT", Records({MarriageHeader(), Marriage({{2, 2}})}));
   fs.SetFile("/db/ALPHA.DAT", "index");
 }
 
