@@ -27,9 +27,10 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
 
-# The one kind of work a run does on other threads, the flushes of the new
-# files while it goes on, under ThreadSanitizer: the tests that compare
-# runs with any number of threads, on the real file system too. (Not the
+# The one kind of work a run does on other threads, the flushes (of the
+# new files, and of the directory beside the passes) while it goes on,
+# under ThreadSanitizer: the tests that compare runs with any number of
+# threads, on the real file system too, and the test of the flush order. (Not the
 # run without threads: it limits the user's processes, which the
 # sanitizer's own thread needs.)
 build=build-tsan
@@ -38,4 +39,4 @@ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS="-O1 -fsanitize=thread -fno-omit-frame-pointer"
 cmake --build "$build" --parallel "$(nproc)" --target vortanelle_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$build" --output-on-failure \
-  -R '^PassesTest\.' -E 'ARunWithoutThreads'
+  -R '^PassesTest\.|^DurableOrderTest\.' -E 'ARunWithoutThreads'

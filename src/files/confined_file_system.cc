@@ -282,20 +282,45 @@ Status ConfinedFileSystem::SyncDirectories(const std::string& first, const std::
   Directory* held_second = nullptr;
   VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(first, &held_first));
   VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(second, &held_second));
-  Status first_status;
+  return FlushWhile(*held_first, [held_second] { return held_second->Sync(); }, at_once);
+}
+
+Status ConfinedFileSystem::SyncDirectoryWhile(const std::string& directory,
+                                              const std::function<Status()>& work, bool at_once) {
+  Directory* held = nullptr;
+  VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(directory, &held));
+  return FlushWhile(*held, work, at_once);
+}
+
+Status ConfinedFileSystem::FlushWhile(Directory& held, const std::function<Status()>& work,
+                                      bool at_once) {
+  Status flushed;
   std::thread flushing;
   if (at_once && base_.SyncsOnAnyThread()) {
     try {
-      flushing = std::thread([&] { first_status = held_first->Sync(); });
+      flushing = std::thread([&] { flushed = held.Sync(); });
     } catch (const std::system_error&) {
-      // No thread to spare: one flush after the other.
+      // No thread to spare: one after the other.
     } catch (const std::bad_alloc&) {
     }
   }
-  if (!flushing.joinable()) first_status = held_first->Sync();
-  Status second_status = held_second->Sync();
-  if (flushing.joinable()) flushing.join();
-  return first_status.ok() ? second_status : first_status;
+  if (!flushing.joinable()) {
+    flushed = held.Sync();
+    if (!flushed.ok()) return flushed;
+  }
+  // Joined however the work ends, an exception included.
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  };
+  Status worked;
+  {
+    Joined joined{flushing};
+    worked = work();
+  }
+  return flushed.ok() ? worked : flushed;
 }
 
 Status ConfinedFileSystem::MayWriteIn(const std::string& directory) {

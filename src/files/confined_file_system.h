@@ -47,6 +47,8 @@ class ConfinedFileSystem : public FileSystem {
   Status SyncDirectory(const std::string& directory) override;
   Status SyncDirectories(const std::string& first, const std::string& second,
                          bool at_once) override;
+  Status SyncDirectoryWhile(const std::string& directory, const std::function<Status()>& work,
+                            bool at_once) override;
   // Asked of the held directory: a question, which changes and reads
   // nothing.
   Status MayWriteIn(const std::string& directory) override;
@@ -64,6 +66,9 @@ class ConfinedFileSystem : public FileSystem {
   // Rename or RenameNoReplace between the held directories.
   Status Move(const std::string& from, const std::string& to, bool replace);
   Status Outside(const std::string& path) const;
+  // Flushes `held` on a thread of its own while `work` runs, as
+  // SyncDirectoryWhile does.
+  Status FlushWhile(Directory& held, const std::function<Status()>& work, bool at_once);
 
   FileSystem& base_;
   const std::string directory_;

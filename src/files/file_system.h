@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,17 @@ class FileSystem {
     static_cast<void>(at_once);
     VORTANELLE_RETURN_IF_ERROR(SyncDirectory(first));
     return SyncDirectory(second);
+  }
+  // Flushes the directory's entries while `work` runs, where the platform
+  // lets a flush wait on the disk on a thread of its own and `at_once`
+  // asks for it; else the flush first, and the work only once it held.
+  // So `work` may make entries, but must not rely on the flush being done.
+  // Fails as the flush failed, else as the work did.
+  virtual Status SyncDirectoryWhile(const std::string& directory,
+                                    const std::function<Status()>& work, bool at_once) {
+    static_cast<void>(at_once);
+    VORTANELLE_RETURN_IF_ERROR(SyncDirectory(directory));
+    return work();
   }
   // Whether calls from two threads at once are safe for this file system.
   virtual bool SyncsOnAnyThread() const { return false; }

@@ -622,13 +622,16 @@ static Status StartPendingListConfined(FileSystem& fs, const std::string& direct
   return status;
 }
 
+// The list in place is left to the caller's guard when the flush fails.
 static Status FinishPendingListConfined(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<File> draft) {
+                                        std::unique_ptr<File> draft,
+                                        const std::function<Status()>& then, bool at_once) {
   Status status = draft->Sync();
   Status closed = draft->Close();
   if (status.ok()) status = closed;
   if (status.ok()) status = fs.Rename(directory + kPendingDraftName, directory + kPendingName);
-  if (status.ok()) return fs.SyncDirectory(directory);
+  if (status.ok() && !then) return fs.SyncDirectory(directory);
+  if (status.ok()) return fs.SyncDirectoryWhile(directory, then, at_once);
   static_cast<void>(RemoveIfFile(fs, directory, kPendingDraftName));
   return status;
 }
@@ -802,10 +805,10 @@ Status StartPendingList(FileSystem& fs, const std::string& directory,
   });
 }
 
-Status FinishPendingList(FileSystem& fs, const std::string& directory,
-                         std::unique_ptr<File> draft) {
+Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft,
+                         const std::function<Status()>& then, bool at_once) {
   return InConfinement(fs, directory, [&](FileSystem& held) {
-    return FinishPendingListConfined(held, directory, std::move(draft));
+    return FinishPendingListConfined(held, directory, std::move(draft), then, at_once);
   });
 }
 

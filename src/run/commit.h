@@ -20,9 +20,13 @@
 // FAT disk renumbers.
 //
 // The durable order, and the crash each flush answers:
-//  1. The pending list, then the directory, before any work file is made:
-//     a crash while the run works leaves a list that names every work
-//     file, and the next start removes them.
+//  1. The pending list's draft, before it is renamed into place: a list
+//     in place is whole. Then the directory, while the run makes its work
+//     files and writes them, but before any of them is synced: an entry
+//     the run makes durable is never without the list, so a crash while
+//     the run works leaves a list that names every work file, and the
+//     next start removes them. Its flush waits for the disk only beside
+//     the passes.
 //  2. The new files, the record of changes, the manifest and the journal's
 //     draft, in one wait: the journal must never stand in place before
 //     the files it names hold their bytes.
@@ -105,12 +109,16 @@ Status WritePendingList(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names, const WorkFileRights& rights);
 // The same in two steps, for a caller with work meanwhile that makes no
 // work file: the draft is written and begins its sync in the background;
-// Finish waits for it and puts it in place. Finish also follows a Start
-// whose caller's work failed, so that no draft is left.
+// Finish waits for it, puts it in place, and flushes the directory while
+// `then` runs (at once as SyncDirectoryWhile has it): `then` may make the
+// work files, but must not sync any, since the list is on the disk only
+// once Finish returns. Finish also follows a Start whose caller's work
+// failed, so that no draft is left.
 Status StartPendingList(FileSystem& fs, const std::string& directory,
                         const std::vector<std::string>& names, const WorkFileRights& rights,
                         std::unique_ptr<File>* draft);
-Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft);
+Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft,
+                         const std::function<Status()>& then = {}, bool at_once = false);
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.

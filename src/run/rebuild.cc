@@ -64,8 +64,9 @@ class Rebuild {
   }
 
   Status Run(RebuildReport* report) {
-    Status status = Prepare();
-    if (status.ok()) status = RunPasses();
+    Status status = PrepareAndRunPasses();
+    // Only now that the pending list is on the disk may a work file be.
+    if (status.ok()) SyncInBackground({&new_individuals_, &new_marriages_});
     if (status.ok()) NoteCounts(report);
     if (status.ok()) status = ChooseBackupFolder(fs_, dir_, now_, &report->backupFolder);
     if (status.ok() && !settings_.dryRun) SettleNames();
@@ -129,7 +130,9 @@ class Rebuild {
   }
 
  private:
-  Status Prepare() {
+  // The pending list's directory flush waits on the disk beside the
+  // making of the work files and the passes, which sync none of them.
+  Status PrepareAndRunPasses() {
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("NAME2.DAT", &names_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("INDIV2.DAT", &individuals_));
     VORTANELLE_RETURN_IF_ERROR(OpenOldFile("MARR2.DAT", &marriages_));
@@ -146,12 +149,24 @@ class Rebuild {
     // follows whatever the reading gave, so that no draft is left.
     tree_.emplace(options_.usaChoice == UsaChoice::kPut);
     Status loaded = LoadOldNames();
-    status = FinishPendingList(fs_, dir_, std::move(pending));
+    Status worked;
+    status = FinishPendingList(
+        fs_, dir_, std::move(pending),
+        [&] {
+          if (loaded.ok()) worked = MakeNewFilesAndRunPasses();
+          return worked;
+        },
+        SyncsInBackground());
     VORTANELLE_RETURN_IF_ERROR(loaded);
-    if (!status.ok()) return DirectoryRefusal(status);
+    VORTANELLE_RETURN_IF_ERROR(worked);
+    return status.ok() ? status : DirectoryRefusal(status);
+  }
+
+  Status MakeNewFilesAndRunPasses() {
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(names_, &new_names_));
     VORTANELLE_RETURN_IF_ERROR(CreateNewFile(individuals_, &new_individuals_));
-    return CreateNewFile(marriages_, &new_marriages_);
+    VORTANELLE_RETURN_IF_ERROR(CreateNewFile(marriages_, &new_marriages_));
+    return RunPasses();
   }
 
   Status OpenOldFile(const std::string& usual_name, OldFile* old) {
@@ -297,7 +312,7 @@ class Rebuild {
 
   Status RunPasses() {
     return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_,
-                                  /*syncWhenWritten=*/SyncsInBackground()},
+                                  /*syncWhenWritten=*/false},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
