@@ -21,6 +21,17 @@ namespace {
 
 Status ErrnoStatus(const std::string& path) { return Status::Error(errno, path); }
 
+// fsync, which on macOS stops at the drive's cache: there F_FULLFSYNC asks
+// the drive to write it out, and fsync stays for file systems that lack
+// it. Its failure is the flush's; a later fsync might hide it.
+int FlushToDisk(int fd) {
+#if defined(__APPLE__)
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+  if (errno != ENOTSUP && errno != ENOTTY && errno != EINVAL) return -1;
+#endif
+  return ::fsync(fd);
+}
+
 // The names of an open directory's entries, without "." and "..", and
 // the directory closed.
 Status ReadEntries(DIR* dir, const std::string& path, std::vector<std::string>* names) {
@@ -148,7 +159,7 @@ class PosixFile : public File {
 #if defined(__linux__)
     if (!rights_pending_) return ::fdatasync(fd_);
 #endif
-    if (::fsync(fd_) != 0) return -1;
+    if (FlushToDisk(fd_) != 0) return -1;
     rights_pending_ = false;
     return 0;
   }
@@ -230,7 +241,7 @@ Status SyncDescriptor(int fd, bool path_only, const std::string& path) {
     ::sync();
     return Status::Ok();
   }
-  if (::fsync(fd) != 0) return ErrnoStatus(path);
+  if (FlushToDisk(fd) != 0) return ErrnoStatus(path);
   return Status::Ok();
 }
 
