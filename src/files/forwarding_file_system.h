@@ -35,7 +35,24 @@ class ForwardingFile : public File {
   std::unique_ptr<File> target_;
 };
 
-class ForwardingDirectory : public Directory {
+// What a double puts around the files and directories reached through a
+// forwarding file system or directory (`path` is the file's): as they
+// came, unless overridden.
+class ForwardingWraps {
+ public:
+  virtual ~ForwardingWraps() = default;
+
+ protected:
+  virtual std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, const std::string& path) {
+    static_cast<void>(path);
+    return file;
+  }
+  virtual std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> directory) {
+    return directory;
+  }
+};
+
+class ForwardingDirectory : public Directory, protected ForwardingWraps {
  public:
   explicit ForwardingDirectory(std::unique_ptr<Directory> target) : target_(std::move(target)) {}
 
@@ -90,22 +107,11 @@ class ForwardingDirectory : public Directory {
   }
   Status Sync() override { return target_->Sync(); }
 
- protected:
-  // What a double puts around the files and directories reached through
-  // this one (`path` is the file's); as they came, unless overridden.
-  virtual std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, const std::string& path) {
-    static_cast<void>(path);
-    return file;
-  }
-  virtual std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> directory) {
-    return directory;
-  }
-
  private:
   std::unique_ptr<Directory> target_;
 };
 
-class ForwardingFileSystem : public FileSystem {
+class ForwardingFileSystem : public FileSystem, protected ForwardingWraps {
  public:
   explicit ForwardingFileSystem(FileSystem& target) : target_(target) {}
 
@@ -171,14 +177,6 @@ class ForwardingFileSystem : public FileSystem {
 
  protected:
   FileSystem& target() { return target_; }
-  // As ForwardingDirectory's: what a double puts around what it opens.
-  virtual std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, const std::string& path) {
-    static_cast<void>(path);
-    return file;
-  }
-  virtual std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> directory) {
-    return directory;
-  }
 
  private:
   FileSystem& target_;

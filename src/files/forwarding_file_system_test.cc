@@ -16,45 +16,28 @@
 namespace vortanelle {
 namespace {
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 // Wraps whatever it opens, as a double does, and changes nothing.
-class WrappingDirectory : public ForwardingDirectory {
+template <class Forwarding>
+class Wrapping : public Forwarding {
  public:
-  using ForwardingDirectory::ForwardingDirectory;
+  using Forwarding::Forwarding;
 
  protected:
   std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, const std::string&) override {
     return std::make_unique<ForwardingFile>(std::move(file));
   }
   std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> directory) override {
-    return std::make_unique<WrappingDirectory>(std::move(directory));
+    return std::make_unique<Wrapping<ForwardingDirectory>>(std::move(directory));
   }
 };
-
-class WrappingFileSystem : public ForwardingFileSystem {
- public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-
- protected:
-  std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, const std::string&) override {
-    return std::make_unique<ForwardingFile>(std::move(file));
-  }
-  std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> directory) override {
-    return std::make_unique<WrappingDirectory>(std::move(directory));
-  }
-};
+using WrappingFileSystem = Wrapping<ForwardingFileSystem>;
 
 using Op = FileOperation;
 
 TEST(ForwardingFileSystemTest, EveryCallReachesTheFileSystemBeneath) {
   TempDir temp;
   ASSERT_FALSE(temp.path().empty());
-  const std::string top = temp.path() + kSeparator;
+  const std::string top = WithSeparator(temp.path());
   FaultFileSystem beneath(PlatformFileSystem());
   std::vector<Op> reached;
   beneath.BeforeEach([&](int) { reached.push_back(beneath.current_operation()); });
