@@ -142,11 +142,13 @@ class PosixFile : public File {
     }
   }
 
+  // A background sync that failed with no Sync to report it fails here.
   Status Close() override {
-    WaitForBackgroundSync();
+    const int error = WaitForBackgroundSync();
     int fd = fd_;
     fd_ = -1;
     if (fd >= 0 && ::close(fd) != 0) return ErrnoStatus(path_);
+    if (error != 0) return Status::Error(error, path_);
     return Status::Ok();
   }
 
