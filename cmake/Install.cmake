@@ -91,7 +91,9 @@ if(TARGET vortanelle_tests AND NOT WIN32)
   target_compile_definitions(vortanelle_tests PRIVATE
     MAN_PAGE="${CMAKE_SOURCE_DIR}/docs/vortanelle.1"
     SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  # Installs, stripped, into a temporary prefix and runs what it installed.
+  # Installs, stripped, into a temporary prefix and runs what it installed:
+  # whatever builds the tests builds what is installed too.
+  add_dependencies(vortanelle_tests gzipped-docs)
   add_test(NAME install_into_temporary_prefix
            COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh
                    ${CMAKE_BINARY_DIR} $<TARGET_FILE:vortanelle>)

@@ -50,8 +50,9 @@ class File {
   virtual void StartSync() {}
   // For a file written to its end: begins what Sync does, on a thread of
   // its own, so that the disk works while the caller does. The Sync that
-  // must still follow waits for it and fails as it failed. Where the
-  // system has no threads to spare it does nothing.
+  // must still follow waits for it and fails as it failed (a Close with
+  // no Sync between fails so instead). Where the system has no threads
+  // to spare it does nothing.
   virtual void SyncInBackground() {}
   virtual Status Close() = 0;
 };

@@ -22,6 +22,17 @@ namespace {
 
 Status ErrnoStatus(const std::string& path) { return Status::Error(errno, path); }
 
+// fsync, which on macOS stops at the drive's cache: there F_FULLFSYNC asks
+// the drive to write it out, and fsync stays for file systems that lack
+// it. Its failure is the flush's; a later fsync might hide it.
+int FlushToDisk(int fd) {
+#if defined(__APPLE__)
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return 0;
+  if (errno != ENOTSUP && errno != ENOTTY && errno != EINVAL) return -1;
+#endif
+  return ::fsync(fd);
+}
+
 // The names of an open directory's entries, without "." and "..", and
 // the directory closed.
 Status ReadEntries(DIR* dir, const std::string& path, std::vector<std::string>* names) {
@@ -132,11 +143,13 @@ class PosixFile : public File {
     }
   }
 
+  // A background sync that failed with no Sync to report it fails here.
   Status Close() override {
-    WaitForBackgroundSync();
+    const int error = WaitForBackgroundSync();
     int fd = fd_;
     fd_ = -1;
     if (fd >= 0 && ::close(fd) != 0) return ErrnoStatus(path_);
+    if (error != 0) return Status::Error(error, path_);
     return Status::Ok();
   }
 
@@ -149,7 +162,7 @@ class PosixFile : public File {
 #if defined(__linux__)
     if (!rights_pending_) return ::fdatasync(fd_);
 #endif
-    if (::fsync(fd_) != 0) return -1;
+    if (FlushToDisk(fd_) != 0) return -1;
     rights_pending_ = false;
     return 0;
   }
@@ -231,7 +244,7 @@ Status SyncDescriptor(int fd, bool path_only, const std::string& path) {
     ::sync();
     return Status::Ok();
   }
-  if (::fsync(fd) != 0) return ErrnoStatus(path);
+  if (FlushToDisk(fd) != 0) return ErrnoStatus(path);
   return Status::Ok();
 }
 

@@ -8,10 +8,12 @@
 // same is done for an undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
@@ -113,6 +115,51 @@ TEST(FaultInjectionTest, EveryFailingOperationOfARunLeavesOldOrNew) {
   EXPECT_GT(new_made, 0);
   std::printf("%d operations; %d faults kept the old database, %d gave the new one\n", total,
               old_kept, new_made);
+}
+
+// Each file the run flushes in the background: a flush that fails there
+// fails the run, which says so and leaves the database as it was; a
+// failed hint to start writing changes nothing.
+TEST(FaultInjectionTest, AFailedSyncInTheBackgroundFailsTheRun) {
+  const Snapshot clean = CleanResult();
+  std::vector<std::string> synced;
+  {
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    FaultFileSystem faults(fs);
+    faults.BeforeEach([&](int) {
+      if (faults.current_operation() == FileOperation::kBackgroundSync) {
+        synced.push_back(faults.current_path());
+      }
+    });
+    ASSERT_EQ(RunThrough(faults, kDialogue), 0);
+  }
+  for (const char* name : {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", kJournalDraftName}) {
+    EXPECT_NE(std::find(synced.begin(), synced.end(), std::string("/db/") + name), synced.end())
+        << name;
+  }
+  for (const std::string& path : synced) {
+    SCOPED_TRACE(path);
+    MemoryFileSystem fs;
+    SetDatabase(fs);
+    const Snapshot before = fs.Snapshot();
+    FaultFileSystem faults(fs);
+    faults.FailOn(FileOperation::kBackgroundSync, path, EIO);
+    VirtualConsole console(kDialogue);
+    TestClock clock;
+    EXPECT_NE(RunProgram(console, faults, clock), 0);
+    EXPECT_TRUE(faults.failed());
+    EXPECT_EQ(fs.Snapshot(), before);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_NE(console.ToString().find(name), std::string::npos) << console.ToString();
+  }
+  MemoryFileSystem fs;
+  SetDatabase(fs);
+  FaultFileSystem faults(fs);
+  faults.FailOn(FileOperation::kStartSync, "/db/", EIO);
+  EXPECT_EQ(RunThrough(faults, kDialogue), 0);
+  EXPECT_TRUE(faults.failed());
+  EXPECT_EQ(fs.Snapshot(), clean);
 }
 
 TEST(FaultInjectionTest, EveryFailingOperationOfAnUndoLeavesOneStateOrTheOther) {

@@ -3,7 +3,9 @@
 // a path that contains a given text. Open files and directories are
 // wrapped too, so reads, writes, sizes and syncs, and each call on a held
 // directory, count as operations; a call on a held directory is counted
-// with the path of the entry it names.
+// with the path of the entry it names. A failed background sync fails the
+// Sync that follows it (or, when none does, the Close), as the platform's
+// does; a failed StartSync, a hint, is only dropped.
 #ifndef VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
 #define VORTANELLE_TESTS_SUPPORT_FAULT_FILE_SYSTEM_H_
 
@@ -11,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "files/file_system.h"
+#include "files/forwarding_file_system.h"
 
 namespace vortanelle {
 
@@ -34,12 +36,14 @@ enum class FileOperation {
   kLock,
   kOwner,
   kOpenDirectory,
+  kStartSync,
+  kBackgroundSync,
   kAny,
 };
 
-class FaultFileSystem : public FileSystem {
+class FaultFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+  explicit FaultFileSystem(FileSystem& base) : ForwardingFileSystem(base) {}
 
   // Fails the operation counted `k` (from 1) with `error`.
   void FailNth(int k, int error) {
@@ -88,12 +92,22 @@ class FaultFileSystem : public FileSystem {
                        std::unique_ptr<DirectoryLock>* lock) override;
   Status CanKeepOwner(const std::string& path, bool* can, std::string* owner) override;
   Status SyncDirectory(const std::string& directory) override;
-  // Passed on, never failed: it changes nothing and reads nothing.
-  Status MayWriteIn(const std::string& directory) override;
+  // One directory after the other, each counted: never on two threads,
+  // since the counting is not made for them.
+  Status SyncDirectories(const std::string& first, const std::string& second,
+                         bool at_once) override;
+  Status SyncDirectoryWhile(const std::string& directory, const std::function<Status()>& work,
+                            bool at_once) override;
+  bool SyncsOnAnyThread() const override { return false; }
+  // MayWriteIn is passed on, never failed: it changes nothing and reads
+  // nothing.
   Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override;
 
+ protected:
+  std::unique_ptr<File> WrapFile(std::unique_ptr<File> file, const std::string& path) override;
+  std::unique_ptr<Directory> WrapDirectory(std::unique_ptr<Directory> directory) override;
+
  private:
-  FileSystem& base_;
   int count_ = 0;
   int fail_at_ = 0;
   FileOperation fail_operation_ = FileOperation::kAny;
