@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -103,6 +104,8 @@ class Passes {
   // kept the name as it was (see ExampleCode), as many as kept[].examples;
   // the rest is never read, so the memory is touched only where written.
   std::unique_ptr<uint32_t[]> kept_examples_;
+  // The name that Resolve edits, kept so that its room is made once.
+  NameField name_;
 };
 
 // A record as one number: the pass in the top bit, then its number.
@@ -111,9 +114,9 @@ RecordRef ExampleOf(uint32_t code) { return {(code >> 31) != 0 ? 'M' : 'I', code
 
 Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
                    NewFile& new_marriages) {
-  if (s_.log.kept.size() <= static_cast<size_t>(kMaxNameRecord)) {
-    s_.log.kept.resize(kMaxNameRecord + 1);
-  }
+  // Tables by old record hold only the records the old file has: a slot
+  // naming any other stops the pass before its record is looked up.
+  if (s_.log.kept.size() < s_.oldNames.reach()) s_.log.kept.resize(s_.oldNames.reach());
   kept_examples_ = std::make_unique_for_overwrite<uint32_t[]>(s_.log.kept.size() * Examples::kMost);
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
@@ -214,7 +217,8 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
           // Most slots: a pair met before (so its old name was held), whose
           // verdict, if it takes one, reads a held name too.
           const std::vector<uint32_t>& codes = codes_[edit_class];
-          uint32_t code = codes.empty() ? SlotCode::kNotMet : codes[old_record];
+          uint32_t code = static_cast<size_t>(old_record) < codes.size() ? codes[old_record]
+                                                                         : SlotCode::kNotMet;
           if (code != SlotCode::kNotMet && (!classes.TakesVerdict(k) || s_.oldNames.Holds(next))) {
             return code;
           }
@@ -246,7 +250,7 @@ Status Passes::CodeOf(const SlotRules& rules, const SlotClasses& classes, int ed
     return s_.oldNames.ReadName(bad, &name);
   }
   std::vector<uint32_t>& codes = codes_[edit_class];
-  if (codes.empty()) codes.assign(kMaxNameRecord + 1, SlotCode::kNotMet);
+  if (codes.empty()) codes.assign(s_.oldNames.reach(), SlotCode::kNotMet);
   uint32_t& known = codes[old_record];
   if (known == SlotCode::kNotMet) {
     VORTANELLE_RETURN_IF_ERROR(Resolve(rules, edit_class, k, old_record, &known));
@@ -260,11 +264,21 @@ Status Passes::CodeOf(const SlotRules& rules, const SlotClasses& classes, int ed
 // here, so that every later slot of the pair only adds to the counts.
 Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record,
                        uint32_t* code) {
-  NameField name;
-  VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &name));
+  std::array<char, kNameFieldLength> read;
+  VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &read));
+  // Most pairs go into the tree as read; only an edit or a mark needs the
+  // name as a string.
+  std::string_view name(read.data(), read.size());
   SlotEdits steps;
-  if (ClassEdits(edit_class)) s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name, &steps);
-  const bool usa = ClassMarksUsa(edit_class) && s_.edits.MarksUsa(old_record, name);
+  bool usa = false;
+  if (ClassEdits(edit_class) || ClassMarksUsa(edit_class)) {
+    name_.assign(name);
+    if (ClassEdits(edit_class)) {
+      s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name_, &steps);
+    }
+    usa = ClassMarksUsa(edit_class) && s_.edits.MarksUsa(old_record, name_);
+    name = name_;
+  }
   int32_t node = 0;
   VORTANELLE_RETURN_IF_ERROR(s_.tree.InsertName(name, &node));
   if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
