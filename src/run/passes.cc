@@ -58,7 +58,12 @@ class ProgressCounter {
   int64_t last_draw_ = 0;
 };
 
-Status ChangedUnderneath(const OldFile& source) {
+// A write to the file since it was opened, or its replacement, shows in
+// its identity.
+Status CheckUnchangedSinceOpened(const OldFile& source) {
+  FileIdentity now;
+  const Status status = source.file->Identify(&now);
+  if (status.ok() && now == source.identity) return Status::Ok();
   return Status::Said(kChangedUnderneath, source.name,
                       source.name + " changed while VORTANELLE was working on it");
 }
@@ -91,8 +96,6 @@ class Passes {
   void NoteKept(int32_t old_record, bool place, RecordRef where);
   std::vector<uint8_t> MergedNames() const;
   void GatherMergedNames(const std::vector<uint8_t>& merged);
-  template <class Record>
-  Status CheckReadsAgain(OldFile& source);
 
   PassState s_;
   // By class and old record: what its slots go to (see SlotCode); a
@@ -131,12 +134,14 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   // Only once every name is in the tree is it known which old names share
   // a node; their places and examples, the only ones the record of changes
   // shows of names kept as they were, are counted as the passes go for
-  // every name. They count only if the files read now as they did.
+  // every name. They count only if the files are still those the passes
+  // read, which their identities tell, as they do before the commit:
+  // reading them again would tell no more.
   const std::vector<uint8_t> merged = MergedNames();
   if (merged.empty()) return Status::Ok();
   GatherMergedNames(merged);
-  VORTANELLE_RETURN_IF_ERROR(CheckReadsAgain<IndividualRecord>(individuals));
-  return CheckReadsAgain<MarriageRecord>(marriages);
+  VORTANELLE_RETURN_IF_ERROR(CheckUnchangedSinceOpened(individuals));
+  return CheckUnchangedSinceOpened(marriages);
 }
 
 template <class Record>
@@ -365,25 +370,6 @@ void Passes::GatherMergedNames(const std::vector<uint8_t>& merged) {
       s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(examples[i])});
     }
   }
-}
-
-// Reads the old file again: the merged names' counts hold only for the
-// file as it was read, which must read the same now.
-template <class Record>
-Status Passes::CheckReadsAgain(OldFile& source) {
-  constexpr size_t kBlock = kBlockRecords * PassKind<Record>::kSize;
-  ChecksumStream again;
-  std::string block;
-  for (uint64_t start = 0; start < source.size; start += kBlock) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, source.size - start));
-    block.resize(want);
-    size_t got = 0;
-    VORTANELLE_RETURN_IF_ERROR(source.file->ReadAt(start, block.data(), want, &got));
-    if (got < want) return ChangedUnderneath(source);
-    again.Add(block);
-  }
-  if (again.Value() != source.digest.Value()) return ChangedUnderneath(source);
-  return Status::Ok();
 }
 
 }  // namespace

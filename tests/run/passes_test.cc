@@ -182,9 +182,9 @@ ChangedRun RunChangingIndividuals(const Snapshot& database, const std::string& c
   return run;
 }
 
-// The old files are read a second time to count the places of merged
-// names; a change between the two reads stops the run with every file as
-// it was, the change included.
+// The places of merged names count only for the files the passes read;
+// a change after the read stops the run with every file as it was, the
+// change included.
 TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   const Snapshot& database = GeneratedDatabase();
   std::string changed = database.at("INDIV2.DAT");
@@ -197,11 +197,10 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
 }
 
-// The second read, which counts the places of merged names, may meet a
-// record the first did not hold: here the first read had no county slot
-// at all, so the county slots' outcomes were never worked out, and the
-// file changed so that one is used. The change stops the run as any
-// other, with every file as it was.
+// A change after the read may make a record the passes did not meet:
+// here the file read had no county slot at all, so the county slots'
+// outcomes were never worked out, and the file changed so that one is
+// used. The change stops the run as any other, with every file as it was.
 TEST(PassesTest, ARecordTheFirstReadDidNotHoldStopsTheRun) {
   const Snapshot database = {
       {"NAME2.DAT", OldNameFile({"Smith", "SMITH", "Cook"})},
