@@ -94,6 +94,8 @@ class Passes {
   Status Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record, uint32_t* code);
   void NoteTally(EditTally* tally, RecordRef where);
   void NoteKept(int32_t old_record, bool place, RecordRef where);
+  // Hands the kept names' counts to the record of changes.
+  void SettleKeptCounts();
   std::vector<uint8_t> MergedNames() const;
   void GatherMergedNames(const std::vector<uint8_t>& merged);
 
@@ -103,10 +105,17 @@ class Passes {
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
   std::vector<SlotOutcome> outcomes_;
   EditTally* usa_put_ = nullptr;  // found once some record gets it
-  // By old record, Examples::kMost at a time: the first records that
-  // kept the name as it was (see ExampleCode), as many as kept[].examples;
-  // the rest is never read, so the memory is touched only where written.
-  std::unique_ptr<uint32_t[]> kept_examples_;
+  // By old record: its uses that kept it as it was and the first records
+  // among them (see ExampleCode). The slots reach them in no order, so
+  // each name's are on one cache line rather than two; they go into the
+  // record of changes once the passes are done.
+  struct alignas(32) KeptCounts {
+    int32_t places = 0;    // in place slots
+    int32_t nameUses = 0;  // in name slots
+    uint32_t examples = 0;
+    std::array<uint32_t, Examples::kMost> first;
+  };
+  std::vector<KeptCounts> kept_;
   // The name that Resolve edits, kept so that its room is made once.
   NameField name_;
 };
@@ -120,7 +129,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   // Tables by old record hold only the records the old file has: a slot
   // naming any other stops the pass before its record is looked up.
   if (s_.log.kept.size() < s_.oldNames.reach()) s_.log.kept.resize(s_.oldNames.reach());
-  kept_examples_ = std::make_unique_for_overwrite<uint32_t[]>(s_.log.kept.size() * Examples::kMost);
+  kept_.resize(s_.log.kept.size());
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));
@@ -131,6 +140,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   }
   VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages));
   if (s_.syncWhenWritten) new_marriages.file->SyncInBackground();
+  SettleKeptCounts();
   // Only once every name is in the tree is it known which old names share
   // a node; their places and examples, the only ones the record of changes
   // shows of names kept as they were, are counted as the passes go for
@@ -327,13 +337,21 @@ void Passes::NoteTally(EditTally* tally, RecordRef where) {
 // A record that holds the name in several slots counts once among the
 // examples.
 void Passes::NoteKept(int32_t old_record, bool place, RecordRef where) {
-  KeptName& name = s_.log.kept[old_record];
+  KeptCounts& name = kept_[old_record];
   ++(place ? name.places : name.nameUses);
   if (name.examples == Examples::kMost) return;
   const uint32_t code = ExampleCode(where);
-  uint32_t* examples = &kept_examples_[size_t{static_cast<uint32_t>(old_record)} * Examples::kMost];
-  if (name.examples > 0 && examples[name.examples - 1] == code) return;
-  examples[name.examples++] = code;
+  if (name.examples > 0 && name.first[name.examples - 1] == code) return;
+  name.first[name.examples++] = code;
+}
+
+void Passes::SettleKeptCounts() {
+  for (size_t old_record = 0; old_record < kept_.size(); ++old_record) {
+    KeptName& name = s_.log.kept[old_record];
+    name.places += kept_[old_record].places;
+    name.nameUses += kept_[old_record].nameUses;
+    name.examples = static_cast<uint8_t>(kept_[old_record].examples);
+  }
 }
 
 // By old record: kept in a node another old name went into too. The
@@ -365,9 +383,9 @@ std::vector<uint8_t> Passes::MergedNames() const {
 void Passes::GatherMergedNames(const std::vector<uint8_t>& merged) {
   for (size_t old_record = 1; old_record < merged.size(); ++old_record) {
     if (!merged[old_record]) continue;
-    const uint32_t* examples = &kept_examples_[old_record * Examples::kMost];
-    for (int i = 0; i < s_.log.kept[old_record].examples; ++i) {
-      s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(examples[i])});
+    const KeptCounts& name = kept_[old_record];
+    for (uint32_t i = 0; i < name.examples; ++i) {
+      s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(name.first[i])});
     }
   }
 }
