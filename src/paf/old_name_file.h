@@ -6,6 +6,7 @@
 #ifndef VORTANELLE_PAF_OLD_NAME_FILE_H_
 #define VORTANELLE_PAF_OLD_NAME_FILE_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,12 @@ class OldNameFile {
   }
 
   int64_t record_count() const { return record_count_; }
+  // One past the highest record ReadName reads, at most kMaxNameRecord + 1:
+  // the size of a table by old record that a slot's pointer indexes once
+  // it is held.
+  size_t reach() const {
+    return std::min(bytes_.size() / kNameNodeSize, static_cast<size_t>(kMaxNameRecord) + 1);
+  }
 
  private:
   std::string bytes_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paf/database_check.h"
@@ -57,7 +58,12 @@ class ProgressCounter {
   int64_t last_draw_ = 0;
 };
 
-Status ChangedUnderneath(const OldFile& source) {
+// A write to the file since it was opened, or its replacement, shows in
+// its identity.
+Status CheckUnchangedSinceOpened(const OldFile& source) {
+  FileIdentity now;
+  const Status status = source.file->Identify(&now);
+  if (status.ok() && now == source.identity) return Status::Ok();
   return Status::Said(kChangedUnderneath, source.name,
                       source.name + " changed while VORTANELLE was working on it");
 }
@@ -88,10 +94,10 @@ class Passes {
   Status Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record, uint32_t* code);
   void NoteTally(EditTally* tally, RecordRef where);
   void NoteKept(int32_t old_record, bool place, RecordRef where);
+  // Hands the kept names' counts to the record of changes.
+  void SettleKeptCounts();
   std::vector<uint8_t> MergedNames() const;
   void GatherMergedNames(const std::vector<uint8_t>& merged);
-  template <class Record>
-  Status CheckReadsAgain(OldFile& source);
 
   PassState s_;
   // By class and old record: what its slots go to (see SlotCode); a
@@ -99,10 +105,19 @@ class Passes {
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
   std::vector<SlotOutcome> outcomes_;
   EditTally* usa_put_ = nullptr;  // found once some record gets it
-  // By old record, Examples::kMost at a time: the first records that
-  // kept the name as it was (see ExampleCode), as many as kept[].examples;
-  // the rest is never read, so the memory is touched only where written.
-  std::unique_ptr<uint32_t[]> kept_examples_;
+  // By old record: its uses that kept it as it was and the first records
+  // among them (see ExampleCode). The slots reach them in no order, so
+  // each name's are on one cache line rather than two; they go into the
+  // record of changes once the passes are done.
+  struct alignas(32) KeptCounts {
+    int32_t places = 0;    // in place slots
+    int32_t nameUses = 0;  // in name slots
+    uint32_t examples = 0;
+    std::array<uint32_t, Examples::kMost> first;
+  };
+  std::vector<KeptCounts> kept_;
+  // The name that Resolve edits, kept so that its room is made once.
+  NameField name_;
 };
 
 // A record as one number: the pass in the top bit, then its number.
@@ -111,10 +126,10 @@ RecordRef ExampleOf(uint32_t code) { return {(code >> 31) != 0 ? 'M' : 'I', code
 
 Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
                    NewFile& new_marriages) {
-  if (s_.log.kept.size() <= static_cast<size_t>(kMaxNameRecord)) {
-    s_.log.kept.resize(kMaxNameRecord + 1);
-  }
-  kept_examples_ = std::make_unique_for_overwrite<uint32_t[]>(s_.log.kept.size() * Examples::kMost);
+  // Tables by old record hold only the records the old file has: a slot
+  // naming any other stops the pass before its record is looked up.
+  if (s_.log.kept.size() < s_.oldNames.reach()) s_.log.kept.resize(s_.oldNames.reach());
+  kept_.resize(s_.log.kept.size());
   VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));
@@ -125,15 +140,18 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   }
   VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages));
   if (s_.syncWhenWritten) new_marriages.file->SyncInBackground();
+  SettleKeptCounts();
   // Only once every name is in the tree is it known which old names share
   // a node; their places and examples, the only ones the record of changes
   // shows of names kept as they were, are counted as the passes go for
-  // every name. They count only if the files read now as they did.
+  // every name. They count only if the files are still those the passes
+  // read, which their identities tell, as they do before the commit:
+  // reading them again would tell no more.
   const std::vector<uint8_t> merged = MergedNames();
   if (merged.empty()) return Status::Ok();
   GatherMergedNames(merged);
-  VORTANELLE_RETURN_IF_ERROR(CheckReadsAgain<IndividualRecord>(individuals));
-  return CheckReadsAgain<MarriageRecord>(marriages);
+  VORTANELLE_RETURN_IF_ERROR(CheckUnchangedSinceOpened(individuals));
+  return CheckUnchangedSinceOpened(marriages);
 }
 
 template <class Record>
@@ -214,7 +232,8 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
           // Most slots: a pair met before (so its old name was held), whose
           // verdict, if it takes one, reads a held name too.
           const std::vector<uint32_t>& codes = codes_[edit_class];
-          uint32_t code = codes.empty() ? SlotCode::kNotMet : codes[old_record];
+          uint32_t code = static_cast<size_t>(old_record) < codes.size() ? codes[old_record]
+                                                                         : SlotCode::kNotMet;
           if (code != SlotCode::kNotMet && (!classes.TakesVerdict(k) || s_.oldNames.Holds(next))) {
             return code;
           }
@@ -246,7 +265,7 @@ Status Passes::CodeOf(const SlotRules& rules, const SlotClasses& classes, int ed
     return s_.oldNames.ReadName(bad, &name);
   }
   std::vector<uint32_t>& codes = codes_[edit_class];
-  if (codes.empty()) codes.assign(kMaxNameRecord + 1, SlotCode::kNotMet);
+  if (codes.empty()) codes.assign(s_.oldNames.reach(), SlotCode::kNotMet);
   uint32_t& known = codes[old_record];
   if (known == SlotCode::kNotMet) {
     VORTANELLE_RETURN_IF_ERROR(Resolve(rules, edit_class, k, old_record, &known));
@@ -260,11 +279,21 @@ Status Passes::CodeOf(const SlotRules& rules, const SlotClasses& classes, int ed
 // here, so that every later slot of the pair only adds to the counts.
 Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record,
                        uint32_t* code) {
-  NameField name;
-  VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &name));
+  std::array<char, kNameFieldLength> read;
+  VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &read));
+  // Most pairs go into the tree as read; only an edit or a mark needs the
+  // name as a string.
+  std::string_view name(read.data(), read.size());
   SlotEdits steps;
-  if (ClassEdits(edit_class)) s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name, &steps);
-  const bool usa = ClassMarksUsa(edit_class) && s_.edits.MarksUsa(old_record, name);
+  bool usa = false;
+  if (ClassEdits(edit_class) || ClassMarksUsa(edit_class)) {
+    name_.assign(name);
+    if (ClassEdits(edit_class)) {
+      s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name_, &steps);
+    }
+    usa = ClassMarksUsa(edit_class) && s_.edits.MarksUsa(old_record, name_);
+    name = name_;
+  }
   int32_t node = 0;
   VORTANELLE_RETURN_IF_ERROR(s_.tree.InsertName(name, &node));
   if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
@@ -308,13 +337,21 @@ void Passes::NoteTally(EditTally* tally, RecordRef where) {
 // A record that holds the name in several slots counts once among the
 // examples.
 void Passes::NoteKept(int32_t old_record, bool place, RecordRef where) {
-  KeptName& name = s_.log.kept[old_record];
+  KeptCounts& name = kept_[old_record];
   ++(place ? name.places : name.nameUses);
   if (name.examples == Examples::kMost) return;
   const uint32_t code = ExampleCode(where);
-  uint32_t* examples = &kept_examples_[size_t{static_cast<uint32_t>(old_record)} * Examples::kMost];
-  if (name.examples > 0 && examples[name.examples - 1] == code) return;
-  examples[name.examples++] = code;
+  if (name.examples > 0 && name.first[name.examples - 1] == code) return;
+  name.first[name.examples++] = code;
+}
+
+void Passes::SettleKeptCounts() {
+  for (size_t old_record = 0; old_record < kept_.size(); ++old_record) {
+    KeptName& name = s_.log.kept[old_record];
+    name.places += kept_[old_record].places;
+    name.nameUses += kept_[old_record].nameUses;
+    name.examples = static_cast<uint8_t>(kept_[old_record].examples);
+  }
 }
 
 // By old record: kept in a node another old name went into too. The
@@ -346,30 +383,11 @@ std::vector<uint8_t> Passes::MergedNames() const {
 void Passes::GatherMergedNames(const std::vector<uint8_t>& merged) {
   for (size_t old_record = 1; old_record < merged.size(); ++old_record) {
     if (!merged[old_record]) continue;
-    const uint32_t* examples = &kept_examples_[old_record * Examples::kMost];
-    for (int i = 0; i < s_.log.kept[old_record].examples; ++i) {
-      s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(examples[i])});
+    const KeptCounts& name = kept_[old_record];
+    for (uint32_t i = 0; i < name.examples; ++i) {
+      s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(name.first[i])});
     }
   }
-}
-
-// Reads the old file again: the merged names' counts hold only for the
-// file as it was read, which must read the same now.
-template <class Record>
-Status Passes::CheckReadsAgain(OldFile& source) {
-  constexpr size_t kBlock = kBlockRecords * PassKind<Record>::kSize;
-  ChecksumStream again;
-  std::string block;
-  for (uint64_t start = 0; start < source.size; start += kBlock) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, source.size - start));
-    block.resize(want);
-    size_t got = 0;
-    VORTANELLE_RETURN_IF_ERROR(source.file->ReadAt(start, block.data(), want, &got));
-    if (got < want) return ChangedUnderneath(source);
-    again.Add(block);
-  }
-  if (again.Value() != source.digest.Value()) return ChangedUnderneath(source);
-  return Status::Ok();
 }
 
 }  // namespace

@@ -97,16 +97,16 @@ PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names)
       old_names_(old_names),
       individual_(IndividualSlotRules(options)),
       marriage_(MarriageSlotRules(options)),
-      county_verdicts_(kMaxNameRecord + 1),
-      usa_verdicts_(kMaxNameRecord + 1) {}
+      county_verdicts_(old_names.reach(), 0),
+      usa_verdicts_(old_names.reach(), 0) {}
 
 PlaceVerdict PlaceEdits::Classify(int32_t pointer, PlaceMode mode,
-                                  std::vector<std::atomic<char>>& known) const {
-  if (pointer <= 0 || !old_names_.Holds(pointer)) return PlaceVerdict::kNone;
+                                  std::vector<char>& known) const {
+  if (pointer <= 0) return PlaceVerdict::kNone;
   NameField field;
   static_cast<void>(old_names_.ReadName(pointer, &field));
   const PlaceVerdict verdict = ClassifyPlaceText(field, mode);
-  known[pointer].store(static_cast<char>(verdict), std::memory_order_relaxed);
+  known[pointer] = static_cast<char>(verdict);
   return verdict;
 }
 

@@ -8,7 +8,6 @@
 #define VORTANELLE_RUN_PLACE_EDITS_H_
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -83,21 +82,20 @@ class PlaceEdits {
   const OldNameFile& old_names_;
   SlotRules individual_;
   SlotRules marriage_;
-  // The verdict in `mode` on the old name of `pointer`, worked out once
-  // for each old record by whichever thread first asks; two that ask at
-  // once both work it out, to the same answer.
-  PlaceVerdict Verdict(int32_t pointer, PlaceMode mode,
-                       std::vector<std::atomic<char>>& known) const {
-    const char verdict = known[pointer].load(std::memory_order_relaxed);
+  // The verdict in `mode` on the old name of `pointer`, worked out the
+  // first time it is asked for. A pointer past the old records the file
+  // holds names no place.
+  PlaceVerdict Verdict(int32_t pointer, PlaceMode mode, std::vector<char>& known) const {
+    if (static_cast<size_t>(pointer) >= known.size()) return PlaceVerdict::kNone;
+    const char verdict = known[pointer];
     return verdict != 0 ? static_cast<PlaceVerdict>(verdict) : Classify(pointer, mode, known);
   }
-  PlaceVerdict Classify(int32_t pointer, PlaceMode mode,
-                        std::vector<std::atomic<char>>& known) const;
+  PlaceVerdict Classify(int32_t pointer, PlaceMode mode, std::vector<char>& known) const;
 
-  // By old record, for every record a file can have; 0 while not worked
-  // out.
-  mutable std::vector<std::atomic<char>> county_verdicts_;
-  mutable std::vector<std::atomic<char>> usa_verdicts_;
+  // By old record the old file holds, record 0 (no name) included; 0
+  // while not worked out.
+  mutable std::vector<char> county_verdicts_;
+  mutable std::vector<char> usa_verdicts_;
 };
 
 }  // namespace vortanelle

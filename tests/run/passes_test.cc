@@ -182,9 +182,9 @@ ChangedRun RunChangingIndividuals(const Snapshot& database, const std::string& c
   return run;
 }
 
-// The old files are read a second time to count the places of merged
-// names; a change between the two reads stops the run with every file as
-// it was, the change included.
+// The places of merged names count only for the files the passes read;
+// a change after the read stops the run with every file as it was, the
+// change included.
 TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   const Snapshot& database = GeneratedDatabase();
   std::string changed = database.at("INDIV2.DAT");
@@ -197,11 +197,10 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
 }
 
-// The second read, which counts the places of merged names, may meet a
-// record the first did not hold: here the first read had no county slot
-// at all, so the county slots' outcomes were never worked out, and the
-// file changed so that one is used. The change stops the run as any
-// other, with every file as it was.
+// A change after the read may make a record the passes did not meet:
+// here the file read had no county slot at all, so the county slots'
+// outcomes were never worked out, and the file changed so that one is
+// used. The change stops the run as any other, with every file as it was.
 TEST(PassesTest, ARecordTheFirstReadDidNotHoldStopsTheRun) {
   const Snapshot database = {
       {"NAME2.DAT", OldNameFile({"Smith", "SMITH", "Cook"})},
@@ -215,6 +214,49 @@ TEST(PassesTest, ARecordTheFirstReadDidNotHoldStopsTheRun) {
   const ChangedRun run = RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}));
   EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
   EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
+}
+
+// The tables of a pass hold only the old records the name file has. A
+// slot naming one past them, in any kind of slot and after the tables
+// are made, stops the run at that record with every file as it was; so
+// does the slot after a county slot, whose verdict the edit reads.
+TEST(PassesTest, ASlotPastTheOldNamesStopsTheRunAtThatRecord) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> slots;  // of record 2; record 1 names Smith
+    int32_t record;
+  };
+  const std::vector<Case> cases = {
+      {"a name slot", {{1, 9}}, 9},
+      {"a county slot", {{7, 9}}, 9},
+      {"the slot after a county slot", {{7, 3}, {8, 9}}, 9},
+      {"a state slot that can set the USA mark", {{8, 5}}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Snapshot database = {
+        {"NAME2.DAT", OldNameFile({"Smith", "SMITH", "Cook"})},
+        {"INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {7, 3}, {8, 3}}),
+                                Individual(c.slots)})},
+        {"MARR2.DAT", Records({MarriageHeader(), Marriage({{1, 3}})})},
+    };
+    MemoryFileSystem fs;
+    SetFiles(fs, database);
+    VirtualConsole console;
+    TestClock clock;
+    RebuildReport report;
+    RunChoices choices;
+    choices.county = '1';
+    choices.state = '3';
+    choices.usa = '5';
+    const Status status = RebuildDatabase(console, fs, kDb, OptionsOf(choices), clock, &report);
+    EXPECT_EQ(status.code(), kShortRead) << status.Describe();
+    EXPECT_EQ(status.file(), "NAME2.DAT");
+    EXPECT_EQ(status.record(), c.record);
+    Snapshot expected;
+    for (const auto& [name, bytes] : database) expected[Db(name)] = bytes;
+    EXPECT_EQ(Differing(TopLevel(fs.Snapshot()), expected), std::vector<std::string>{});
+  }
 }
 
 // A clock whose stop check throws once it is armed, as any call in the
