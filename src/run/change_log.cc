@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "paf/merge_reason.h"
 #include "paf/name_tree.h"
@@ -232,29 +231,44 @@ std::string Stamp(const std::tm& t) {
   return text;
 }
 
+// An old record's text as read: its 17 positions, the bytes after its
+// end included, trailing blanks turned into NUL.
+using OldField = std::array<char, kNameFieldLength>;
+
+OldField OldFieldOf(const OldNameFile& old_names, int32_t record) {
+  OldField field{};
+  static_cast<void>(old_names.ReadName(record, &field));
+  return field;
+}
+
 // As read, with the bytes after its end, so that two texts that differ
 // only there do not read alike; the NUL padding is cut.
+std::string OldText(const OldField& field) {
+  size_t end = field.size();
+  while (end > 0 && field[end - 1] == '\0') --end;
+  return std::string(field.data(), end);
+}
+
 std::string OldText(const OldNameFile& old_names, int32_t record) {
-  NameField text;
-  if (!old_names.ReadName(record, &text).ok()) return {};
-  const size_t end = text.find_last_not_of('\0');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  return OldText(OldFieldOf(old_names, record));
 }
 
 // The places to look a merge up by: those whose text changed its case;
 // when every variant is the stored text (one name stored twice), those
-// of all but the first record.
+// of all but the first record. `kept` holds the examples of the merged
+// records, by record number.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
                        const std::string& stored,
-                       const std::unordered_map<int32_t, Examples>& kept) {
+                       const std::vector<std::pair<int32_t, Examples>>& kept) {
   std::vector<RecordRef> refs;
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
       bool differs = StoredPart(members[i].first) != stored;
       if (differing_only ? !differs : i == 0) continue;
       const int32_t record = members[i].second;
-      auto found = kept.find(record);
-      if (found == kept.end()) continue;
+      auto found = std::lower_bound(kept.begin(), kept.end(), record,
+                                    [](const auto& entry, int32_t r) { return entry.first < r; });
+      if (found == kept.end() || found->first != record) continue;
       const Examples& e = found->second;
       refs.insert(refs.end(), e.refs.begin(), e.refs.begin() + e.count);
     }
@@ -267,56 +281,85 @@ Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& membe
   return examples;
 }
 
-// Case ignored first, then byte order. Each text's key is made once, not
-// at every comparison: the upper-cased text in two big-endian words and
-// the byte after them, which compare as the text does when it has no
-// more than 17 characters and no NUL (as every name read has).
-struct CaseKey {
-  uint64_t high = 0, low = 0;
-  uint8_t last = 0;
-  bool whole = true;  // false: the text is longer, the words only its start
-};
-
-CaseKey CaseKeyOf(std::string_view text) {
-  std::array<uint8_t, 17> bytes{};
-  for (size_t i = 0; i < std::min(text.size(), bytes.size()); ++i) {
-    bytes[i] = UpperCaseChar(static_cast<uint8_t>(text[i]));
+// The examples of the old records that share their node, by record
+// number, each record's in the order gathered.
+std::vector<std::pair<int32_t, Examples>> ExamplesByRecord(
+    const std::vector<KeptExample>& gathered) {
+  auto below = [](const KeptExample& a, const KeptExample& b) { return a.oldRecord < b.oldRecord; };
+  // The passes gather them in record order already.
+  std::vector<KeptExample> sorted;
+  if (!std::is_sorted(gathered.begin(), gathered.end(), below)) {
+    sorted = gathered;
+    std::stable_sort(sorted.begin(), sorted.end(), below);
   }
-  CaseKey key;
-  for (size_t i = 0; i < 8; ++i) {
-    key.high = key.high << 8 | bytes[i];
-    key.low = key.low << 8 | bytes[8 + i];
+  std::vector<std::pair<int32_t, Examples>> by_record;
+  for (const KeptExample& example : sorted.empty() ? gathered : sorted) {
+    if (by_record.empty() || by_record.back().first != example.oldRecord) {
+      by_record.push_back({example.oldRecord, Examples()});
+    }
+    by_record.back().second.Add(example.where);
   }
-  key.last = bytes[16];
-  key.whole = text.size() <= bytes.size() && text.find('\0') == std::string_view::npos;
-  return key;
+  return by_record;
 }
 
-void SortIgnoringCase(std::vector<std::string>& texts) {
-  std::vector<CaseKey> keys;
-  keys.reserve(texts.size());
-  for (const std::string& text : texts) keys.push_back(CaseKeyOf(text));
-  std::vector<uint32_t> order(texts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const CaseKey& ka = keys[a];
-    const CaseKey& kb = keys[b];
-    if (!ka.whole || !kb.whole) {
-      const std::string ua = UpperCased(texts[a]), ub = UpperCased(texts[b]);
-      if (ua != ub) return ua < ub;
-    } else if (ka.high != kb.high) {
-      return ka.high < kb.high;
-    } else if (ka.low != kb.low) {
-      return ka.low < kb.low;
-    } else if (ka.last != kb.last) {
-      return ka.last < kb.last;
-    }
-    return texts[a] < texts[b];
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(texts.size());
-  for (uint32_t i : order) sorted.push_back(std::move(texts[i]));
-  texts = std::move(sorted);
+// A 17-position text as one value that compares as the text does:
+// two big-endian words and the last byte. Texts are NUL-padded and none
+// ends in NUL, so the padding orders a leading part before the longer
+// text, as the text comparison does.
+struct FieldValue {
+  uint64_t high = 0, low = 0;
+  uint8_t last = 0;
+  auto operator<=>(const FieldValue&) const = default;
+};
+
+template <class Byte>
+FieldValue FieldValueOf(const std::array<Byte, kNameFieldLength>& bytes) {
+  FieldValue value;
+  for (size_t i = 0; i < 8; ++i) {
+    value.high = value.high << 8 | static_cast<uint8_t>(bytes[i]);
+    value.low = value.low << 8 | static_cast<uint8_t>(bytes[8 + i]);
+  }
+  value.last = static_cast<uint8_t>(bytes[16]);
+  return value;
+}
+
+// The text a value holds, the NUL padding cut.
+std::string TextOf(const FieldValue& value) {
+  OldField field{};
+  for (size_t i = 0; i < 8; ++i) {
+    field[i] = static_cast<char>(value.high >> (56 - 8 * i));
+    field[8 + i] = static_cast<char>(value.low >> (56 - 8 * i));
+  }
+  field[16] = static_cast<char>(value.last);
+  return OldText(field);
+}
+
+// Case ignored first, then byte order; each text's key is made once, as
+// two values, not at every comparison.
+struct DroppedKey {
+  FieldValue upper, exact;
+  bool operator<(const DroppedKey& o) const {
+    return upper != o.upper ? upper < o.upper : exact < o.exact;
+  }
+};
+
+DroppedKey DroppedKeyOf(const OldField& field) {
+  std::array<uint8_t, kNameFieldLength> upper{};
+  for (size_t i = 0; i < field.size(); ++i) upper[i] = UpperCaseChar(static_cast<uint8_t>(field[i]));
+  return {FieldValueOf(upper), FieldValueOf(field)};
+}
+
+// The texts of the dropped records, case ignored first, then in byte order.
+std::vector<std::string> SortedDroppedNames(const OldNameFile& old_names,
+                                            const std::vector<int32_t>& records) {
+  std::vector<DroppedKey> keys;
+  keys.reserve(records.size());
+  for (int32_t record : records) keys.push_back(DroppedKeyOf(OldFieldOf(old_names, record)));
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> names;
+  names.reserve(keys.size());
+  for (const DroppedKey& key : keys) names.push_back(TextOf(key.exact));
+  return names;
 }
 
 }  // namespace
@@ -389,17 +432,18 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   // How many old names went into each node; only the few nodes that
   // several went into have their old texts read.
   std::vector<int32_t> group_size(nodes, 0);
+  std::vector<int32_t> dropped;
   for (int32_t record = 1; record < reach; ++record) {
     const bool is_used = record < static_cast<int32_t>(used.size()) && used[record];
     if (kept[record].node != 0) {
       ++group_size[kept[record].node];
     } else if (record >= 2 && !is_used) {
-      ++names.dropped;
-      droppedNames.push_back(OldText(old_names, record));
+      dropped.push_back(record);
     } else {
       ++names.replaced;
     }
   }
+  names.dropped = static_cast<int64_t>(dropped.size());
   names.dropped += std::max<int64_t>(old_count - std::max(reach, 1), 0);
   for (int32_t node = 1; node < nodes; ++node) {
     if (group_size[node] == 0) {
@@ -409,34 +453,44 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     ++names.carried;
     names.merged += group_size[node] - 1;
   }
-  // By node, each group's old records in ascending order.
-  std::map<int32_t, std::vector<std::pair<std::string, int32_t>>> groups;
+  // The old records of the nodes several went into, group by group in
+  // node order, each group's ascending; `end` is where a node's group
+  // ends once they are all in.
+  std::vector<int32_t> end(nodes, 0);
+  int32_t merged_records = 0, groups = 0;
+  for (int32_t node = 1; node < nodes; ++node) {
+    if (group_size[node] < 2) continue;
+    end[node] = merged_records;
+    merged_records += group_size[node];
+    ++groups;
+  }
+  std::vector<int32_t> members(merged_records);
   for (int32_t record = 1; record < reach; ++record) {
     const int32_t node = kept[record].node;
-    if (node != 0 && group_size[node] >= 2)
-      groups[node].push_back({OldText(old_names, record), record});
+    if (node != 0 && group_size[node] >= 2) members[end[node]++] = record;
   }
-  // The examples of the old names that share their node.
-  std::unordered_map<int32_t, Examples> member_examples;
-  if (!groups.empty()) {
-    member_examples.reserve(keptExamples.size());
-    for (const KeptExample& example : keptExamples) {
-      const int32_t node = kept[example.oldRecord].node;
-      if (node != 0 && group_size[node] >= 2) member_examples[example.oldRecord].Add(example.where);
+  const std::vector<std::pair<int32_t, Examples>> member_examples =
+      groups == 0 ? std::vector<std::pair<int32_t, Examples>>() : ExamplesByRecord(keptExamples);
+  merges.reserve(groups);
+  std::vector<std::pair<std::string, int32_t>> group;
+  for (int32_t node = 1; node < nodes; ++node) {
+    if (group_size[node] < 2) continue;
+    group.clear();
+    for (int32_t at = end[node] - group_size[node]; at < end[node]; ++at) {
+      group.push_back({OldText(old_names, members[at]), members[at]});
     }
-  }
-  for (auto& [node, group] : groups) {
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
     merge.examples = MergeExamples(group, merge.stored, member_examples);
     std::sort(group.begin(), group.end());
+    merge.variants.reserve(group.size());
     for (const auto& [text, record] : group) {
       merge.variants.push_back({text, kept[record].places, kept[record].nameUses});
     }
     merges.push_back(std::move(merge));
   }
   names.after = nodes - 1;
-  SortIgnoringCase(droppedNames);
+  droppedNames = SortedDroppedNames(old_names, dropped);
 }
 
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
