@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "paf/merge_reason.h"
 #include "paf/name_tree.h"
@@ -47,18 +48,38 @@ std::string_view StoredPart(std::string_view text) {
 
 std::string Quoted(std::string_view text, CodePage page) { return QuotedText(text, page); }
 
+// The lines of the record that come once for every name or edit are
+// appended part by part to the text, without a string for each part.
+
 // An edit's text; an empty one in words, as "" reads as a typing slip.
-std::string EditText(std::string_view text, CodePage page) {
-  return text.empty() ? std::string("(empty)") : Quoted(text, page);
+void AppendEditText(std::string& out, std::string_view text, CodePage page) {
+  if (text.empty()) {
+    out += "(empty)";
+  } else {
+    out += Quoted(text, page);
+  }
+}
+
+void AppendNumber(std::string& out, int64_t n) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, result.ptr);
+}
+
+void AppendPlural(std::string& out, int64_t n, const char* one, const char* many) {
+  AppendNumber(out, n);
+  out += ' ';
+  out += n == 1 ? one : many;
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  std::string out;
+  AppendPlural(out, n, one, many);
+  return out;
 }
 
 // " (RIN 4, 9; MRIN 2)", or nothing without examples.
-std::string ExampleList(const Examples& examples) {
-  std::string out;
+void AppendExamples(std::string& out, const Examples& examples) {
   char pass = 0;
   for (int i = 0; i < examples.count; ++i) {
     const RecordRef& ref = examples.refs[i];
@@ -69,9 +90,9 @@ std::string ExampleList(const Examples& examples) {
     } else {
       out += ", ";
     }
-    out += std::to_string(ref.number);
+    AppendNumber(out, ref.number);
   }
-  return out.empty() ? out : out + ")";
+  if (examples.count > 0) out += ')';
 }
 
 std::string Levels(PlaceLevel birth_death, PlaceLevel christening, PlaceLevel burial) {
@@ -89,7 +110,10 @@ class Writer {
     (out_.append(std::string_view(parts)), ...);
     out_ += end_;
   }
-  std::string Text() const { return out_; }
+  // The text, for a line appended to it part by part; EndLine ends it.
+  std::string& Open() { return out_; }
+  void EndLine() { out_ += end_; }
+  std::string Take() { return std::move(out_); }
 
  private:
   std::string end_;
@@ -148,17 +172,21 @@ struct EditRow {
   const EditTally* tally;
 };
 
-// Shortened ones first, then the most frequent, then in text order.
-std::vector<EditRow> RowsOfKind(const ChangeLog& log, EditKind kind) {
-  std::vector<EditRow> rows;
+// The rows of each kind, by the kind's value: shortened ones first, then
+// the most frequent, then in text order.
+std::array<std::vector<EditRow>, kKindTitles.size()> RowsByKind(const ChangeLog& log) {
+  std::array<std::vector<EditRow>, kKindTitles.size()> rows;
   for (const auto& [key, tally] : log.edits) {
-    if (std::get<0>(key) == kind) rows.push_back({&std::get<1>(key), &std::get<2>(key), &tally});
+    rows[static_cast<size_t>(std::get<0>(key))].push_back(
+        {&std::get<1>(key), &std::get<2>(key), &tally});
   }
-  std::sort(rows.begin(), rows.end(), [](const EditRow& a, const EditRow& b) {
-    if (a.tally->shortened != b.tally->shortened) return a.tally->shortened;
-    if (a.tally->places != b.tally->places) return a.tally->places > b.tally->places;
-    return std::tie(*a.before, *a.after) < std::tie(*b.before, *b.after);
-  });
+  for (std::vector<EditRow>& of_kind : rows) {
+    std::sort(of_kind.begin(), of_kind.end(), [](const EditRow& a, const EditRow& b) {
+      if (a.tally->shortened != b.tally->shortened) return a.tally->shortened;
+      if (a.tally->places != b.tally->places) return a.tally->places > b.tally->places;
+      return std::tie(*a.before, *a.after) < std::tie(*b.before, *b.after);
+    });
+  }
   return rows;
 }
 
@@ -167,29 +195,36 @@ void WriteEdits(const ChangeLog& log, CodePage page, Writer& w) {
   for (const auto& entry : log.edits) places += entry.second.places;
   w.Line("Place edits: " + Plural(places, "place", "places") + " changed by " +
          Plural(static_cast<int64_t>(log.edits.size()), "distinct edit", "distinct edits"));
+  const auto rows_by_kind = RowsByKind(log);
   for (const KindTitle& kind : kKindTitles) {
-    std::vector<EditRow> rows = RowsOfKind(log, kind.kind);
+    const std::vector<EditRow>& rows = rows_by_kind[static_cast<size_t>(kind.kind)];
     if (rows.empty()) continue;
     int64_t kind_places = 0;
     for (const EditRow& row : rows) kind_places += row.tally->places;
     w.Line("  " + std::string(kind.title) + ": " + Plural(kind_places, "place", "places"));
     for (const EditRow& row : rows) {
-      w.Line("    ", row.tally->shortened ? "shortened: " : "", EditText(*row.before, page), " -> ",
-             EditText(*row.after, page), ": ", Plural(row.tally->places, "place", "places"),
-             ExampleList(row.tally->examples));
+      std::string& line = w.Open();
+      line += row.tally->shortened ? "    shortened: " : "    ";
+      AppendEditText(line, *row.before, page);
+      line += " -> ";
+      AppendEditText(line, *row.after, page);
+      line += ": ";
+      AppendPlural(line, row.tally->places, "place", "places");
+      AppendExamples(line, row.tally->examples);
+      w.EndLine();
     }
   }
 }
 
 // "3 uses", "1 place", "2 uses, 1 place": uses in name slots, places in
 // place slots.
-std::string UseCount(const MergeNote::Variant& variant) {
-  std::string out;
-  if (variant.nameUses > 0 || variant.places == 0) out = Plural(variant.nameUses, "use", "uses");
+void AppendUseCount(std::string& out, const MergeNote::Variant& variant) {
+  const bool uses = variant.nameUses > 0 || variant.places == 0;
+  if (uses) AppendPlural(out, variant.nameUses, "use", "uses");
   if (variant.places > 0) {
-    out += (out.empty() ? "" : ", ") + Plural(variant.places, "place", "places");
+    if (uses) out += ", ";
+    AppendPlural(out, variant.places, "place", "places");
   }
-  return out;
 }
 
 // What makes all the texts of a merge one.
@@ -205,19 +240,27 @@ void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
   w.Line("Names that became one: " + Plural(log.names.merged, "name", "names") +
          " merged into others");
   for (const MergeNote& merge : log.merges) {
-    std::string line = "  ";
+    std::string& line = w.Open();
+    line += "  ";
     for (size_t i = 0; i < merge.variants.size(); ++i) {
       if (i > 0) line += i + 1 == merge.variants.size() ? " and " : ", ";
-      line += Quoted(merge.variants[i].text, page) + " (" + UseCount(merge.variants[i]) + ")";
+      line += Quoted(merge.variants[i].text, page);
+      line += " (";
+      AppendUseCount(line, merge.variants[i]);
+      line += ')';
     }
-    w.Line(line + ", " + MergeReasonOf(merge) + ", became " + Quoted(merge.stored, page) +
-           ExampleList(merge.examples));
+    line += ", ";
+    line += MergeReasonOf(merge);
+    line += ", became ";
+    line += Quoted(merge.stored, page);
+    AppendExamples(line, merge.examples);
+    w.EndLine();
   }
 }
 
 void WriteDropped(const ChangeLog& log, CodePage page, Writer& w) {
   w.Line("Names dropped because no live record uses them: " + std::to_string(log.names.dropped));
-  for (const std::string& name : log.droppedNames) w.Line("  " + Quoted(name, page));
+  for (const std::string& name : log.droppedNames) w.Line("  ", Quoted(name, page));
   const int64_t unlisted = log.names.dropped - static_cast<int64_t>(log.droppedNames.size());
   if (unlisted > 0) {
     w.Line("  and " + Plural(unlisted, "record", "records") +
@@ -517,13 +560,13 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   if (c.dryRun) {
     w.Line("Dry run: no file was changed.");
     w.Line("Run VORTANELLE again without --dry-run to make these changes.");
-    return w.Text();
+    return w.Take();
   }
   w.Line("The files as they were before this run are kept in this folder,");
   w.Line(c.backupFolder + ". To put them back, run:");
   w.Line("  vortanelle --undo " + c.directory);
   w.Line("Changes made to the database since this run are then lost.");
-  return w.Text();
+  return w.Take();
 }
 
 }  // namespace vortanelle
