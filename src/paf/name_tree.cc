@@ -1,6 +1,7 @@
 #include "paf/name_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -166,30 +167,69 @@ void NameTree::UseSorted(std::vector<SortKey> sorted) {
   sorted_ = std::move(sorted);
 }
 
+namespace {
+
+// Records `first` on in the order of their keys. Each record's first six
+// key bytes and its number make one word; stable passes over those six
+// bytes, one byte at a time, put the records in their order without a
+// comparison, and the few records that share all six are then sorted by
+// the whole key.
+std::vector<int32_t> RecordsInKeyOrder(const std::vector<NameTree::Key>& keys, int32_t first) {
+  const size_t n = keys.size() - static_cast<size_t>(first);
+  std::vector<uint64_t> words(n), spare(n);
+  for (size_t i = 0; i < n; ++i) {
+    const NameTree::Key& key = keys[first + i];
+    uint64_t word = 0;
+    for (int b = 0; b < 6; ++b) word = word << 8 | key[b];
+    words[i] = word << 16 | (static_cast<uint64_t>(first) + i);
+  }
+  for (int shift = 16; shift < 64; shift += 8) {
+    std::array<size_t, 257> at{};
+    for (uint64_t word : words) ++at[((word >> shift) & 0xFF) + 1];
+    if (std::find(at.begin(), at.end(), n) != at.end()) continue;  // one byte value for all
+    for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
+    for (uint64_t word : words) spare[at[(word >> shift) & 0xFF]++] = word;
+    words.swap(spare);
+  }
+  std::vector<int32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(words[i] & 0xFFFF);
+  for (size_t begin = 0; begin < n;) {
+    size_t end = begin + 1;
+    while (end < n && words[end] >> 16 == words[begin] >> 16) ++end;
+    if (end - begin > 1) {
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                order.begin() + static_cast<std::ptrdiff_t>(end),
+                [&keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+    }
+    begin = end;
+  }
+  return order;
+}
+
+}  // namespace
+
 // Takes the nodes out of a list in sorted order from the last added to
 // the second; each one's neighbours in the list at that moment are its
 // predecessor and successor among the nodes added before it.
 void NameTree::LinkNodes() const {
   if (linked_) return;
   const int32_t count = record_count();
-  // The names sorted before, and those added since merged in from the
-  // back, into the room left for them at the end.
-  std::vector<SortKey> keys = std::move(sorted_);
+  // The names sorted before, and those added since merged in.
+  std::vector<int32_t> order;
+  order.reserve(count - 1);
+  for (const SortKey& key : sorted_) order.push_back(key.record);
   sorted_.clear();
-  const size_t presorted = keys.size();
-  std::vector<SortKey> added =
-      SortKeysOf(std::span(keys_).subspan(presorted + 1), static_cast<int32_t>(presorted) + 1);
-  std::sort(added.begin(), added.end());
-  if (presorted == 0) keys.swap(added);
-  keys.resize(count - 1);
-  auto head = keys.begin() + static_cast<std::ptrdiff_t>(presorted), out = keys.end();
-  for (auto tail = added.end(); tail != added.begin();) {
-    *--out = head != keys.begin() && tail[-1] < head[-1] ? *--head : *--tail;
+  const auto presorted = static_cast<int32_t>(order.size());
+  const std::vector<int32_t> added = RecordsInKeyOrder(keys_, presorted + 1);
+  order.insert(order.end(), added.begin(), added.end());
+  if (presorted > 0) {
+    std::inplace_merge(order.begin(), order.begin() + presorted, order.end(),
+                       [this](int32_t a, int32_t b) { return keys_[a] < keys_[b]; });
   }
   std::vector<int32_t> before(count, 0), after(count, 0);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) before[keys[i].record] = keys[i - 1].record;
-    if (i + 1 < keys.size()) after[keys[i].record] = keys[i + 1].record;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) before[order[i]] = order[i - 1];
+    if (i + 1 < order.size()) after[order[i]] = order[i + 1];
   }
   for (int32_t record = 1; record < count; ++record) {
     PutLink(bytes_, record, kNodeLeftLinkOffset, 0);
