@@ -76,15 +76,23 @@ void NoteLinkPastEnd(int32_t record, size_t offset, int32_t child, int32_t count
 // it; the others follow in record order.
 class Links {
  public:
+  // The links are read once, in file order, as the walks that follow go
+  // in tree order, all over the file.
   Links(std::string_view bytes, int32_t count, const std::string& file, Findings* findings)
       : count_(count), child_(2 * static_cast<size_t>(count), 0), parent_(count, 0) {
-    for (int32_t record : ClaimOrder(bytes, count)) {
+    for (int32_t record = 1; record < count; ++record) {
+      child_[2 * record] = LinkAt(bytes, record, kNodeLeftLinkOffset);
+      child_[2 * record + 1] = LinkAt(bytes, record, kNodeRightLinkOffset);
+    }
+    for (int32_t record : ClaimOrder(child_, count)) {
       for (size_t side = 0; side < 2; ++side) {
         const size_t offset = side == 0 ? kNodeLeftLinkOffset : kNodeRightLinkOffset;
-        const int32_t child = LinkAt(bytes, record, offset);
-        if (child != 0 && Keep(record, offset, child, file, findings)) {
-          child_[2 * record + side] = child;
+        int32_t& child = child_[2 * record + side];
+        if (child == 0) continue;
+        if (Keep(record, offset, child, file, findings)) {
           parent_[child] = record;
+        } else {
+          child = 0;
         }
       }
     }
@@ -97,7 +105,7 @@ class Links {
  private:
   // The records the root reaches, as a walk down the raw links meets them,
   // then every other record in order.
-  static std::vector<int32_t> ClaimOrder(std::string_view bytes, int32_t count) {
+  static std::vector<int32_t> ClaimOrder(const std::vector<int32_t>& raw, int32_t count) {
     std::vector<int32_t> order;
     if (count < 2) return order;
     order.reserve(count - 1);
@@ -108,8 +116,8 @@ class Links {
       const int32_t record = to_visit.back();
       to_visit.pop_back();
       order.push_back(record);
-      for (size_t offset : {kNodeRightLinkOffset, kNodeLeftLinkOffset}) {
-        const int32_t child = LinkAt(bytes, record, offset);
+      for (size_t side : {1, 0}) {
+        const int32_t child = raw[2 * static_cast<size_t>(record) + side];
         if (child > 1 && child < count && !met[child]) {
           met[child] = 1;
           to_visit.push_back(child);
@@ -145,7 +153,8 @@ class Links {
   }
 
   int32_t count_;
-  std::vector<int32_t> child_;  // left, right of each record
+  // Left, right of each record: as read, then those kept.
+  std::vector<int32_t> child_;
   std::vector<int32_t> parent_;
 };
 
@@ -226,6 +235,7 @@ class TreeWalk {
   // noted once, at the record where going up from a record of it comes
   // back round.
   void NoteCutOffLoops() {
+    if (std::find(seen_.begin() + 1, seen_.end(), 0) == seen_.end()) return;
     for (int32_t record = 2; record < count_; ++record) {
       if (!seen_[record] && links_.Parent(record) == 0) MarkBelow(record);
     }
