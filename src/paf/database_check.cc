@@ -360,29 +360,35 @@ namespace {
 
 // The records a link can name, after noting bytes past the last whole
 // record.
-int32_t WholeRecords(std::string_view bytes, const std::string& file, Findings* findings) {
-  if (bytes.size() % kNameNodeSize != 0) {
-    findings->Add(FindingKind::kPartialRecord, file, bytes.size() / kNameNodeSize,
-                  Number(bytes.size() % kNameNodeSize) + " bytes after the last whole record");
+int32_t WholeRecords(uint64_t size, const std::string& file, Findings* findings) {
+  if (size % kNameNodeSize != 0) {
+    findings->Add(FindingKind::kPartialRecord, file, static_cast<int64_t>(size / kNameNodeSize),
+                  Number(static_cast<int64_t>(size % kNameNodeSize)) +
+                      " bytes after the last whole record");
   }
-  return static_cast<int32_t>(std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
+  return static_cast<int32_t>(std::min<uint64_t>(size / kNameNodeSize, kMaxNameRecord + 1));
 }
 
 }  // namespace
 
-void LookAtNameFile(std::string_view bytes, const std::string& file, Findings* findings) {
-  const int32_t count = WholeRecords(bytes, file, findings);
-  for (int32_t record = 1; record < count; ++record) {
+int32_t LinkReach(uint64_t size, const std::string& file, Findings* findings) {
+  return WholeRecords(size, file, findings);
+}
+
+void LookAtLinks(std::string_view records, int32_t first, int32_t count, const std::string& file,
+                 Findings* findings) {
+  const auto in_block = static_cast<int32_t>(records.size() / kNameNodeSize);
+  for (int32_t at = first == 0 ? 1 : 0; at < in_block && first + at < count; ++at) {
     for (size_t offset : {kNodeLeftLinkOffset, kNodeRightLinkOffset}) {
-      const int32_t child = LinkAt(bytes, record, offset);
-      if (child >= count) NoteLinkPastEnd(record, offset, child, count, file, findings);
+      const int32_t child = LinkAt(records, at, offset);
+      if (child >= count) NoteLinkPastEnd(first + at, offset, child, count, file, findings);
     }
   }
 }
 
 void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrigin origin,
                    Findings* findings, CodePage page) {
-  const int32_t count = WholeRecords(bytes, file, findings);
+  const int32_t count = WholeRecords(bytes.size(), file, findings);
   if (bytes.size() / kNameNodeSize > kMaxNameRecord + 1) {
     findings->Add(FindingKind::kUnreached, file, kMaxNameRecord + 1,
                   "this record and all after it lie past record 65535, where no link reaches");
