@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/lead_sort.h"
 #include "paf/records.h"
 
 namespace vortanelle {
@@ -169,40 +170,15 @@ void NameTree::UseSorted(std::vector<SortKey> sorted) {
 
 namespace {
 
-// Records `first` on in the order of their keys. Each record's first six
-// key bytes and its number make one word; stable passes over those six
-// bytes, one byte at a time, put the records in their order without a
-// comparison, and the few records that share all six are then sorted by
-// the whole key.
+// Records `first` on in the order of their keys.
 std::vector<int32_t> RecordsInKeyOrder(const std::vector<NameTree::Key>& keys, int32_t first) {
-  const size_t n = keys.size() - static_cast<size_t>(first);
-  std::vector<uint64_t> words(n), spare(n);
-  for (size_t i = 0; i < n; ++i) {
-    const NameTree::Key& key = keys[first + i];
-    uint64_t word = 0;
-    for (int b = 0; b < 6; ++b) word = word << 8 | key[b];
-    words[i] = word << 16 | (static_cast<uint64_t>(first) + i);
-  }
-  for (int shift = 16; shift < 64; shift += 8) {
-    std::array<size_t, 257> at{};
-    for (uint64_t word : words) ++at[((word >> shift) & 0xFF) + 1];
-    if (std::find(at.begin(), at.end(), n) != at.end()) continue;  // one byte value for all
-    for (size_t i = 1; i < at.size(); ++i) at[i] += at[i - 1];
-    for (uint64_t word : words) spare[at[(word >> shift) & 0xFF]++] = word;
-    words.swap(spare);
-  }
-  std::vector<int32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(words[i] & 0xFFFF);
-  for (size_t begin = 0; begin < n;) {
-    size_t end = begin + 1;
-    while (end < n && words[end] >> 16 == words[begin] >> 16) ++end;
-    if (end - begin > 1) {
-      std::sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
-                order.begin() + static_cast<std::ptrdiff_t>(end),
-                [&keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
-    }
-    begin = end;
-  }
+  std::vector<uint64_t> leads;
+  leads.reserve(keys.size() - static_cast<size_t>(first));
+  for (size_t record = first; record < keys.size(); ++record) leads.push_back(LeadOf(keys[record]));
+  std::vector<int32_t> order = OrderByLead(leads, [&keys, first](int32_t a, int32_t b) {
+    return keys[first + a] < keys[first + b];
+  });
+  for (int32_t& record : order) record += first;
   return order;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "base/lead_sort.h"
 #include "paf/merge_reason.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -396,12 +397,18 @@ DroppedKey DroppedKeyOf(const OldField& field) {
 std::vector<std::string> SortedDroppedNames(const OldNameFile& old_names,
                                             const std::vector<int32_t>& records) {
   std::vector<DroppedKey> keys;
+  std::vector<uint64_t> leads;
   keys.reserve(records.size());
-  for (int32_t record : records) keys.push_back(DroppedKeyOf(OldFieldOf(old_names, record)));
-  std::sort(keys.begin(), keys.end());
+  leads.reserve(records.size());
+  for (int32_t record : records) {
+    keys.push_back(DroppedKeyOf(OldFieldOf(old_names, record)));
+    leads.push_back(keys.back().upper.high >> 16);
+  }
+  const std::vector<int32_t> order =
+      OrderByLead(leads, [&keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
   std::vector<std::string> names;
   names.reserve(keys.size());
-  for (const DroppedKey& key : keys) names.push_back(TextOf(key.exact));
+  for (int32_t i : order) names.push_back(TextOf(keys[i].exact));
   return names;
 }
 
