@@ -425,8 +425,10 @@ void CheckSlots(std::string_view records, size_t record_size, uint64_t first, in
   const auto* offsets = individual ? kIndividualSlotOffsets.data() : kMarriageSlotOffsets.data();
   const int slots = individual ? kIndividualSlotCount : kMarriageSlotCount;
   const auto* bytes = reinterpret_cast<const uint8_t*>(records.data());
+  // The record's number is counted along, not divided out of its place.
+  auto number = static_cast<int64_t>(first) - 1;
   for (size_t at = 0; at + record_size <= records.size(); at += record_size) {
-    int64_t number = static_cast<int64_t>(first + at / record_size);
+    ++number;
     if (number == 0 || bytes[at + flag] == 'D') continue;
     if (!used && (individual ? AllSlotsBelow(bytes + at, kIndividualSlotOffsets, name_count)
                              : AllSlotsBelow(bytes + at, kMarriageSlotOffsets, name_count))) {

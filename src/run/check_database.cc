@@ -81,10 +81,9 @@ int64_t LiveRecords(std::string_view block, size_t record_size, uint64_t first) 
   const size_t flag =
       record_size == kIndividualRecordSize ? kIndividualFlagOffset : kMarriageFlagOffset;
   int64_t live = 0;
-  for (size_t at = 0; at + record_size <= block.size(); at += record_size) {
-    if (first + at / record_size != 0 && !IsDeletedFlag(static_cast<uint8_t>(block[at + flag]))) {
-      ++live;
-    }
+  for (size_t at = first == 0 ? record_size : 0; at + record_size <= block.size();
+       at += record_size) {
+    if (!IsDeletedFlag(static_cast<uint8_t>(block[at + flag]))) ++live;
   }
   return live;
 }
