@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vortanelle {
@@ -25,11 +26,12 @@ uint64_t LeadOf(const Bytes& bytes) {
 // The indexes of at most 65536 items in the order of their keys, given
 // the lead of each key (LeadOf) and `less`, which orders two items by
 // the whole key; items that share a lead are put in order by it.
+// The leads' room is used for the passes.
 template <class Less>
-std::vector<int32_t> OrderByLead(const std::vector<uint64_t>& leads, Less less) {
+std::vector<int32_t> OrderByLead(std::vector<uint64_t> leads, Less less) {
   const size_t n = leads.size();
-  std::vector<uint64_t> words(n), spare(n);
-  for (size_t i = 0; i < n; ++i) words[i] = leads[i] << 16 | i;
+  std::vector<uint64_t> words = std::move(leads), spare(n);
+  for (size_t i = 0; i < n; ++i) words[i] = words[i] << 16 | i;
   for (int shift = 16; shift < 64; shift += 8) {
     std::array<size_t, 257> at{};
     for (uint64_t word : words) ++at[((word >> shift) & 0xFF) + 1];

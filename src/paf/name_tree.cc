@@ -175,7 +175,7 @@ std::vector<int32_t> RecordsInKeyOrder(const std::vector<NameTree::Key>& keys, i
   std::vector<uint64_t> leads;
   leads.reserve(keys.size() - static_cast<size_t>(first));
   for (size_t record = first; record < keys.size(); ++record) leads.push_back(LeadOf(keys[record]));
-  std::vector<int32_t> order = OrderByLead(leads, [&keys, first](int32_t a, int32_t b) {
+  std::vector<int32_t> order = OrderByLead(std::move(leads), [&keys, first](int32_t a, int32_t b) {
     return keys[first + a] < keys[first + b];
   });
   for (int32_t& record : order) record += first;

@@ -367,19 +367,8 @@ FieldValue FieldValueOf(const std::array<Byte, kNameFieldLength>& bytes) {
   return value;
 }
 
-// The text a value holds, the NUL padding cut.
-std::string TextOf(const FieldValue& value) {
-  OldField field{};
-  for (size_t i = 0; i < 8; ++i) {
-    field[i] = static_cast<char>(value.high >> (56 - 8 * i));
-    field[8 + i] = static_cast<char>(value.low >> (56 - 8 * i));
-  }
-  field[16] = static_cast<char>(value.last);
-  return OldText(field);
-}
-
-// Case ignored first, then byte order; each text's key is made once, as
-// two values, not at every comparison.
+// Case ignored first, then byte order: two values, each compared at
+// once.
 struct DroppedKey {
   FieldValue upper, exact;
   bool operator<(const DroppedKey& o) const {
@@ -396,19 +385,21 @@ DroppedKey DroppedKeyOf(const OldField& field) {
 // The texts of the dropped records, case ignored first, then in byte order.
 std::vector<std::string> SortedDroppedNames(const OldNameFile& old_names,
                                             const std::vector<int32_t>& records) {
-  std::vector<DroppedKey> keys;
+  // Only the upper-cased start of each is kept; the few that share it
+  // are read again to be compared whole.
   std::vector<uint64_t> leads;
-  keys.reserve(records.size());
   leads.reserve(records.size());
   for (int32_t record : records) {
-    keys.push_back(DroppedKeyOf(OldFieldOf(old_names, record)));
-    leads.push_back(keys.back().upper.high >> 16);
+    leads.push_back(DroppedKeyOf(OldFieldOf(old_names, record)).upper.high >> 16);
   }
   const std::vector<int32_t> order =
-      OrderByLead(leads, [&keys](int32_t a, int32_t b) { return keys[a] < keys[b]; });
+      OrderByLead(std::move(leads), [&old_names, &records](int32_t a, int32_t b) {
+        return DroppedKeyOf(OldFieldOf(old_names, records[a])) <
+               DroppedKeyOf(OldFieldOf(old_names, records[b]));
+      });
   std::vector<std::string> names;
-  names.reserve(keys.size());
-  for (int32_t i : order) names.push_back(TextOf(keys[i].exact));
+  names.reserve(order.size());
+  for (int32_t i : order) names.push_back(OldText(old_names, records[i]));
   return names;
 }
 
