@@ -300,11 +300,12 @@ std::string OldText(const OldNameFile& old_names, int32_t record) {
 // The places to look a merge up by: those whose text changed its case;
 // when every variant is the stored text (one name stored twice), those
 // of all but the first record. `kept` holds the examples of the merged
-// records, by record number.
+// records, by record number; `refs` is room to gather them in.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
                        const std::string& stored,
-                       const std::vector<std::pair<int32_t, Examples>>& kept) {
-  std::vector<RecordRef> refs;
+                       const std::vector<std::pair<int32_t, Examples>>& kept,
+                       std::vector<RecordRef>& refs) {
+  refs.clear();
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
       bool differs = StoredPart(members[i].first) != stored;
@@ -514,6 +515,7 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
       groups == 0 ? std::vector<std::pair<int32_t, Examples>>() : ExamplesByRecord(keptExamples);
   merges.reserve(groups);
   std::vector<std::pair<std::string, int32_t>> group;
+  std::vector<RecordRef> refs;
   for (int32_t node = 1; node < nodes; ++node) {
     if (group_size[node] < 2) continue;
     group.clear();
@@ -522,11 +524,11 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     }
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
-    merge.examples = MergeExamples(group, merge.stored, member_examples);
+    merge.examples = MergeExamples(group, merge.stored, member_examples, refs);
     std::sort(group.begin(), group.end());
     merge.variants.reserve(group.size());
-    for (const auto& [text, record] : group) {
-      merge.variants.push_back({text, kept[record].places, kept[record].nameUses});
+    for (auto& [text, record] : group) {
+      merge.variants.push_back({std::move(text), kept[record].places, kept[record].nameUses});
     }
     merges.push_back(std::move(merge));
   }
