@@ -78,9 +78,14 @@ std::string DosToUtf8(std::string_view text, CodePage page) {
 // A record of changes quotes tens of thousands of names, most of them
 // plain ASCII, which goes out as it is.
 std::string QuotedText(std::string_view text, CodePage page) {
-  auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
   std::string out;
   out.reserve(text.size() + 2);
+  AppendQuotedText(text, page, out);
+  return out;
+}
+
+void AppendQuotedText(std::string_view text, CodePage page, std::string& out) {
+  auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
   out += '"';
   for (size_t at = 0; at < text.size();) {
     size_t end = at;
@@ -98,7 +103,6 @@ std::string QuotedText(std::string_view text, CodePage page) {
     at = end + 1;
   }
   out += '"';
-  return out;
 }
 
 bool ParseCodePage(std::string_view text, CodePage* page) {

@@ -107,6 +107,9 @@ TEST(CodePageTest, QuotedTextsEscapeWhatAnEditorWouldNotShow) {
   };
   for (const auto& [text, quoted] : cases) {
     EXPECT_EQ(QuotedText(text, CodePage::k437), quoted) << text;
+    std::string line = "  ";
+    AppendQuotedText(text, CodePage::k437, line);
+    EXPECT_EQ(line, "  " + quoted) << text;
   }
 }
 

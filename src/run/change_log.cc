@@ -47,8 +47,6 @@ std::string_view StoredPart(std::string_view text) {
   return TextBeforeNul(text).substr(0, kStoredNameLength);
 }
 
-std::string Quoted(std::string_view text, CodePage page) { return QuotedText(text, page); }
-
 // The lines of the record that come once for every name or edit are
 // appended part by part to the text, without a string for each part.
 
@@ -57,7 +55,7 @@ void AppendEditText(std::string& out, std::string_view text, CodePage page) {
   if (text.empty()) {
     out += "(empty)";
   } else {
-    out += Quoted(text, page);
+    AppendQuotedText(text, page, out);
   }
 }
 
@@ -245,7 +243,7 @@ void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
     line += "  ";
     for (size_t i = 0; i < merge.variants.size(); ++i) {
       if (i > 0) line += i + 1 == merge.variants.size() ? " and " : ", ";
-      line += Quoted(merge.variants[i].text, page);
+      AppendQuotedText(merge.variants[i].text, page, line);
       line += " (";
       AppendUseCount(line, merge.variants[i]);
       line += ')';
@@ -253,7 +251,7 @@ void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
     line += ", ";
     line += MergeReasonOf(merge);
     line += ", became ";
-    line += Quoted(merge.stored, page);
+    AppendQuotedText(merge.stored, page, line);
     AppendExamples(line, merge.examples);
     w.EndLine();
   }
@@ -261,7 +259,12 @@ void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
 
 void WriteDropped(const ChangeLog& log, CodePage page, Writer& w) {
   w.Line("Names dropped because no live record uses them: " + std::to_string(log.names.dropped));
-  for (const std::string& name : log.droppedNames) w.Line("  ", Quoted(name, page));
+  for (const std::string& name : log.droppedNames) {
+    std::string& line = w.Open();
+    line += "  ";
+    AppendQuotedText(name, page, line);
+    w.EndLine();
+  }
   const int64_t unlisted = log.names.dropped - static_cast<int64_t>(log.droppedNames.size());
   if (unlisted > 0) {
     w.Line("  and " + Plural(unlisted, "record", "records") +
