@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "paf/merge_reason.h"
@@ -409,9 +410,15 @@ namespace {
 // comparison for the record, so that the usual case costs a few loads.
 template <size_t kSlots>
 bool AllSlotsBelow(const uint8_t* record, const std::array<int, kSlots>& offsets, int32_t count) {
-  int32_t highest = 0;
+  uint16_t highest = 0;
   for (int offset : offsets) {
-    highest = std::max(highest, WordFromBytes(record[offset], record[offset + 1]));
+    uint16_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, record + offset, sizeof word);  // low byte first, as stored
+    } else {
+      word = static_cast<uint16_t>(WordFromBytes(record[offset], record[offset + 1]));
+    }
+    highest = std::max(highest, word);
   }
   return highest < count;
 }
