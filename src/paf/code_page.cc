@@ -80,20 +80,29 @@ std::string DosToUtf8(std::string_view text, CodePage page) {
 std::string QuotedText(std::string_view text, CodePage page) {
   std::string out;
   out.reserve(text.size() + 2);
+  AppendQuotedText(text, page, out);
+  return out;
+}
+
+void AppendQuotedText(std::string_view text, CodePage page, std::string& out) {
+  auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
   out += '"';
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+  for (size_t at = 0; at < text.size();) {
+    size_t end = at;
+    while (end < text.size() && plain(static_cast<unsigned char>(text[end]))) ++end;
+    out.append(text, at, end - at);
+    if (end == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[end]);
+    if (c < 0x80) {
       char code[8];
       std::snprintf(code, sizeof code, "\\x%02X", c);
       out += code;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
     } else {
       AppendUtf8(UnicodeOf(c, page), out);
     }
+    at = end + 1;
   }
   out += '"';
-  return out;
 }
 
 bool ParseCodePage(std::string_view text, CodePage* page) {

@@ -23,6 +23,8 @@ std::string DosToUtf8(std::string_view text, CodePage page);
 // The text in double quotes as UTF-8; control characters, DEL, the quote
 // and the backslash are shown as \xNN, so that every byte can be told.
 std::string QuotedText(std::string_view text, CodePage page);
+// The same appended to `out`, for the many texts of a long report.
+void AppendQuotedText(std::string_view text, CodePage page, std::string& out);
 
 // "437" or "850"; false for anything else, leaving `page` as it was.
 bool ParseCodePage(std::string_view text, CodePage* page);

@@ -89,5 +89,29 @@ TEST(CodePageTest, OnlyTheTwoNamesAreParsed) {
   }
 }
 
+// Plain ASCII goes out as it is, control bytes, quotes and backslashes
+// as escapes, bytes above 127 as their characters, wherever they stand.
+TEST(CodePageTest, QuotedTextsEscapeWhatAnEditorWouldNotShow) {
+  using namespace std::string_literals;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "\"\""},
+      {"Smith", "\"Smith\""},
+      {"Tab\tName", "\"Tab\\x09Name\""},
+      {"\"Q\"", "\"\\x22Q\\x22\""},
+      {"a\\b", "\"a\\x5Cb\""},
+      {"\x7F", "\"\\x7F\""},
+      {"Ames\0j"s, "\"Ames\\x00j\""},
+      {"M\x81ller", "\"M\u00FCller\""},
+      {"\x82\x82", "\"\u00E9\u00E9\""},
+      {"x\x01\x82y\x1F", "\"x\\x01\u00E9y\\x1F\""},
+  };
+  for (const auto& [text, quoted] : cases) {
+    EXPECT_EQ(QuotedText(text, CodePage::k437), quoted) << text;
+    std::string line = "  ";
+    AppendQuotedText(text, CodePage::k437, line);
+    EXPECT_EQ(line, "  " + quoted) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vortanelle

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "paf/merge_reason.h"
@@ -76,15 +77,23 @@ void NoteLinkPastEnd(int32_t record, size_t offset, int32_t child, int32_t count
 // it; the others follow in record order.
 class Links {
  public:
+  // The links are read once, in file order, as the walks that follow go
+  // in tree order, all over the file.
   Links(std::string_view bytes, int32_t count, const std::string& file, Findings* findings)
       : count_(count), child_(2 * static_cast<size_t>(count), 0), parent_(count, 0) {
-    for (int32_t record : ClaimOrder(bytes, count)) {
+    for (int32_t record = 1; record < count; ++record) {
+      child_[2 * record] = LinkAt(bytes, record, kNodeLeftLinkOffset);
+      child_[2 * record + 1] = LinkAt(bytes, record, kNodeRightLinkOffset);
+    }
+    for (int32_t record : ClaimOrder(child_, count)) {
       for (size_t side = 0; side < 2; ++side) {
         const size_t offset = side == 0 ? kNodeLeftLinkOffset : kNodeRightLinkOffset;
-        const int32_t child = LinkAt(bytes, record, offset);
-        if (child != 0 && Keep(record, offset, child, file, findings)) {
-          child_[2 * record + side] = child;
+        int32_t& child = child_[2 * record + side];
+        if (child == 0) continue;
+        if (Keep(record, offset, child, file, findings)) {
           parent_[child] = record;
+        } else {
+          child = 0;
         }
       }
     }
@@ -97,7 +106,7 @@ class Links {
  private:
   // The records the root reaches, as a walk down the raw links meets them,
   // then every other record in order.
-  static std::vector<int32_t> ClaimOrder(std::string_view bytes, int32_t count) {
+  static std::vector<int32_t> ClaimOrder(const std::vector<int32_t>& raw, int32_t count) {
     std::vector<int32_t> order;
     if (count < 2) return order;
     order.reserve(count - 1);
@@ -108,8 +117,8 @@ class Links {
       const int32_t record = to_visit.back();
       to_visit.pop_back();
       order.push_back(record);
-      for (size_t offset : {kNodeRightLinkOffset, kNodeLeftLinkOffset}) {
-        const int32_t child = LinkAt(bytes, record, offset);
+      for (size_t side : {1, 0}) {
+        const int32_t child = raw[2 * static_cast<size_t>(record) + side];
         if (child > 1 && child < count && !met[child]) {
           met[child] = 1;
           to_visit.push_back(child);
@@ -145,7 +154,8 @@ class Links {
   }
 
   int32_t count_;
-  std::vector<int32_t> child_;  // left, right of each record
+  // Left, right of each record: as read, then those kept.
+  std::vector<int32_t> child_;
   std::vector<int32_t> parent_;
 };
 
@@ -226,6 +236,7 @@ class TreeWalk {
   // noted once, at the record where going up from a record of it comes
   // back round.
   void NoteCutOffLoops() {
+    if (std::find(seen_.begin() + 1, seen_.end(), 0) == seen_.end()) return;
     for (int32_t record = 2; record < count_; ++record) {
       if (!seen_[record] && links_.Parent(record) == 0) MarkBelow(record);
     }
@@ -350,29 +361,35 @@ namespace {
 
 // The records a link can name, after noting bytes past the last whole
 // record.
-int32_t WholeRecords(std::string_view bytes, const std::string& file, Findings* findings) {
-  if (bytes.size() % kNameNodeSize != 0) {
-    findings->Add(FindingKind::kPartialRecord, file, bytes.size() / kNameNodeSize,
-                  Number(bytes.size() % kNameNodeSize) + " bytes after the last whole record");
+int32_t WholeRecords(uint64_t size, const std::string& file, Findings* findings) {
+  if (size % kNameNodeSize != 0) {
+    findings->Add(FindingKind::kPartialRecord, file, static_cast<int64_t>(size / kNameNodeSize),
+                  Number(static_cast<int64_t>(size % kNameNodeSize)) +
+                      " bytes after the last whole record");
   }
-  return static_cast<int32_t>(std::min<uint64_t>(bytes.size() / kNameNodeSize, kMaxNameRecord + 1));
+  return static_cast<int32_t>(std::min<uint64_t>(size / kNameNodeSize, kMaxNameRecord + 1));
 }
 
 }  // namespace
 
-void LookAtNameFile(std::string_view bytes, const std::string& file, Findings* findings) {
-  const int32_t count = WholeRecords(bytes, file, findings);
-  for (int32_t record = 1; record < count; ++record) {
+int32_t LinkReach(uint64_t size, const std::string& file, Findings* findings) {
+  return WholeRecords(size, file, findings);
+}
+
+void LookAtLinks(std::string_view records, int32_t first, int32_t count, const std::string& file,
+                 Findings* findings) {
+  const auto in_block = static_cast<int32_t>(records.size() / kNameNodeSize);
+  for (int32_t at = first == 0 ? 1 : 0; at < in_block && first + at < count; ++at) {
     for (size_t offset : {kNodeLeftLinkOffset, kNodeRightLinkOffset}) {
-      const int32_t child = LinkAt(bytes, record, offset);
-      if (child >= count) NoteLinkPastEnd(record, offset, child, count, file, findings);
+      const int32_t child = LinkAt(records, at, offset);
+      if (child >= count) NoteLinkPastEnd(first + at, offset, child, count, file, findings);
     }
   }
 }
 
 void CheckNameTree(std::string_view bytes, const std::string& file, NameFileOrigin origin,
                    Findings* findings, CodePage page) {
-  const int32_t count = WholeRecords(bytes, file, findings);
+  const int32_t count = WholeRecords(bytes.size(), file, findings);
   if (bytes.size() / kNameNodeSize > kMaxNameRecord + 1) {
     findings->Add(FindingKind::kUnreached, file, kMaxNameRecord + 1,
                   "this record and all after it lie past record 65535, where no link reaches");
@@ -393,9 +410,15 @@ namespace {
 // comparison for the record, so that the usual case costs a few loads.
 template <size_t kSlots>
 bool AllSlotsBelow(const uint8_t* record, const std::array<int, kSlots>& offsets, int32_t count) {
-  int32_t highest = 0;
+  uint16_t highest = 0;
   for (int offset : offsets) {
-    highest = std::max(highest, WordFromBytes(record[offset], record[offset + 1]));
+    uint16_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&word, record + offset, sizeof word);  // low byte first, as stored
+    } else {
+      word = static_cast<uint16_t>(WordFromBytes(record[offset], record[offset + 1]));
+    }
+    highest = std::max(highest, word);
   }
   return highest < count;
 }
@@ -409,8 +432,10 @@ void CheckSlots(std::string_view records, size_t record_size, uint64_t first, in
   const auto* offsets = individual ? kIndividualSlotOffsets.data() : kMarriageSlotOffsets.data();
   const int slots = individual ? kIndividualSlotCount : kMarriageSlotCount;
   const auto* bytes = reinterpret_cast<const uint8_t*>(records.data());
+  // The record's number is counted along, not divided out of its place.
+  auto number = static_cast<int64_t>(first) - 1;
   for (size_t at = 0; at + record_size <= records.size(); at += record_size) {
-    int64_t number = static_cast<int64_t>(first + at / record_size);
+    ++number;
     if (number == 0 || bytes[at + flag] == 'D') continue;
     if (!used && (individual ? AllSlotsBelow(bytes + at, kIndividualSlotOffsets, name_count)
                              : AllSlotsBelow(bytes + at, kMarriageSlotOffsets, name_count))) {

@@ -86,8 +86,14 @@ void CheckNameTree(std::string_view bytes, const std::string& file_name, NameFil
 
 // What a rebuild looks at before it starts: the name file's whole
 // records and every link inside the file. The rest (order, loops, the
-// root's reach) does not change what a rebuild makes.
-void LookAtNameFile(std::string_view bytes, const std::string& file_name, Findings* findings);
+// root's reach) does not change what a rebuild makes. It needs only the
+// links, so it takes the file a block at a time: first the file's size,
+// which notes the bytes after the last whole record and gives the
+// records a link can name (`count`), then each block of records from
+// record number `first` on.
+int32_t LinkReach(uint64_t size, const std::string& file_name, Findings* findings);
+void LookAtLinks(std::string_view records, int32_t first, int32_t count,
+                 const std::string& file_name, Findings* findings);
 
 // Records of INDIV2.DAT (92 bytes) or MARR2.DAT (28 bytes) from record
 // number `first` on: every slot of a live record from record 1 on names a

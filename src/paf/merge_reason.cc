@@ -1,5 +1,6 @@
 #include "paf/merge_reason.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/ascii_case.h"
@@ -20,12 +21,31 @@ constexpr std::array<unsigned, 8> kTried = {
     kDropAfterEnd | kCutTo16 | kIgnoreCase,
 };
 
-std::string Applied(std::string_view text, unsigned steps) {
-  std::string out((steps & kDropAfterEnd) ? TextBeforeNul(text) : text);
-  out.resize(kNameFieldLength, '\0');
+// The 17 positions a text compares by once the steps are taken.
+std::array<char, kNameFieldLength> Applied(std::string_view text, unsigned steps) {
+  std::array<char, kNameFieldLength> out{};
+  const std::string_view kept =
+      ((steps & kDropAfterEnd) ? TextBeforeNul(text) : text).substr(0, out.size());
+  std::copy(kept.begin(), kept.end(), out.begin());
   if (steps & kCutTo16) out[kStoredNameLength] = '\0';
-  return (steps & kIgnoreCase) ? UpperCased(out) : out;
+  if (steps & kIgnoreCase) {
+    for (char& c : out) c = UpperCaseChar(c);
+  }
+  return out;
 }
+
+// The steps in words, by their bits.
+constexpr std::array<const char*, 8> kReasons = {
+    "the same text",
+    "equal once the bytes after the end are dropped",
+    "equal once cut to 16 characters",
+    "equal once the bytes after the end are dropped and cut to 16 characters",
+    "equal but for letter case",
+    "equal but for letter case once the bytes after the end are dropped",
+    "equal but for letter case once cut to 16 characters",
+    "equal but for letter case once the bytes after the end are dropped and cut to 16 characters",
+};
+static_assert(kDropAfterEnd == 1 && kCutTo16 == 2 && kIgnoreCase == 4);
 
 }  // namespace
 
@@ -36,16 +56,6 @@ unsigned MergeSteps(std::string_view a, std::string_view b) {
   return kTried.back();
 }
 
-std::string MergeReason(unsigned steps) {
-  std::string out = (steps & kIgnoreCase) ? "equal but for letter case" : "equal";
-  if ((steps & (kDropAfterEnd | kCutTo16)) == 0) {
-    return (steps & kIgnoreCase) ? out : "the same text";
-  }
-  out += " once ";
-  if (steps & kDropAfterEnd) out += "the bytes after the end are dropped";
-  if ((steps & kDropAfterEnd) && (steps & kCutTo16)) out += " and ";
-  if (steps & kCutTo16) out += "cut to 16 characters";
-  return out;
-}
+std::string MergeReason(unsigned steps) { return kReasons[steps & 7u]; }
 
 }  // namespace vortanelle

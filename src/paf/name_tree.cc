@@ -1,9 +1,11 @@
 #include "paf/name_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 
+#include "base/lead_sort.h"
 #include "paf/records.h"
 
 namespace vortanelle {
@@ -166,30 +168,44 @@ void NameTree::UseSorted(std::vector<SortKey> sorted) {
   sorted_ = std::move(sorted);
 }
 
+namespace {
+
+// Records `first` on in the order of their keys.
+std::vector<int32_t> RecordsInKeyOrder(const std::vector<NameTree::Key>& keys, int32_t first) {
+  std::vector<uint64_t> leads;
+  leads.reserve(keys.size() - static_cast<size_t>(first));
+  for (size_t record = first; record < keys.size(); ++record) leads.push_back(LeadOf(keys[record]));
+  std::vector<int32_t> order = OrderByLead(std::move(leads), [&keys, first](int32_t a, int32_t b) {
+    return keys[first + a] < keys[first + b];
+  });
+  for (int32_t& record : order) record += first;
+  return order;
+}
+
+}  // namespace
+
 // Takes the nodes out of a list in sorted order from the last added to
 // the second; each one's neighbours in the list at that moment are its
 // predecessor and successor among the nodes added before it.
 void NameTree::LinkNodes() const {
   if (linked_) return;
   const int32_t count = record_count();
-  // The names sorted before, and those added since merged in from the
-  // back, into the room left for them at the end.
-  std::vector<SortKey> keys = std::move(sorted_);
+  // The names sorted before, and those added since merged in.
+  std::vector<int32_t> order;
+  order.reserve(count - 1);
+  for (const SortKey& key : sorted_) order.push_back(key.record);
   sorted_.clear();
-  const size_t presorted = keys.size();
-  std::vector<SortKey> added =
-      SortKeysOf(std::span(keys_).subspan(presorted + 1), static_cast<int32_t>(presorted) + 1);
-  std::sort(added.begin(), added.end());
-  if (presorted == 0) keys.swap(added);
-  keys.resize(count - 1);
-  auto head = keys.begin() + static_cast<std::ptrdiff_t>(presorted), out = keys.end();
-  for (auto tail = added.end(); tail != added.begin();) {
-    *--out = head != keys.begin() && tail[-1] < head[-1] ? *--head : *--tail;
+  const auto presorted = static_cast<int32_t>(order.size());
+  const std::vector<int32_t> added = RecordsInKeyOrder(keys_, presorted + 1);
+  order.insert(order.end(), added.begin(), added.end());
+  if (presorted > 0) {
+    std::inplace_merge(order.begin(), order.begin() + presorted, order.end(),
+                       [this](int32_t a, int32_t b) { return keys_[a] < keys_[b]; });
   }
   std::vector<int32_t> before(count, 0), after(count, 0);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) before[keys[i].record] = keys[i - 1].record;
-    if (i + 1 < keys.size()) after[keys[i].record] = keys[i + 1].record;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) before[order[i]] = order[i - 1];
+    if (i + 1 < order.size()) after[order[i]] = order[i + 1];
   }
   for (int32_t record = 1; record < count; ++record) {
     PutLink(bytes_, record, kNodeLeftLinkOffset, 0);

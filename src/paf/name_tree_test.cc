@@ -138,6 +138,31 @@ TEST(NameTreeTest, ShapeEqualsTheNodeByNodeWalkForAnyArrivalOrder) {
   }
 }
 
+// Names that share their first six characters (the names of one place
+// written several ways) and differ only after them, or only in case, in
+// the three orders.
+TEST(NameTreeTest, NamesThatShareTheirStartAreOrderedByTheRest) {
+  std::mt19937 random(5);
+  const std::vector<std::string> starts = {"WASHIN", "Washin", "WASHIM", "WA", "WASHINGTON Co."};
+  std::vector<std::string> pool;
+  for (int i = 0; i < 1500; ++i) {
+    std::string text = starts[random() % starts.size()];
+    const int length = random() % 12;
+    for (int j = 0; j < length; ++j) text += "AaGgTtNn .\x01\xE9"[random() % 12];
+    pool.push_back(text);
+  }
+  std::vector<std::string> sorted = pool;
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& order : {pool, sorted, std::vector<std::string>(sorted.rbegin(), sorted.rend())}) {
+    NameTree tree(/*with_usa=*/true);
+    WalkedTree walked(tree.bytes());
+    for (const std::string& text : order) {
+      ASSERT_EQ(Insert(tree, MakeNameField(text)), walked.Insert(MakeNameField(text)));
+    }
+    EXPECT_EQ(tree.bytes(), walked.bytes());
+  }
+}
+
 // The names so far sorted apart, and more names added after them: the
 // links are those of the walk all the same, wherever the cut falls.
 TEST(NameTreeTest, NamesSortedApartGiveTheSameShape) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <charconv>
 
+#include "base/lead_sort.h"
 #include "paf/merge_reason.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
@@ -46,20 +47,38 @@ std::string_view StoredPart(std::string_view text) {
   return TextBeforeNul(text).substr(0, kStoredNameLength);
 }
 
-std::string Quoted(std::string_view text, CodePage page) { return QuotedText(text, page); }
+// The lines of the record that come once for every name or edit are
+// appended part by part to the text, without a string for each part.
 
 // An edit's text; an empty one in words, as "" reads as a typing slip.
-std::string EditText(std::string_view text, CodePage page) {
-  return text.empty() ? std::string("(empty)") : Quoted(text, page);
+void AppendEditText(std::string& out, std::string_view text, CodePage page) {
+  if (text.empty()) {
+    out += "(empty)";
+  } else {
+    AppendQuotedText(text, page, out);
+  }
+}
+
+void AppendNumber(std::string& out, int64_t n) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, n);
+  out.append(digits, result.ptr);
+}
+
+void AppendPlural(std::string& out, int64_t n, const char* one, const char* many) {
+  AppendNumber(out, n);
+  out += ' ';
+  out += n == 1 ? one : many;
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  std::string out;
+  AppendPlural(out, n, one, many);
+  return out;
 }
 
 // " (RIN 4, 9; MRIN 2)", or nothing without examples.
-std::string ExampleList(const Examples& examples) {
-  std::string out;
+void AppendExamples(std::string& out, const Examples& examples) {
   char pass = 0;
   for (int i = 0; i < examples.count; ++i) {
     const RecordRef& ref = examples.refs[i];
@@ -70,9 +89,9 @@ std::string ExampleList(const Examples& examples) {
     } else {
       out += ", ";
     }
-    out += std::to_string(ref.number);
+    AppendNumber(out, ref.number);
   }
-  return out.empty() ? out : out + ")";
+  if (examples.count > 0) out += ')';
 }
 
 std::string Levels(PlaceLevel birth_death, PlaceLevel christening, PlaceLevel burial) {
@@ -90,7 +109,10 @@ class Writer {
     (out_.append(std::string_view(parts)), ...);
     out_ += end_;
   }
-  std::string Text() const { return out_; }
+  // The text, for a line appended to it part by part; EndLine ends it.
+  std::string& Open() { return out_; }
+  void EndLine() { out_ += end_; }
+  std::string Take() { return std::move(out_); }
 
  private:
   std::string end_;
@@ -149,17 +171,21 @@ struct EditRow {
   const EditTally* tally;
 };
 
-// Shortened ones first, then the most frequent, then in text order.
-std::vector<EditRow> RowsOfKind(const ChangeLog& log, EditKind kind) {
-  std::vector<EditRow> rows;
+// The rows of each kind, by the kind's value: shortened ones first, then
+// the most frequent, then in text order.
+std::array<std::vector<EditRow>, kKindTitles.size()> RowsByKind(const ChangeLog& log) {
+  std::array<std::vector<EditRow>, kKindTitles.size()> rows;
   for (const auto& [key, tally] : log.edits) {
-    if (std::get<0>(key) == kind) rows.push_back({&std::get<1>(key), &std::get<2>(key), &tally});
+    rows[static_cast<size_t>(std::get<0>(key))].push_back(
+        {&std::get<1>(key), &std::get<2>(key), &tally});
   }
-  std::sort(rows.begin(), rows.end(), [](const EditRow& a, const EditRow& b) {
-    if (a.tally->shortened != b.tally->shortened) return a.tally->shortened;
-    if (a.tally->places != b.tally->places) return a.tally->places > b.tally->places;
-    return std::tie(*a.before, *a.after) < std::tie(*b.before, *b.after);
-  });
+  for (std::vector<EditRow>& of_kind : rows) {
+    std::sort(of_kind.begin(), of_kind.end(), [](const EditRow& a, const EditRow& b) {
+      if (a.tally->shortened != b.tally->shortened) return a.tally->shortened;
+      if (a.tally->places != b.tally->places) return a.tally->places > b.tally->places;
+      return std::tie(*a.before, *a.after) < std::tie(*b.before, *b.after);
+    });
+  }
   return rows;
 }
 
@@ -168,29 +194,36 @@ void WriteEdits(const ChangeLog& log, CodePage page, Writer& w) {
   for (const auto& entry : log.edits) places += entry.second.places;
   w.Line("Place edits: " + Plural(places, "place", "places") + " changed by " +
          Plural(static_cast<int64_t>(log.edits.size()), "distinct edit", "distinct edits"));
+  const auto rows_by_kind = RowsByKind(log);
   for (const KindTitle& kind : kKindTitles) {
-    std::vector<EditRow> rows = RowsOfKind(log, kind.kind);
+    const std::vector<EditRow>& rows = rows_by_kind[static_cast<size_t>(kind.kind)];
     if (rows.empty()) continue;
     int64_t kind_places = 0;
     for (const EditRow& row : rows) kind_places += row.tally->places;
     w.Line("  " + std::string(kind.title) + ": " + Plural(kind_places, "place", "places"));
     for (const EditRow& row : rows) {
-      w.Line("    ", row.tally->shortened ? "shortened: " : "", EditText(*row.before, page), " -> ",
-             EditText(*row.after, page), ": ", Plural(row.tally->places, "place", "places"),
-             ExampleList(row.tally->examples));
+      std::string& line = w.Open();
+      line += row.tally->shortened ? "    shortened: " : "    ";
+      AppendEditText(line, *row.before, page);
+      line += " -> ";
+      AppendEditText(line, *row.after, page);
+      line += ": ";
+      AppendPlural(line, row.tally->places, "place", "places");
+      AppendExamples(line, row.tally->examples);
+      w.EndLine();
     }
   }
 }
 
 // "3 uses", "1 place", "2 uses, 1 place": uses in name slots, places in
 // place slots.
-std::string UseCount(const MergeNote::Variant& variant) {
-  std::string out;
-  if (variant.nameUses > 0 || variant.places == 0) out = Plural(variant.nameUses, "use", "uses");
+void AppendUseCount(std::string& out, const MergeNote::Variant& variant) {
+  const bool uses = variant.nameUses > 0 || variant.places == 0;
+  if (uses) AppendPlural(out, variant.nameUses, "use", "uses");
   if (variant.places > 0) {
-    out += (out.empty() ? "" : ", ") + Plural(variant.places, "place", "places");
+    if (uses) out += ", ";
+    AppendPlural(out, variant.places, "place", "places");
   }
-  return out;
 }
 
 // What makes all the texts of a merge one.
@@ -206,19 +239,32 @@ void WriteMerges(const ChangeLog& log, CodePage page, Writer& w) {
   w.Line("Names that became one: " + Plural(log.names.merged, "name", "names") +
          " merged into others");
   for (const MergeNote& merge : log.merges) {
-    std::string line = "  ";
+    std::string& line = w.Open();
+    line += "  ";
     for (size_t i = 0; i < merge.variants.size(); ++i) {
       if (i > 0) line += i + 1 == merge.variants.size() ? " and " : ", ";
-      line += Quoted(merge.variants[i].text, page) + " (" + UseCount(merge.variants[i]) + ")";
+      AppendQuotedText(merge.variants[i].text, page, line);
+      line += " (";
+      AppendUseCount(line, merge.variants[i]);
+      line += ')';
     }
-    w.Line(line + ", " + MergeReasonOf(merge) + ", became " + Quoted(merge.stored, page) +
-           ExampleList(merge.examples));
+    line += ", ";
+    line += MergeReasonOf(merge);
+    line += ", became ";
+    AppendQuotedText(merge.stored, page, line);
+    AppendExamples(line, merge.examples);
+    w.EndLine();
   }
 }
 
 void WriteDropped(const ChangeLog& log, CodePage page, Writer& w) {
   w.Line("Names dropped because no live record uses them: " + std::to_string(log.names.dropped));
-  for (const std::string& name : log.droppedNames) w.Line("  " + Quoted(name, page));
+  for (const std::string& name : log.droppedNames) {
+    std::string& line = w.Open();
+    line += "  ";
+    AppendQuotedText(name, page, line);
+    w.EndLine();
+  }
   const int64_t unlisted = log.names.dropped - static_cast<int64_t>(log.droppedNames.size());
   if (unlisted > 0) {
     w.Line("  and " + Plural(unlisted, "record", "records") +
@@ -232,29 +278,45 @@ std::string Stamp(const std::tm& t) {
   return text;
 }
 
+// An old record's text as read: its 17 positions, the bytes after its
+// end included, trailing blanks turned into NUL.
+using OldField = std::array<char, kNameFieldLength>;
+
+OldField OldFieldOf(const OldNameFile& old_names, int32_t record) {
+  OldField field{};
+  static_cast<void>(old_names.ReadName(record, &field));
+  return field;
+}
+
 // As read, with the bytes after its end, so that two texts that differ
 // only there do not read alike; the NUL padding is cut.
+std::string OldText(const OldField& field) {
+  size_t end = field.size();
+  while (end > 0 && field[end - 1] == '\0') --end;
+  return std::string(field.data(), end);
+}
+
 std::string OldText(const OldNameFile& old_names, int32_t record) {
-  NameField text;
-  if (!old_names.ReadName(record, &text).ok()) return {};
-  const size_t end = text.find_last_not_of('\0');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  return OldText(OldFieldOf(old_names, record));
 }
 
 // The places to look a merge up by: those whose text changed its case;
 // when every variant is the stored text (one name stored twice), those
-// of all but the first record.
+// of all but the first record. `kept` holds the examples of the merged
+// records, by record number; `refs` is room to gather them in.
 Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& members,
                        const std::string& stored,
-                       const std::unordered_map<int32_t, Examples>& kept) {
-  std::vector<RecordRef> refs;
+                       const std::vector<std::pair<int32_t, Examples>>& kept,
+                       std::vector<RecordRef>& refs) {
+  refs.clear();
   auto take = [&](bool differing_only) {
     for (size_t i = 0; i < members.size(); ++i) {
       bool differs = StoredPart(members[i].first) != stored;
       if (differing_only ? !differs : i == 0) continue;
       const int32_t record = members[i].second;
-      auto found = kept.find(record);
-      if (found == kept.end()) continue;
+      auto found = std::lower_bound(kept.begin(), kept.end(), record,
+                                    [](const auto& entry, int32_t r) { return entry.first < r; });
+      if (found == kept.end() || found->first != record) continue;
       const Examples& e = found->second;
       refs.insert(refs.end(), e.refs.begin(), e.refs.begin() + e.count);
     }
@@ -267,56 +329,82 @@ Examples MergeExamples(const std::vector<std::pair<std::string, int32_t>>& membe
   return examples;
 }
 
-// Case ignored first, then byte order. Each text's key is made once, not
-// at every comparison: the upper-cased text in two big-endian words and
-// the byte after them, which compare as the text does when it has no
-// more than 17 characters and no NUL (as every name read has).
-struct CaseKey {
-  uint64_t high = 0, low = 0;
-  uint8_t last = 0;
-  bool whole = true;  // false: the text is longer, the words only its start
-};
-
-CaseKey CaseKeyOf(std::string_view text) {
-  std::array<uint8_t, 17> bytes{};
-  for (size_t i = 0; i < std::min(text.size(), bytes.size()); ++i) {
-    bytes[i] = UpperCaseChar(static_cast<uint8_t>(text[i]));
+// The examples of the old records that share their node, by record
+// number, each record's in the order gathered.
+std::vector<std::pair<int32_t, Examples>> ExamplesByRecord(
+    const std::vector<KeptExample>& gathered) {
+  auto below = [](const KeptExample& a, const KeptExample& b) { return a.oldRecord < b.oldRecord; };
+  // The passes gather them in record order already.
+  std::vector<KeptExample> sorted;
+  if (!std::is_sorted(gathered.begin(), gathered.end(), below)) {
+    sorted = gathered;
+    std::stable_sort(sorted.begin(), sorted.end(), below);
   }
-  CaseKey key;
-  for (size_t i = 0; i < 8; ++i) {
-    key.high = key.high << 8 | bytes[i];
-    key.low = key.low << 8 | bytes[8 + i];
+  std::vector<std::pair<int32_t, Examples>> by_record;
+  for (const KeptExample& example : sorted.empty() ? gathered : sorted) {
+    if (by_record.empty() || by_record.back().first != example.oldRecord) {
+      by_record.push_back({example.oldRecord, Examples()});
+    }
+    by_record.back().second.Add(example.where);
   }
-  key.last = bytes[16];
-  key.whole = text.size() <= bytes.size() && text.find('\0') == std::string_view::npos;
-  return key;
+  return by_record;
 }
 
-void SortIgnoringCase(std::vector<std::string>& texts) {
-  std::vector<CaseKey> keys;
-  keys.reserve(texts.size());
-  for (const std::string& text : texts) keys.push_back(CaseKeyOf(text));
-  std::vector<uint32_t> order(texts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const CaseKey& ka = keys[a];
-    const CaseKey& kb = keys[b];
-    if (!ka.whole || !kb.whole) {
-      const std::string ua = UpperCased(texts[a]), ub = UpperCased(texts[b]);
-      if (ua != ub) return ua < ub;
-    } else if (ka.high != kb.high) {
-      return ka.high < kb.high;
-    } else if (ka.low != kb.low) {
-      return ka.low < kb.low;
-    } else if (ka.last != kb.last) {
-      return ka.last < kb.last;
-    }
-    return texts[a] < texts[b];
-  });
-  std::vector<std::string> sorted;
-  sorted.reserve(texts.size());
-  for (uint32_t i : order) sorted.push_back(std::move(texts[i]));
-  texts = std::move(sorted);
+// A 17-position text as one value that compares as the text does:
+// two big-endian words and the last byte. Texts are NUL-padded and none
+// ends in NUL, so the padding orders a leading part before the longer
+// text, as the text comparison does.
+struct FieldValue {
+  uint64_t high = 0, low = 0;
+  uint8_t last = 0;
+  auto operator<=>(const FieldValue&) const = default;
+};
+
+template <class Byte>
+FieldValue FieldValueOf(const std::array<Byte, kNameFieldLength>& bytes) {
+  FieldValue value;
+  for (size_t i = 0; i < 8; ++i) {
+    value.high = value.high << 8 | static_cast<uint8_t>(bytes[i]);
+    value.low = value.low << 8 | static_cast<uint8_t>(bytes[8 + i]);
+  }
+  value.last = static_cast<uint8_t>(bytes[16]);
+  return value;
+}
+
+// Case ignored first, then byte order: two values, each compared at
+// once.
+struct DroppedKey {
+  FieldValue upper, exact;
+  bool operator<(const DroppedKey& o) const {
+    return upper != o.upper ? upper < o.upper : exact < o.exact;
+  }
+};
+
+DroppedKey DroppedKeyOf(const OldField& field) {
+  std::array<uint8_t, kNameFieldLength> upper{};
+  for (size_t i = 0; i < field.size(); ++i) upper[i] = UpperCaseChar(static_cast<uint8_t>(field[i]));
+  return {FieldValueOf(upper), FieldValueOf(field)};
+}
+
+// The texts of the dropped records, case ignored first, then in byte order.
+std::vector<std::string> SortedDroppedNames(const OldNameFile& old_names,
+                                            const std::vector<int32_t>& records) {
+  // Only the upper-cased start of each is kept; the few that share it
+  // are read again to be compared whole.
+  std::vector<uint64_t> leads;
+  leads.reserve(records.size());
+  for (int32_t record : records) {
+    leads.push_back(DroppedKeyOf(OldFieldOf(old_names, record)).upper.high >> 16);
+  }
+  const std::vector<int32_t> order =
+      OrderByLead(std::move(leads), [&old_names, &records](int32_t a, int32_t b) {
+        return DroppedKeyOf(OldFieldOf(old_names, records[a])) <
+               DroppedKeyOf(OldFieldOf(old_names, records[b]));
+      });
+  std::vector<std::string> names;
+  names.reserve(order.size());
+  for (int32_t i : order) names.push_back(OldText(old_names, records[i]));
+  return names;
 }
 
 }  // namespace
@@ -389,17 +477,18 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   // How many old names went into each node; only the few nodes that
   // several went into have their old texts read.
   std::vector<int32_t> group_size(nodes, 0);
+  std::vector<int32_t> dropped;
   for (int32_t record = 1; record < reach; ++record) {
     const bool is_used = record < static_cast<int32_t>(used.size()) && used[record];
     if (kept[record].node != 0) {
       ++group_size[kept[record].node];
     } else if (record >= 2 && !is_used) {
-      ++names.dropped;
-      droppedNames.push_back(OldText(old_names, record));
+      dropped.push_back(record);
     } else {
       ++names.replaced;
     }
   }
+  names.dropped = static_cast<int64_t>(dropped.size());
   names.dropped += std::max<int64_t>(old_count - std::max(reach, 1), 0);
   for (int32_t node = 1; node < nodes; ++node) {
     if (group_size[node] == 0) {
@@ -409,34 +498,45 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
     ++names.carried;
     names.merged += group_size[node] - 1;
   }
-  // By node, each group's old records in ascending order.
-  std::map<int32_t, std::vector<std::pair<std::string, int32_t>>> groups;
+  // The old records of the nodes several went into, group by group in
+  // node order, each group's ascending; `end` is where a node's group
+  // ends once they are all in.
+  std::vector<int32_t> end(nodes, 0);
+  int32_t merged_records = 0, groups = 0;
+  for (int32_t node = 1; node < nodes; ++node) {
+    if (group_size[node] < 2) continue;
+    end[node] = merged_records;
+    merged_records += group_size[node];
+    ++groups;
+  }
+  std::vector<int32_t> members(merged_records);
   for (int32_t record = 1; record < reach; ++record) {
     const int32_t node = kept[record].node;
-    if (node != 0 && group_size[node] >= 2)
-      groups[node].push_back({OldText(old_names, record), record});
+    if (node != 0 && group_size[node] >= 2) members[end[node]++] = record;
   }
-  // The examples of the old names that share their node.
-  std::unordered_map<int32_t, Examples> member_examples;
-  if (!groups.empty()) {
-    member_examples.reserve(keptExamples.size());
-    for (const KeptExample& example : keptExamples) {
-      const int32_t node = kept[example.oldRecord].node;
-      if (node != 0 && group_size[node] >= 2) member_examples[example.oldRecord].Add(example.where);
+  const std::vector<std::pair<int32_t, Examples>> member_examples =
+      groups == 0 ? std::vector<std::pair<int32_t, Examples>>() : ExamplesByRecord(keptExamples);
+  merges.reserve(groups);
+  std::vector<std::pair<std::string, int32_t>> group;
+  std::vector<RecordRef> refs;
+  for (int32_t node = 1; node < nodes; ++node) {
+    if (group_size[node] < 2) continue;
+    group.clear();
+    for (int32_t at = end[node] - group_size[node]; at < end[node]; ++at) {
+      group.push_back({OldText(old_names, members[at]), members[at]});
     }
-  }
-  for (auto& [node, group] : groups) {
     MergeNote merge;
     merge.stored = std::string(tree.StoredText(node));
-    merge.examples = MergeExamples(group, merge.stored, member_examples);
+    merge.examples = MergeExamples(group, merge.stored, member_examples, refs);
     std::sort(group.begin(), group.end());
-    for (const auto& [text, record] : group) {
-      merge.variants.push_back({text, kept[record].places, kept[record].nameUses});
+    merge.variants.reserve(group.size());
+    for (auto& [text, record] : group) {
+      merge.variants.push_back({std::move(text), kept[record].places, kept[record].nameUses});
     }
     merges.push_back(std::move(merge));
   }
   names.after = nodes - 1;
-  SortIgnoringCase(droppedNames);
+  droppedNames = SortedDroppedNames(old_names, dropped);
 }
 
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
@@ -463,13 +563,13 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   if (c.dryRun) {
     w.Line("Dry run: no file was changed.");
     w.Line("Run VORTANELLE again without --dry-run to make these changes.");
-    return w.Text();
+    return w.Take();
   }
   w.Line("The files as they were before this run are kept in this folder,");
   w.Line(c.backupFolder + ". To put them back, run:");
   w.Line("  vortanelle --undo " + c.directory);
   w.Line("Changes made to the database since this run are then lost.");
-  return w.Text();
+  return w.Take();
 }
 
 }  // namespace vortanelle

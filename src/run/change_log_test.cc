@@ -284,3 +284,38 @@ TEST(ChangeLogTest, DroppedNamesAreSortedCaseIgnoredFirst) {
 
 }  // namespace
 }  // namespace vortanelle
+
+namespace vortanelle {
+namespace {
+
+// The examples of merged names may come in any order of their records;
+// each record's own stay in the order they came.
+TEST(ChangeLogTest, MergeExamplesComeFromTheirOwnRecordInAnyOrder) {
+  const std::vector<std::string> texts = {"Smith", "SMITH", "Cook", "COOK"};
+  class OldNameFile names(OldNameFile(texts), "NAME2.DAT", static_cast<int64_t>(texts.size()) + 2);
+  NameTree tree(/*with_usa=*/false);
+  int32_t smith = 0, cook = 0;
+  ASSERT_TRUE(tree.InsertName(MakeNameField("Smith"), &smith).ok());
+  ASSERT_TRUE(tree.InsertName(MakeNameField("COOK"), &cook).ok());
+  ChangeLog log;
+  log.kept.resize(6);
+  log.kept[2].node = log.kept[3].node = static_cast<uint16_t>(smith);
+  log.kept[4].node = log.kept[5].node = static_cast<uint16_t>(cook);
+  log.keptExamples = {{5, {'I', 8}}, {3, {'I', 5}}, {4, {'I', 2}}, {2, {'I', 4}},
+                      {3, {'M', 1}}, {5, {'I', 3}}, {3, {'M', 1}}};
+  const std::vector<uint8_t> used(6, 1);
+  log.SettleNames(names, used, tree, /*with_usa=*/false);
+  ASSERT_EQ(log.merges.size(), 2u);
+  // Smith's node: only SMITH changed its case. Cook's: Cook did.
+  const Examples& of_smith = log.merges[0].examples;
+  ASSERT_EQ(of_smith.count, 2);
+  EXPECT_EQ(of_smith.refs[0], (RecordRef{'I', 5}));
+  EXPECT_EQ(of_smith.refs[1], (RecordRef{'M', 1}));
+  const Examples& of_cook = log.merges[1].examples;
+  ASSERT_EQ(of_cook.count, 1);
+  EXPECT_EQ(of_cook.refs[0], (RecordRef{'I', 2}));
+  EXPECT_EQ(log.names.merged, 2);
+}
+
+}  // namespace
+}  // namespace vortanelle

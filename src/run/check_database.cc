@@ -81,10 +81,9 @@ int64_t LiveRecords(std::string_view block, size_t record_size, uint64_t first) 
   const size_t flag =
       record_size == kIndividualRecordSize ? kIndividualFlagOffset : kMarriageFlagOffset;
   int64_t live = 0;
-  for (size_t at = 0; at + record_size <= block.size(); at += record_size) {
-    if (first + at / record_size != 0 && !IsDeletedFlag(static_cast<uint8_t>(block[at + flag]))) {
-      ++live;
-    }
+  for (size_t at = first == 0 ? record_size : 0; at + record_size <= block.size();
+       at += record_size) {
+    if (!IsDeletedFlag(static_cast<uint8_t>(block[at + flag]))) ++live;
   }
   return live;
 }
@@ -109,15 +108,17 @@ class Check {
     std::string names_file, names;
     VORTANELLE_RETURN_IF_ERROR(Find("NAME2.DAT", &names_file));
     if (names_file.empty()) return Status::Ok();
-    VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + names_file, &names));
+    uint64_t names_size = 0;
     if (look_) {
-      LookAtNameFile(names, names_file, &findings_);
+      VORTANELLE_RETURN_IF_ERROR(LookAtNames(names_file, &names_size));
     } else {
+      VORTANELLE_RETURN_IF_ERROR(ReadWholeFile(fs_, dir_ + names_file, &names));
+      names_size = names.size();
       CheckNameTree(names, names_file, NameFileOrigin::kFound, &findings_, page_);
     }
-    name_records_ = static_cast<int64_t>(names.size() / kNameNodeSize);
+    name_records_ = static_cast<int64_t>(names_size / kNameNodeSize);
     const auto name_count =
-        static_cast<int32_t>(std::min<uint64_t>(names.size() / kNameNodeSize, kMaxNameRecord + 1));
+        static_cast<int32_t>(std::min<uint64_t>(names_size / kNameNodeSize, kMaxNameRecord + 1));
     if (!look_) used_.assign(name_count, 0);
     VORTANELLE_RETURN_IF_ERROR(
         CheckRecordFile("INDIV2.DAT", kIndividualRecordSize, name_count, &individuals_));
@@ -160,6 +161,25 @@ class Check {
     return Status::Ok();
   }
 
+  // The look needs only the links of the name file, so it reads it a
+  // block at a time rather than whole.
+  Status LookAtNames(const std::string& name, uint64_t* size) {
+    std::unique_ptr<File> file;
+    VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + name, OpenMode::kRead, &file));
+    VORTANELLE_RETURN_IF_ERROR(file->Size(size));
+    const int32_t count = LinkReach(*size, name, &findings_);
+    const uint64_t reach = static_cast<uint64_t>(count) * kNameNodeSize;
+    std::string block;
+    for (uint64_t start = 0; start < reach; start += kBlockRecords * kNameNodeSize) {
+      block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * kNameNodeSize, reach - start)));
+      size_t got = 0;
+      VORTANELLE_RETURN_IF_ERROR(file->ReadAt(start, block.data(), block.size(), &got));
+      if (got < block.size()) return Status::Error(kShortRead, dir_ + name, {}, start / kNameNodeSize);
+      LookAtLinks(block, static_cast<int32_t>(start / kNameNodeSize), count, name, &findings_);
+    }
+    return file->Close();
+  }
+
   Status CheckRecordFile(const std::string& usual_name, size_t record_size, int32_t name_count,
                          int64_t* live) {
     std::string name;
@@ -179,7 +199,8 @@ class Check {
         return Status::Error(kShortRead, dir_ + name, {}, start / record_size);
       CheckSlots(block, record_size, start / record_size, name_count, name, &findings_,
                  look_ ? nullptr : &used_);
-      *live += LiveRecords(block, record_size, start / record_size);
+      // Only the whole check says how many records it read.
+      if (!look_) *live += LiveRecords(block, record_size, start / record_size);
     }
     if (size % record_size != 0) {
       findings_.Add(FindingKind::kPartialRecord, name, static_cast<int64_t>(size / record_size),

@@ -191,6 +191,26 @@ std::vector<Row> Rows() {
         {Source::kChanges, "    \"USA\" for level four: the old name, counted as carried over\n"},
         {Source::kChanges, "added for level four: 0", false},
         {Source::kChanges, "\"\" -> ", false}}},
+      {"9: links past the end far into a long name file, which ends in part of a record",
+       [](MemoryFileSystem& fs) {
+         // Records 4095 and 4096 meet where a block of 4096 records ends.
+         std::vector<std::string> nodes;
+         for (int record = 2; record < 5002; ++record) {
+           const int right = record == 4095 ? 9001 : record == 4500 ? 5002 : 0;
+           nodes.push_back(Node(record == 4096 ? 9002 : 0, "N" + std::to_string(record), right));
+         }
+         SetFiles(fs, NameFile(0, 0, nodes) + "12345",
+                  Records({IndividualHeader(), Individual({{1, 2}})}));
+       },
+       {},
+       1,
+       {{Source::kBatchError,
+         "NAME2.DAT record 5002: 5 bytes after the last whole record\n"
+         "NAME2.DAT record 4095: the right link names record 9001, past the end (5002 records)\n"
+         "NAME2.DAT record 4096: the left link names record 9002, past the end (5002 records)\n"
+         "NAME2.DAT record 4500: the right link names record 5002, past the end (5002 records)\n"},
+        {Source::kBatchError, "4 problems found"},
+        {Source::kCheck, "NAME2.DAT record 4096: the left link names record 9002"}}},
   };
 }
 
