@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/run_options.h"
+#include "rebuild/run_options.h"
 
 namespace vortanelle {
 

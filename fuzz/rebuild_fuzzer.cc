@@ -50,9 +50,9 @@
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
-#include "run/rebuild.h"
-#include "run/run_clock.h"
-#include "run/run_options.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/run_clock.h"
+#include "rebuild/run_options.h"
 
 namespace vortanelle {
 namespace {

@@ -15,7 +15,7 @@
 #include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
-#include "run/run_platform.h"
+#include "base/run_platform.h"
 #include "run/undo.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "console/standard_streams.h"
-#include "run/data_path.h"
+#include "dialogue/data_path.h"
 #include "run/dry_run.h"
 #include "run/look_first.h"
 #include "run/program.h"

@@ -13,10 +13,10 @@
 
 #include "base/status.h"
 #include "files/file_system.h"
-#include "run/rebuild.h"
-#include "run/run_clock.h"
-#include "run/run_options.h"
-#include "run/run_settings.h"
+#include "rebuild/rebuild.h"
+#include "rebuild/run_clock.h"
+#include "rebuild/run_options.h"
+#include "rebuild/run_settings.h"
 
 namespace vortanelle {
 

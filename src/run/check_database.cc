@@ -8,8 +8,8 @@
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
-#include "run/commit.h"
-#include "run/data_path.h"
+#include "commit/commit.h"
+#include "dialogue/data_path.h"
 
 namespace vortanelle {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_options.h"
-#include "run/run_settings.h"
+#include "rebuild/run_options.h"
+#include "rebuild/run_settings.h"
 
 namespace vortanelle {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "run/work_files.h"
+#include "commit/work_files.h"
 
 namespace vortanelle {
 namespace {

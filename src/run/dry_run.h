@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/file_system.h"
-#include "run/run_settings.h"
+#include "rebuild/run_settings.h"
 
 namespace vortanelle {
 

@@ -9,10 +9,10 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "run/commit.h"
+#include "commit/commit.h"
 #include "run/program.h"
-#include "run/run_platform.h"
-#include "run/work_files.h"
+#include "base/run_platform.h"
+#include "commit/work_files.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/run_choices.h"

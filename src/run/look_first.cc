@@ -4,7 +4,7 @@
 
 #include "console/text_wrap.h"
 #include "run/check_database.h"
-#include "run/start_screens.h"
+#include "dialogue/start_screens.h"
 
 namespace vortanelle {
 namespace {

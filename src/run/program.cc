@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "console/text_wrap.h"
-#include "run/commit.h"
-#include "run/data_path.h"
+#include "commit/commit.h"
+#include "dialogue/data_path.h"
 #include "run/dry_run.h"
 #include "run/look_first.h"
-#include "run/option_menu.h"
-#include "run/run_options.h"
-#include "run/run_platform.h"
-#include "run/start_checks.h"
-#include "run/start_screens.h"
-#include "run/work_files.h"
+#include "dialogue/option_menu.h"
+#include "rebuild/run_options.h"
+#include "base/run_platform.h"
+#include "rebuild/start_checks.h"
+#include "dialogue/start_screens.h"
+#include "commit/work_files.h"
 
 namespace vortanelle {
 namespace {

@@ -7,12 +7,12 @@
 #include "base/ascii_case.h"
 #include "console/text_wrap.h"
 #include "files/confined_file_system.h"
-#include "run/commit.h"
-#include "run/data_path.h"
+#include "commit/commit.h"
+#include "dialogue/data_path.h"
 #include "run/program.h"
-#include "run/rebuild.h"
-#include "run/run_platform.h"
-#include "run/work_files.h"
+#include "rebuild/rebuild.h"
+#include "base/run_platform.h"
+#include "commit/work_files.h"
 
 namespace vortanelle {
 namespace {

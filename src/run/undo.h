@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "files/file_system.h"
-#include "run/run_clock.h"
+#include "rebuild/run_clock.h"
 
 namespace vortanelle {
 

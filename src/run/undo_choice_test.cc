@@ -6,9 +6,9 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "run/rebuild.h"
+#include "rebuild/rebuild.h"
 #include "run/undo.h"
-#include "run/work_files.h"
+#include "commit/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"

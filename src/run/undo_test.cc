@@ -9,9 +9,9 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "run/rebuild.h"
-#include "run/run_platform.h"
-#include "run/work_files.h"
+#include "rebuild/rebuild.h"
+#include "base/run_platform.h"
+#include "commit/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/commit.h"
+#include "commit/commit.h"
 #include "support/binary_run.h"
 
 namespace vortanelle {

@@ -12,7 +12,7 @@
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
-#include "run/rebuild.h"
+#include "rebuild/rebuild.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
 #include "support/temp_dir.h"

@@ -18,9 +18,9 @@
 
 #include "console/virtual_console.h"
 #include "files/file_system.h"
-#include "run/rebuild.h"
+#include "rebuild/rebuild.h"
 #include "run/undo.h"
-#include "run/work_files.h"
+#include "commit/work_files.h"
 #include "support/as_user_posix.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"

@@ -19,8 +19,8 @@
 
 #include "console/virtual_console.h"
 #include "files/file_system.h"
-#include "run/checksum.h"
-#include "run/commit.h"
+#include "commit/checksum.h"
+#include "commit/commit.h"
 #include "run/undo.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"

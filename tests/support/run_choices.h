@@ -10,7 +10,7 @@
 
 #include "files/memory_file_system.h"
 #include "run/batch_run.h"
-#include "run/run_options.h"
+#include "rebuild/run_options.h"
 
 namespace vortanelle {
 

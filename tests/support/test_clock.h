@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "run/run_clock.h"
+#include "rebuild/run_clock.h"
 #include "support/fixed_time.h"
 
 namespace vortanelle {

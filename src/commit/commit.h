@@ -1,0 +1,193 @@
+// The one step in which a run (or an undo) changes the user's database.
+//
+// Until the commit only new files are written beside the old ones. The
+// commit writes a journal that lists the steps of a fixed plan, and makes
+// it durable; from then on the change is decided. The plan is always the
+// same: make a backup folder, move the files being replaced into it, put
+// each new file in its place, remove the list of work files.
+//
+// A step that fails twice has the steps already done taken back, in
+// reverse, so that the directory is as it was. A crash is finished at the
+// next start, but only while the directory is in a state the plan
+// predicts: a journal that no longer matches is set aside, untouched.
+//
+// The journal notes each old database file as the run read it (size,
+// checksum, device and inode), so that a start after a crash moves an old
+// file only while its name still holds exactly those bytes, and puts a new
+// file only where the name holds nothing or the old file still to be
+// moved: work done in PAF since the crash is never put away in the backup
+// folder or replaced. Content decides, not the inode, which a remount of a
+// FAT disk renumbers.
+//
+// The durable order, and the crash each flush answers:
+//  1. The pending list's draft, before it is renamed into place: a list
+//     in place is whole. Then the directory, while the run makes its work
+//     files and writes them, but before any of them is synced: an entry
+//     the run makes durable is never without the list, so a crash while
+//     the run works leaves a list that names every work file, and the
+//     next start removes them. Its flush waits for the disk only beside
+//     the passes.
+//  2. The new files, the record of changes, the manifest and the journal's
+//     draft, in one wait: the journal must never stand in place before
+//     the files it names hold their bytes.
+//  3. The directory, once the journal is renamed into place: the commit
+//     point. It also puts the new files' entries on the disk; a crash
+//     before it leaves no journal (or a draft, which no start acts on),
+//     and the next start removes the work files.
+//  4. The backup folder and the directory after the last step, before the
+//     journal goes: a crash that lost a rename must find the journal.
+//     Neither needs the other first, so both flush at once.
+//  5. Nothing after the journal's removal: a journal that a crash brings
+//     back finds every step made, and the next start only removes it (or,
+//     should PAF have changed a file since, sets it aside).
+// A take-back does wait for its journal's removal, since a journal that
+// came back would make the change after all.
+#ifndef VORTANELLE_COMMIT_COMMIT_H_
+#define VORTANELLE_COMMIT_COMMIT_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+#include "commit/work_files.h"
+
+namespace vortanelle {
+
+// One step. Names are single entries of the plan's directory, or of the
+// backup folder as "folder/name".
+struct CommitStep {
+  enum class Kind {
+    kMakeFolder,  // `from`: the backup folder
+    kMove,        // `from` into the backup folder as `to`
+    kReplace,     // the new file `from` over `to`, with its digest
+    kRemove,      // `from`: the list of work files
+  };
+  Kind kind;
+  std::string from;
+  std::string to;
+  FileDigest digest;  // kReplace: the new file; kMove of a database file: the old one
+  // kMove of a database file: whether `digest` and the identity below are
+  // known (a journal of an older VORTANELLE, or a file the run could not
+  // read, has none).
+  bool noted = false;
+  uint64_t device = 0, inode = 0;
+};
+
+struct CommitPlan {
+  std::string directory;  // ends in a separator
+  std::vector<CommitStep> steps;
+};
+
+// What goes where in a commit.
+struct SwapFiles {
+  std::string folder;  // the new backup folder
+  // The files now in place, moved into it, as the run read them.
+  struct Kept {
+    std::string name;
+    FileDigest digest;
+    bool noted = false;  // digest and identity known
+    FileIdentity identity;
+  };
+  std::vector<Kept> kept;
+  struct Replacement {
+    std::string from, to;
+    FileDigest digest;
+  };
+  std::vector<Replacement> replacements;
+};
+
+// The plan for `files`; the record of changes and the manifest drafts go
+// into the folder after the kept files.
+CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
+
+// Notes, before a run or an undo makes its new files, which work files
+// those are, so that a start after a crash before the commit can remove
+// them. The list is sealed and durable; it may name work files only.
+Status WritePendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names, const WorkFileRights& rights);
+// The same in two steps, for a caller with work meanwhile that makes no
+// work file: the draft is written and begins its sync in the background;
+// Finish waits for it, puts it in place, and flushes the directory while
+// `then` runs (at once as SyncDirectoryWhile has it): `then` may make the
+// work files, but must not sync any, since the list is on the disk only
+// once Finish returns. Finish also follows a Start whose caller's work
+// failed, so that no draft is left.
+Status StartPendingList(FileSystem& fs, const std::string& directory,
+                        const std::vector<std::string>& names, const WorkFileRights& rights,
+                        std::unique_ptr<File>* draft);
+Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft,
+                         const std::function<Status()>& then = {}, bool at_once = false);
+
+// Writes the journal durably: the commit point. On failure nothing is
+// decided and the draft is removed.
+Status WriteJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights);
+// The same in two steps, so that the draft's sync runs beside the new
+// files' own: Start writes the draft and begins its sync in the
+// background; Finish waits for it and puts the journal in place, the
+// commit point. A caller whose work between them fails removes the draft
+// (it is a work file, and no start acts on a draft).
+Status StartJournal(FileSystem& fs, const CommitPlan& plan, const WorkFileRights& rights,
+                    std::unique_ptr<File>* draft);
+Status FinishJournal(FileSystem& fs, const CommitPlan& plan, std::unique_ptr<File> draft);
+
+enum class CommitOutcome {
+  kDone,       // every step made and the journal removed
+  kLeftOver,   // every step made; the journal could not be removed
+  kTakenBack,  // a step failed; the directory is as it was before
+  kStuck,      // neither finished nor taken back; the journal stays
+};
+
+// Called once the old files are in the backup folder and before any new
+// file takes a name, with the file system the commit reaches them
+// through: a failure takes the commit back. The last moment at which a
+// change to an old file, or a stop, can still leave the database as it
+// was; nothing between it and the new files waits for the disk.
+using MovesCheck = std::function<Status(FileSystem&)>;
+
+// Carries out the steps of a plan whose journal is written, retrying a
+// failed step once and taking the done ones back when it fails again, or
+// when `check` fails. The status is the first failure; *where says, when
+// stuck, which file is where. With `syncs_at_once`, the two flushes of
+// the durable end wait on the disk together.
+Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
+                    std::string* where, const MovesCheck& check = {},
+                    bool syncs_at_once = false);
+
+// The check a commit makes of a file it keeps, once moved: `held` (the
+// open file, if any) shows no write since `want`, and the file's entry in
+// the backup folder is the file held (with none held, shows no write since
+// `want` either). Fails with kChangedUnderneath naming the file.
+Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
+                     const FileIdentity& want, File* held);
+
+// Removes the work files a stopped run made beside the database, and the
+// list of them. For a run that did not reach its commit.
+Status RemoveWorkFiles(FileSystem& fs, const std::string& directory);
+
+struct Recovery {
+  bool finished = false;   // an interrupted commit was finished
+  bool takenBack = false;  // an interrupted commit was taken back
+  bool setAside = false;   // a journal that no longer matched was set aside
+  std::string message;     // when stuck: which file is where
+  // One line for the user whenever files were finished or taken back,
+  // told before anything else; empty when no file was changed.
+  std::string told;
+};
+
+// At the start on a directory, under its lock: finishes a commit that a
+// crash interrupted, or takes it back when it cannot be finished; else
+// removes the work files of a run that a crash stopped before its commit.
+// Fails with kJournal, changing nothing, on a list or journal that is not
+// one VORTANELLE wrote.
+Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery);
+
+// The journal's text, and back; exposed for tests. Parsing refuses any
+// text that is not a plan of the fixed form.
+std::string FormatJournal(const CommitPlan& plan);
+bool ParseJournal(const std::string& text, CommitPlan* plan);
+
+}  // namespace vortanelle
+
+#endif  // VORTANELLE_COMMIT_COMMIT_H_
