@@ -1,4 +1,6 @@
 #include "commit/commit.h"
+#include "commit/pending_list.h"
+#include "commit/recovery.h"
 
 #include <gtest/gtest.h>
 
