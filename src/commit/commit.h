@@ -1,23 +1,18 @@
-// The one step in which a run (or an undo) changes the user's database.
+// The one step in which a run (or an undo) changes the user's database:
+// writing the journal of its plan (commit_plan.h), then carrying the plan
+// out, or taking it back.
 //
 // Until the commit only new files are written beside the old ones. The
-// commit writes a journal that lists the steps of a fixed plan, and makes
-// it durable; from then on the change is decided. The plan is always the
-// same: make a backup folder, move the files being replaced into it, put
-// each new file in its place, remove the list of work files.
+// commit writes a journal that lists the steps of the plan, and makes it
+// durable; from then on the change is decided. A step that fails twice
+// has the steps already done taken back, in reverse, so that the
+// directory is as it was. A crash is finished at the next start
+// (recovery.h).
 //
-// A step that fails twice has the steps already done taken back, in
-// reverse, so that the directory is as it was. A crash is finished at the
-// next start, but only while the directory is in a state the plan
-// predicts: a journal that no longer matches is set aside, untouched.
-//
-// The journal notes each old database file as the run read it (size,
-// checksum, device and inode), so that a start after a crash moves an old
-// file only while its name still holds exactly those bytes, and puts a new
-// file only where the name holds nothing or the old file still to be
-// moved: work done in PAF since the crash is never put away in the backup
-// folder or replaced. Content decides, not the inode, which a remount of a
-// FAT disk renumbers.
+// This file touches only the entries its plan names, in the directory
+// and the backup folder it holds. It neither writes nor reads the list of
+// work files (pending_list.h), and never judges whether a journal found
+// at a start still fits the directory (recovery.h does).
 //
 // The durable order, and the crash each flush answers:
 //  1. The pending list's draft, before it is renamed into place: a list

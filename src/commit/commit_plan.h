@@ -63,8 +63,8 @@ struct SwapFiles {
 // into the folder after the kept files.
 CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
 
-// The journal's text, and back; exposed for tests. Parsing refuses any
-// text that is not a plan of the fixed form.
+// The journal's text, and back: the commit writes it, a start reads it.
+// Parsing refuses any text that is not a plan of the fixed form.
 std::string FormatJournal(const CommitPlan& plan);
 bool ParseJournal(const std::string& text, CommitPlan* plan);
 

@@ -11,8 +11,6 @@ using commit_internal::RemoveIfFile;
 
 constexpr char kPendingHeading[] = "VORTANELLE PENDING 2";
 
-// --- Lists -----------------------------------------------------------------
-
 Status ReadPendingList(FileSystem& fs, const std::string& dir, std::vector<std::string>* names) {
   std::string text;
   VORTANELLE_RETURN_IF_ERROR(ReadOwnFile(fs, dir, kPendingName, &text));

@@ -4,7 +4,8 @@
 //
 // This file writes, reads and acts on that list only: it never moves or
 // replaces a database file, and it removes only the names the sealed list
-// gives, each of which must be a work file's name.
+// gives, each of which must be a work file's name. Its flushes are the
+// first of the durable order that commit.h sets out.
 #ifndef VORTANELLE_COMMIT_PENDING_LIST_H_
 #define VORTANELLE_COMMIT_PENDING_LIST_H_
 

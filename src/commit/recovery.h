@@ -4,8 +4,16 @@
 // a run that never reached its commit.
 //
 // A recovery changes files only through the plan its journal gives, and
-// only while the directory is in a state the plan predicts; anything else
-// it leaves where it is and tells.
+// only while the directory is in a state the plan predicts: a journal that
+// no longer matches is set aside, and every file left where it is.
+//
+// The journal notes each old database file as the run read it (size,
+// checksum, device and inode), so that a start after a crash moves an old
+// file only while its name still holds exactly those bytes, and puts a new
+// file only where the name holds nothing or the old file still to be
+// moved: work done in PAF since the crash is never put away in the backup
+// folder or replaced. Content decides, not the inode, which a remount of a
+// FAT disk renumbers.
 #ifndef VORTANELLE_COMMIT_RECOVERY_H_
 #define VORTANELLE_COMMIT_RECOVERY_H_
 
