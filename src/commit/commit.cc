@@ -11,7 +11,9 @@ using commit_internal::ApplyFrom;
 using commit_internal::Exists;
 using commit_internal::FolderOf;
 using commit_internal::MoveOf;
+using commit_internal::PutDraftInPlace;
 using commit_internal::RemoveIfFile;
+using commit_internal::StartDraft;
 
 // --- Making and taking back steps -----------------------------------------
 
@@ -158,24 +160,13 @@ static Status StartJournalConfined(FileSystem& fs, const CommitPlan& plan,
                                    const WorkFileRights& rights, std::unique_ptr<File>* draft) {
   const std::string& dir = plan.directory;
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, dir, kJournalDraftName));
-  Status status =
-      CreatePrivateFile(fs, dir + kJournalDraftName, rights, FormatJournal(plan), draft);
-  if (status.ok()) {
-    (*draft)->SyncInBackground();
-    return status;
-  }
-  draft->reset();
-  static_cast<void>(RemoveIfFile(fs, dir, kJournalDraftName));
-  return status;
+  return StartDraft(fs, dir, kJournalDraftName, rights, FormatJournal(plan), draft);
 }
 
 static Status FinishJournalConfined(FileSystem& fs, const CommitPlan& plan,
                                     std::unique_ptr<File> draft) {
   const std::string& dir = plan.directory;
-  Status status = draft->Sync();
-  Status closed = draft->Close();
-  if (status.ok()) status = closed;
-  if (status.ok()) status = fs.Rename(dir + kJournalDraftName, dir + kJournalName);
+  Status status = PutDraftInPlace(fs, dir, kJournalDraftName, kJournalName, *draft);
   // The commit point: the journal's entry, and with it the new files'
   // entries, on the disk.
   if (status.ok()) status = fs.SyncDirectory(dir);

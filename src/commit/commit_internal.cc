@@ -35,4 +35,26 @@ Status RemoveIfFile(FileSystem& fs, const std::string& dir, const std::string& n
   return fs.Remove(dir + name);
 }
 
+Status StartDraft(FileSystem& fs, const std::string& dir, const std::string& name,
+                  const WorkFileRights& rights, const std::string& text,
+                  std::unique_ptr<File>* draft) {
+  Status status = CreatePrivateFile(fs, dir + name, rights, text, draft);
+  if (status.ok()) {
+    (*draft)->SyncInBackground();
+    return status;
+  }
+  draft->reset();
+  static_cast<void>(RemoveIfFile(fs, dir, name));
+  return status;
+}
+
+Status PutDraftInPlace(FileSystem& fs, const std::string& dir, const std::string& draft_name,
+                       const std::string& name, File& draft) {
+  Status status = draft.Sync();
+  Status closed = draft.Close();
+  if (status.ok()) status = closed;
+  if (status.ok()) status = fs.Rename(dir + draft_name, dir + name);
+  return status;
+}
+
 }  // namespace vortanelle::commit_internal

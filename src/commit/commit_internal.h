@@ -5,9 +5,11 @@
 #define VORTANELLE_COMMIT_COMMIT_INTERNAL_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "commit/commit.h"
+#include "commit/work_files.h"
 #include "files/file_system.h"
 
 namespace vortanelle::commit_internal {
@@ -18,6 +20,17 @@ bool Exists(FileSystem& fs, const std::string& path, Status* status);
 // Removes `dir` + `name` when it is a file (or a link); refuses anything
 // else, which is none of ours.
 Status RemoveIfFile(FileSystem& fs, const std::string& dir, const std::string& name);
+
+// Writes `text` as the draft `dir` + `name` and begins its sync in the
+// background; a draft that cannot be written is removed.
+Status StartDraft(FileSystem& fs, const std::string& dir, const std::string& name,
+                  const WorkFileRights& rights, const std::string& text,
+                  std::unique_ptr<File>* draft);
+
+// Waits for the draft's sync, closes it and renames it from `draft_name`
+// to `name`: the first failure.
+Status PutDraftInPlace(FileSystem& fs, const std::string& dir, const std::string& draft_name,
+                       const std::string& name, File& draft);
 
 // The move of `name` in `plan`, or null.
 const CommitStep* MoveOf(const CommitPlan& plan, const std::string& name);

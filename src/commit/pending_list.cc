@@ -7,7 +7,9 @@ namespace vortanelle {
 namespace {
 
 using commit_internal::Exists;
+using commit_internal::PutDraftInPlace;
 using commit_internal::RemoveIfFile;
+using commit_internal::StartDraft;
 
 constexpr char kPendingHeading[] = "VORTANELLE PENDING 2";
 
@@ -47,25 +49,15 @@ static Status StartPendingListConfined(FileSystem& fs, const std::string& direct
                         std::unique_ptr<File>* draft) {
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingDraftName));
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingName));
-  Status status = CreatePrivateFile(fs, directory + kPendingDraftName, rights,
-                                    SealLines(kPendingHeading, names), draft);
-  if (status.ok()) {
-    (*draft)->SyncInBackground();
-    return status;
-  }
-  draft->reset();
-  static_cast<void>(RemoveIfFile(fs, directory, kPendingDraftName));
-  return status;
+  return StartDraft(fs, directory, kPendingDraftName, rights, SealLines(kPendingHeading, names),
+                    draft);
 }
 
 // The list in place is left to the caller's guard when the flush fails.
 static Status FinishPendingListConfined(FileSystem& fs, const std::string& directory,
                                         std::unique_ptr<File> draft,
                                         const std::function<Status()>& then, bool at_once) {
-  Status status = draft->Sync();
-  Status closed = draft->Close();
-  if (status.ok()) status = closed;
-  if (status.ok()) status = fs.Rename(directory + kPendingDraftName, directory + kPendingName);
+  Status status = PutDraftInPlace(fs, directory, kPendingDraftName, kPendingName, *draft);
   if (status.ok() && !then) return fs.SyncDirectory(directory);
   if (status.ok()) return fs.SyncDirectoryWhile(directory, then, at_once);
   static_cast<void>(RemoveIfFile(fs, directory, kPendingDraftName));
