@@ -31,7 +31,11 @@ set(VORTANELLE_CORE_SOURCES
   src/places/county_terms.cc
   src/places/postal_codes.cc
   src/places/state_names.cc
+  src/commit/commit_internal.cc
+  src/commit/commit_plan.cc
+  src/commit/pending_list.cc
   src/commit/commit.cc
+  src/commit/recovery.cc
   src/commit/work_files.cc
   src/rebuild/change_log.cc
   src/rebuild/pass_rules.cc
@@ -103,7 +107,10 @@ set(VORTANELLE_UNIT_TESTS
   src/places/county_terms_test.cc
   src/places/postal_codes_test.cc
   src/places/state_names_test.cc
+  src/commit/checksum_test.cc
+  src/commit/commit_plan_test.cc
   src/commit/commit_test.cc
+  src/commit/recovery_test.cc
   src/commit/work_files_test.cc
   src/rebuild/change_log_test.cc
   src/rebuild/pass_rules_test.cc

@@ -1,23 +1,18 @@
-// The one step in which a run (or an undo) changes the user's database.
+// The one step in which a run (or an undo) changes the user's database:
+// writing the journal of its plan (commit_plan.h), then carrying the plan
+// out, or taking it back.
 //
 // Until the commit only new files are written beside the old ones. The
-// commit writes a journal that lists the steps of a fixed plan, and makes
-// it durable; from then on the change is decided. The plan is always the
-// same: make a backup folder, move the files being replaced into it, put
-// each new file in its place, remove the list of work files.
+// commit writes a journal that lists the steps of the plan, and makes it
+// durable; from then on the change is decided. A step that fails twice
+// has the steps already done taken back, in reverse, so that the
+// directory is as it was. A crash is finished at the next start
+// (recovery.h).
 //
-// A step that fails twice has the steps already done taken back, in
-// reverse, so that the directory is as it was. A crash is finished at the
-// next start, but only while the directory is in a state the plan
-// predicts: a journal that no longer matches is set aside, untouched.
-//
-// The journal notes each old database file as the run read it (size,
-// checksum, device and inode), so that a start after a crash moves an old
-// file only while its name still holds exactly those bytes, and puts a new
-// file only where the name holds nothing or the old file still to be
-// moved: work done in PAF since the crash is never put away in the backup
-// folder or replaced. Content decides, not the inode, which a remount of a
-// FAT disk renumbers.
+// This file touches only the entries its plan names, in the directory
+// and the backup folder it holds. It neither writes nor reads the list of
+// work files (pending_list.h), and never judges whether a journal found
+// at a start still fits the directory (recovery.h does).
 //
 // The durable order, and the crash each flush answers:
 //  1. The pending list's draft, before it is renamed into place: a list
@@ -48,77 +43,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "files/file_system.h"
+#include "commit/commit_plan.h"
 #include "commit/work_files.h"
 
 namespace vortanelle {
-
-// One step. Names are single entries of the plan's directory, or of the
-// backup folder as "folder/name".
-struct CommitStep {
-  enum class Kind {
-    kMakeFolder,  // `from`: the backup folder
-    kMove,        // `from` into the backup folder as `to`
-    kReplace,     // the new file `from` over `to`, with its digest
-    kRemove,      // `from`: the list of work files
-  };
-  Kind kind;
-  std::string from;
-  std::string to;
-  FileDigest digest;  // kReplace: the new file; kMove of a database file: the old one
-  // kMove of a database file: whether `digest` and the identity below are
-  // known (a journal of an older VORTANELLE, or a file the run could not
-  // read, has none).
-  bool noted = false;
-  uint64_t device = 0, inode = 0;
-};
-
-struct CommitPlan {
-  std::string directory;  // ends in a separator
-  std::vector<CommitStep> steps;
-};
-
-// What goes where in a commit.
-struct SwapFiles {
-  std::string folder;  // the new backup folder
-  // The files now in place, moved into it, as the run read them.
-  struct Kept {
-    std::string name;
-    FileDigest digest;
-    bool noted = false;  // digest and identity known
-    FileIdentity identity;
-  };
-  std::vector<Kept> kept;
-  struct Replacement {
-    std::string from, to;
-    FileDigest digest;
-  };
-  std::vector<Replacement> replacements;
-};
-
-// The plan for `files`; the record of changes and the manifest drafts go
-// into the folder after the kept files.
-CommitPlan MakeSwapPlan(const std::string& directory, const SwapFiles& files);
-
-// Notes, before a run or an undo makes its new files, which work files
-// those are, so that a start after a crash before the commit can remove
-// them. The list is sealed and durable; it may name work files only.
-Status WritePendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const WorkFileRights& rights);
-// The same in two steps, for a caller with work meanwhile that makes no
-// work file: the draft is written and begins its sync in the background;
-// Finish waits for it, puts it in place, and flushes the directory while
-// `then` runs (at once as SyncDirectoryWhile has it): `then` may make the
-// work files, but must not sync any, since the list is on the disk only
-// once Finish returns. Finish also follows a Start whose caller's work
-// failed, so that no draft is left.
-Status StartPendingList(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const WorkFileRights& rights,
-                        std::unique_ptr<File>* draft);
-Status FinishPendingList(FileSystem& fs, const std::string& directory, std::unique_ptr<File> draft,
-                         const std::function<Status()>& then = {}, bool at_once = false);
 
 // Writes the journal durably: the commit point. On failure nothing is
 // decided and the draft is removed.
@@ -161,32 +91,6 @@ Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outco
 // `want` either). Fails with kChangedUnderneath naming the file.
 Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& name,
                      const FileIdentity& want, File* held);
-
-// Removes the work files a stopped run made beside the database, and the
-// list of them. For a run that did not reach its commit.
-Status RemoveWorkFiles(FileSystem& fs, const std::string& directory);
-
-struct Recovery {
-  bool finished = false;   // an interrupted commit was finished
-  bool takenBack = false;  // an interrupted commit was taken back
-  bool setAside = false;   // a journal that no longer matched was set aside
-  std::string message;     // when stuck: which file is where
-  // One line for the user whenever files were finished or taken back,
-  // told before anything else; empty when no file was changed.
-  std::string told;
-};
-
-// At the start on a directory, under its lock: finishes a commit that a
-// crash interrupted, or takes it back when it cannot be finished; else
-// removes the work files of a run that a crash stopped before its commit.
-// Fails with kJournal, changing nothing, on a list or journal that is not
-// one VORTANELLE wrote.
-Status RecoverDirectory(FileSystem& fs, const std::string& directory, Recovery* recovery);
-
-// The journal's text, and back; exposed for tests. Parsing refuses any
-// text that is not a plan of the fixed form.
-std::string FormatJournal(const CommitPlan& plan);
-bool ParseJournal(const std::string& text, CommitPlan* plan);
 
 }  // namespace vortanelle
 

@@ -18,6 +18,7 @@
 #include "rebuild/change_log.h"
 #include "commit/checksum.h"
 #include "commit/commit.h"
+#include "commit/pending_list.h"
 #include "rebuild/passes.h"
 #include "rebuild/place_edits.h"
 #include "base/run_platform.h"

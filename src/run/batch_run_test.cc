@@ -7,7 +7,7 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/commit.h"
+#include "commit/pending_list.h"
 #include "run/program.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"

@@ -8,7 +8,7 @@
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
-#include "commit/commit.h"
+#include "commit/work_files.h"
 #include "dialogue/data_path.h"
 
 namespace vortanelle {

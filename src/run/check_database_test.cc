@@ -7,7 +7,7 @@
 
 #include "files/memory_file_system.h"
 #include "paf/name_tree.h"
-#include "commit/commit.h"
+#include "commit/work_files.h"
 #include "support/paf_fixture.h"
 #include "support/test_directory.h"
 

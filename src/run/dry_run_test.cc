@@ -9,7 +9,7 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/commit.h"
+#include "commit/pending_list.h"
 #include "run/program.h"
 #include "base/run_platform.h"
 #include "commit/work_files.h"

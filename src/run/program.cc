@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/text_wrap.h"
-#include "commit/commit.h"
+#include "commit/recovery.h"
 #include "dialogue/data_path.h"
 #include "run/dry_run.h"
 #include "run/look_first.h"

@@ -11,7 +11,7 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/commit.h"
+#include "commit/work_files.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"

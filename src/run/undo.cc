@@ -8,6 +8,8 @@
 #include "console/text_wrap.h"
 #include "files/confined_file_system.h"
 #include "commit/commit.h"
+#include "commit/pending_list.h"
+#include "commit/recovery.h"
 #include "dialogue/data_path.h"
 #include "run/program.h"
 #include "rebuild/rebuild.h"

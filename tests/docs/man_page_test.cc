@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commit/commit.h"
+#include "commit/work_files.h"
 #include "support/binary_run.h"
 
 namespace vortanelle {

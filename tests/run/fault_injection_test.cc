@@ -17,7 +17,7 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/commit.h"
+#include "commit/recovery.h"
 #include "run/program.h"
 #include "run/undo.h"
 #include "support/fault_file_system.h"

@@ -21,6 +21,8 @@
 #include "files/file_system.h"
 #include "commit/checksum.h"
 #include "commit/commit.h"
+#include "commit/pending_list.h"
+#include "commit/recovery.h"
 #include "run/undo.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Each folder of src/ is a layer that may include only itself and the
-# layers before it in this list; tests may also include the shared test
-# support. Prints every include that runs back up a layer.
+# layers before it in this list; tests (and the fixtures of a folder's
+# tests, *_test_*.h) may also include the shared test support. Prints
+# every include that runs back up a layer.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/../..}/src"
 layers=(base files console paf places commit rebuild dialogue run)
@@ -21,7 +22,7 @@ for dir in */; do
   fi
   while IFS=: read -r file line used; do
     used_rank=$(rank "$used")
-    if [[ $used == support && $file == *_test.cc ]]; then continue; fi
+    if [[ $used == support && ($file == *_test.cc || $file == *_test_*.h) ]]; then continue; fi
     if ((used_rank < 0 || used_rank > own)); then
       echo "src/$file:$line includes $used/, a layer above $dir/"
       bad=1
