@@ -146,7 +146,9 @@ TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedBeforeTheJournalsRemoval) {
     static_cast<void>(ApplyJournal(fs, SamplePlan(), &outcome, &where));
     ASSERT_GE(trail.size(), c.ending.size());
     EXPECT_EQ(std::vector<std::string>(trail.end() - c.ending.size(), trail.end()), c.ending);
-    if (c.failing == nullptr) EXPECT_EQ(trail.size(), c.ending.size());
+    if (c.failing == nullptr) {
+      EXPECT_EQ(trail.size(), c.ending.size());
+    }
   }
 }
 
