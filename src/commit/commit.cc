@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/ascii_case.h"
+#include "base/outcome_texts.h"
 #include "files/confined_file_system.h"
 
 namespace vortanelle {
@@ -898,8 +899,7 @@ Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& 
                                   }));
   }
   if (same) return Status::Ok();
-  return Status::Said(kChangedUnderneath, name,
-                      name + " changed while VORTANELLE was working on it");
+  return ChangedWhileWorking(name);
 }
 
 // A directory that cannot be held is not looked into: its journal, if it

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/outcome_texts.h"
 #include "paf/database_check.h"
 #include "paf/records.h"
 #include "rebuild/pass_rules.h"
@@ -64,8 +65,7 @@ Status CheckUnchangedSinceOpened(const OldFile& source) {
   FileIdentity now;
   const Status status = source.file->Identify(&now);
   if (status.ok() && now == source.identity) return Status::Ok();
-  return Status::Said(kChangedUnderneath, source.name,
-                      source.name + " changed while VORTANELLE was working on it");
+  return ChangedWhileWorking(source.name);
 }
 
 // Feeds the records of the two files to the rules of a pass a block at a

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/ascii_case.h"
+#include "base/outcome_texts.h"
 #include "console/text_wrap.h"
 #include "files/confined_file_system.h"
 #include "commit/commit.h"
@@ -118,7 +119,7 @@ class Undo {
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
       // The start's own change, told first, stands.
-      status = WriteLine(console_, recovered_.empty() ? "Nothing was changed."
+      status = WriteLine(console_, recovered_.empty() ? kNothingChanged
                                                       : "The undo changed nothing.");
       return status.ok() ? kUndoDeclined : Fail(status);
     }
@@ -334,8 +335,7 @@ class Undo {
       Status status = current.file->Identify(&held);
       if (status.ok()) status = fs_.Identify(dir_ + current.name, &named);
       if (status.ok() && held == current.identity && named == current.identity) continue;
-      return Status::Said(kChangedUnderneath, current.name,
-                          current.name + " changed while VORTANELLE was working on it");
+      return ChangedWhileWorking(current.name);
     }
     return Status::Ok();
   }
@@ -424,7 +424,7 @@ class Undo {
   int Fail(const Status& status) {
     return ReportFailure(console_, status,
                          !stuck_.empty()      ? stuck_
-                         : recovered_.empty() ? std::string("Nothing was changed.")
+                         : recovered_.empty() ? std::string(kNothingChanged)
                                               : recovered_);
   }
 
@@ -474,7 +474,7 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
     return ReportFailure(console, status,
                          !recovery.message.empty() ? recovery.message
                          : !recovery.told.empty()  ? recovery.told
-                                                   : "Nothing was changed.");
+                                                   : kNothingChanged);
   }
   // A shell completes a folder's name with a separator.
   std::string name = folder;
@@ -504,7 +504,7 @@ BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory) {
   }
   if (!status.ok()) {
     listing.status = status.code();
-    listing.error = status.Describe() + ". Nothing was changed.\n";
+    listing.error = status.Describe() + ". " + std::string(kNothingChanged) + "\n";
     return listing;
   }
   if (listing.report.empty()) {

@@ -112,7 +112,7 @@ TEST(UndoChoiceTest, DecliningOrAFolderThatIsNoBackupChangesNothing) {
     std::string says;
   };
   const Case cases[] = {
-      {kFirst, "n", kUndoDeclined, "Nothing was changed."},
+      {kFirst, "n", kUndoDeclined, "No file was changed."},
       {"vortanelle-backup-19991231-235959", "y", kNoBackup,
        "No backup vortanelle-backup-19991231-235959 of a VORTANELLE run was found"},
       {"NAME2.DAT", "y", kNoBackup, "No backup NAME2.DAT of"},
@@ -165,7 +165,7 @@ TEST(UndoChoiceTest, AListWithoutBackupsSaysSo) {
             "No backup of a VORTANELLE run was found in " + std::string(kDb) + ".\n");
   BackupListing missing = ListBackups(fs, kTypedDb + std::string("x"));
   EXPECT_NE(missing.status, 0);
-  EXPECT_NE(missing.error.find("Nothing was changed."), std::string::npos);
+  EXPECT_NE(missing.error.find("No file was changed."), std::string::npos);
 }
 
 }  // namespace
