@@ -409,22 +409,20 @@ std::vector<std::string> SortedDroppedNames(const OldNameFile& old_names,
 
 }  // namespace
 
-void SlotEdits::Add(EditKind kind, const NameField& before, const NameField& after,
+bool SlotEdits::Add(EditKind kind, const NameField& before, const NameField& after,
                     bool shortened) {
-  if (StoredPart(before) == StoredPart(after) || count == static_cast<int>(steps.size())) {
-    return;
-  }
+  if (StoredPart(before) == StoredPart(after)) return true;
+  if (count == kMostEditSteps) return false;
   steps[count++] = {kind, before, after, shortened};
+  return true;
 }
 
 // A slot is one edit, however many steps changed it: from its old text
 // to the text its node holds, under the kind of the last step, so that
 // no text is listed that no file holds and no place is counted twice. A
-// node that holds less than the edits gave is a cut too.
-void ChangeLog::NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where) {
-  NoteEdits(TalliesFor(slot, stored), where);
-}
-
+// node that holds less than the edits gave is a cut too. Every pair of
+// old name and class is used by the slot it is found for, so its cut
+// counts at once.
 EditTallies ChangeLog::TalliesFor(const SlotEdits& slot, std::string_view stored) {
   EditTallies found;
   if (slot.count == 0) return found;
@@ -433,21 +431,13 @@ EditTallies ChangeLog::TalliesFor(const SlotEdits& slot, std::string_view stored
   if (StoredPart(first.before) == stored) return found;  // the steps undid each other
   bool cut = stored.size() < TextBeforeNul(last.after).size();
   for (int i = 0; i < slot.count; ++i) cut = cut || slot.steps[i].shortened;
-  found.cut[0] = cut;
   // A map keeps its entries in place as others are added.
-  found.tallies[0] =
-      &edits[{last.kind, std::string(TextBeforeNul(first.before)), std::string(stored)}];
+  EditTally& tally =
+      edits[{last.kind, std::string(TextBeforeNul(first.before)), std::string(stored)}];
+  tally.shortened = tally.shortened || cut;
+  found.tallies[0] = &tally;
   found.count = 1;
   return found;
-}
-
-void ChangeLog::NoteEdits(const EditTallies& found, RecordRef where) {
-  for (int i = 0; i < found.count; ++i) {
-    EditTally& tally = *found.tallies[i];
-    ++tally.places;
-    tally.shortened = tally.shortened || found.cut[i];
-    tally.examples.Add(where);
-  }
 }
 
 EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::string_view after) {

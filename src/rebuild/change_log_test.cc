@@ -192,6 +192,13 @@ namespace {
 
 using namespace std::string_literals;
 
+// A place with a slot's edits, noted as the passes note it: the tallies
+// are found for the slot, then the place counts on each.
+void NotePlace(ChangeLog& log, const SlotEdits& slot, std::string_view stored, RecordRef where) {
+  const EditTallies found = log.TalliesFor(slot, stored);
+  for (int i = 0; i < found.count; ++i) found.tallies[i]->Note(where);
+}
+
 // One slot's steps as the edits hand them over, and what the record then
 // lists: one edit for the slot, from its old text to the node's text,
 // under the kind of the last step, counted once; a node that holds less
@@ -199,18 +206,21 @@ using namespace std::string_literals;
 TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   ChangeLog log;
   SlotEdits chained;
-  chained.Add(EditKind::kCountyTermDeleted, MakeNameField("Washington Co."),
-              MakeNameField("Washington"), false);
-  chained.Add(EditKind::kStateToCode, MakeNameField("Washington"), MakeNameField("WA"), false);
-  log.NoteEdits(chained, "Wa", {'I', 7});
+  ASSERT_TRUE(chained.Add(EditKind::kCountyTermDeleted, MakeNameField("Washington Co."),
+                          MakeNameField("Washington"), false));
+  ASSERT_TRUE(
+      chained.Add(EditKind::kStateToCode, MakeNameField("Washington"), MakeNameField("WA"), false));
+  NotePlace(log, chained, "Wa", {'I', 7});
 
   SlotEdits long_name;
-  long_name.Add(EditKind::kCodeToState, MakeNameField("DC"), "District of Columbia\0"s, false);
-  log.NoteEdits(long_name, "District of Colu", {'M', 3});
-  log.NoteEdits(long_name, "District of Colu", {'M', 3});  // the same marriage again
+  ASSERT_TRUE(long_name.Add(EditKind::kCodeToState, MakeNameField("DC"),
+                            "District of Columbia\0"s, false));
+  NotePlace(log, long_name, "District of Colu", {'M', 3});
+  NotePlace(log, long_name, "District of Colu", {'M', 3});  // the same marriage again
 
   SlotEdits unchanged;
-  unchanged.Add(EditKind::kStateToCode, MakeNameField("Ohio"), MakeNameField("Ohio"), false);
+  EXPECT_TRUE(
+      unchanged.Add(EditKind::kStateToCode, MakeNameField("Ohio"), MakeNameField("Ohio"), false));
   EXPECT_EQ(unchanged.count, 0);
 
   using Key = std::tuple<EditKind, std::string, std::string>;
@@ -224,6 +234,24 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   EXPECT_EQ(state.places, 2);
   EXPECT_TRUE(state.shortened);
   EXPECT_EQ(state.examples.count, 1);
+}
+
+// A slot holds kMostEditSteps steps; one more that changed the text is
+// refused, so that the caller fails rather than the record of changes
+// losing it, while one that changed nothing needs no room.
+TEST(ChangeLogTest, AStepBeyondTheLimitIsRefused) {
+  SlotEdits slot;
+  std::string text = "Ada";
+  for (int i = 0; i < kMostEditSteps; ++i) {
+    const std::string next = text + "+";
+    ASSERT_TRUE(slot.Add(EditKind::kCountyTermAdded, MakeNameField(text), MakeNameField(next),
+                         false));
+    text = next;
+  }
+  EXPECT_TRUE(slot.Add(EditKind::kStateToCode, MakeNameField(text), MakeNameField(text), false));
+  EXPECT_FALSE(slot.Add(EditKind::kStateToCode, MakeNameField(text), MakeNameField("ID"), false));
+  ASSERT_EQ(slot.count, kMostEditSteps);
+  EXPECT_EQ(TextBeforeNul(slot.steps[kMostEditSteps - 1].after), text);
 }
 
 // The same record of changes shown for either code page: only the bytes
