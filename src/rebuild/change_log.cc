@@ -38,6 +38,24 @@ const char* ChoiceText(const std::array<const char*, 3>& texts, Choice choice) {
   return texts[static_cast<size_t>(choice)];
 }
 
+// The labels of the counts that are read back (ReadRecordedCounts), each
+// followed by ": " and the number: written and read only through these.
+constexpr char kNameRecordsBeforeLabel[] = "Name records before";
+constexpr char kNameRecordsAfterLabel[] = "Name records after";
+constexpr char kIndividualsRewrittenLabel[] = "Individual records rewritten";
+constexpr char kMarriagesRewrittenLabel[] = "Marriage records rewritten";
+
+struct RecordedLabel {
+  const char* label;
+  int64_t RecordedCounts::*count;
+};
+constexpr std::array<RecordedLabel, 4> kRecordedLabels = {{
+    {kNameRecordsBeforeLabel, &RecordedCounts::nameRecordsBefore},
+    {kNameRecordsAfterLabel, &RecordedCounts::nameRecordsAfter},
+    {kIndividualsRewrittenLabel, &RecordedCounts::individualsRewritten},
+    {kMarriagesRewrittenLabel, &RecordedCounts::marriagesRewritten},
+}};
+
 bool RefBelow(const RecordRef& a, const RecordRef& b) {
   return a.pass != b.pass ? a.pass < b.pass : a.number < b.number;
 }
@@ -141,10 +159,10 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
     w.Line(what + ": " + std::to_string(value));
   };
   w.Line("Counts");
-  w.Line("  Name records before: " + std::to_string(log.oldNameRecords) + " (the header and " +
-         Plural(n.before, "name)", "names)"));
-  w.Line("  Name records after: " + std::to_string(log.newNameRecords) + " (the header and " +
-         Plural(n.after, "name)", "names)"));
+  w.Line(std::string("  ") + kNameRecordsBeforeLabel + ": " + std::to_string(log.oldNameRecords) +
+         " (the header and " + Plural(n.before, "name)", "names)"));
+  w.Line(std::string("  ") + kNameRecordsAfterLabel + ": " + std::to_string(log.newNameRecords) +
+         " (the header and " + Plural(n.after, "name)", "names)"));
   count("  Names before", n.before);
   count("    dropped, as no live record uses them", n.dropped);
   count("    merged into another name", n.merged);
@@ -159,8 +177,8 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
   if (with_usa && n.addedForUsa == 0) {
     w.Line("    \"USA\" for level four: the old name, counted as carried over");
   }
-  count("  Individual records rewritten", log.individualsRewritten);
-  count("  Marriage records rewritten", log.marriagesRewritten);
+  count(std::string("  ") + kIndividualsRewrittenLabel, log.individualsRewritten);
+  count(std::string("  ") + kMarriagesRewrittenLabel, log.marriagesRewritten);
   w.Line("  Deleted records skipped: " + std::to_string(log.individualsDeleted) + " individual, " +
          std::to_string(log.marriagesDeleted) + " marriage");
 }
@@ -560,6 +578,24 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   w.Line("  vortanelle --undo " + c.directory);
   w.Line("Changes made to the database since this run are then lost.");
   return w.Take();
+}
+
+// The first "label: " of each count is its own: the counts come before
+// any name the record quotes.
+RecordedCounts ReadRecordedCounts(std::string_view text) {
+  RecordedCounts counts;
+  for (const RecordedLabel& recorded : kRecordedLabels) {
+    const std::string label = std::string(recorded.label) + ": ";
+    size_t at = text.find(label);
+    if (at == std::string_view::npos) continue;
+    at += label.size();
+    int64_t value = -1;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+      value = (value < 0 ? 0 : value * 10) + (text[at] - '0');
+    }
+    counts.*recorded.count = value;
+  }
+  return counts;
 }
 
 }  // namespace vortanelle

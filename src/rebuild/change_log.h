@@ -201,6 +201,23 @@ struct ChangeLogContext {
 // headed and ended as a preview.
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& context);
 
+// The counts of a run that the list of backup folders shows, as a kept
+// changes.txt states them; -1 for one it does not state.
+struct RecordedCounts {
+  int64_t nameRecordsBefore = -1;
+  int64_t nameRecordsAfter = -1;
+  int64_t individualsRewritten = -1;
+  int64_t marriagesRewritten = -1;
+  bool complete() const {
+    return nameRecordsBefore >= 0 && nameRecordsAfter >= 0 && individualsRewritten >= 0 &&
+           marriagesRewritten >= 0;
+  }
+};
+
+// Reads the counts back from a text that FormatChangeLog wrote, under the
+// labels it wrote them with.
+RecordedCounts ReadRecordedCounts(std::string_view text);
+
 }  // namespace vortanelle
 
 #endif  // VORTANELLE_REBUILD_CHANGE_LOG_H_

@@ -236,6 +236,30 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   EXPECT_EQ(state.examples.count, 1);
 }
 
+// The counts that the list of backup folders shows are read back from the
+// record as it was written, with either line end, each under its own
+// label; a record without them states none.
+TEST(ChangeLogTest, TheListedCountsReadBackAsWritten) {
+  ChangeLog log;
+  log.oldNameRecords = 249;
+  log.newNameRecords = 205;
+  log.individualsRewritten = 120;
+  log.marriagesRewritten = 40;
+  log.names.before = 248;
+  log.names.after = 204;
+  for (const char* line_end : {"\n", "\r\n"}) {
+    ChangeLogContext context;
+    context.lineEnd = line_end;
+    const RecordedCounts counts = ReadRecordedCounts(FormatChangeLog(log, context));
+    EXPECT_TRUE(counts.complete());
+    EXPECT_EQ(counts.nameRecordsBefore, 249);
+    EXPECT_EQ(counts.nameRecordsAfter, 205);
+    EXPECT_EQ(counts.individualsRewritten, 120);
+    EXPECT_EQ(counts.marriagesRewritten, 40);
+  }
+  EXPECT_FALSE(ReadRecordedCounts("VORTANELLE\nCounts\n").complete());
+}
+
 // A slot holds kMostEditSteps steps; one more that changed the text is
 // refused, so that the caller fails rather than the record of changes
 // losing it, while one that changed nothing needs no room.

@@ -6,6 +6,7 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
+#include "rebuild/change_log.h"
 #include "rebuild/rebuild.h"
 #include "run/undo.h"
 #include "commit/work_files.h"
@@ -154,6 +155,28 @@ TEST(UndoChoiceTest, TheListShowsEachBackupNewestFirstWithItsCounts) {
                 "records rewritten\n"
                 "To put one back:  vortanelle --undo " +
                 kDb + " FOLDER\n");
+}
+
+// A record of changes as a run writes it, with its Windows line ends and
+// counts that differ from each other, is listed with each count in its
+// place.
+TEST(UndoChoiceTest, TheListReadsTheCountsOfARecordAsItIsWritten) {
+  History h;
+  ChangeLog log;
+  log.oldNameRecords = 249;
+  log.newNameRecords = 205;
+  log.individualsRewritten = 120;
+  log.marriagesRewritten = 40;
+  ChangeLogContext context;
+  context.lineEnd = "\r\n";
+  h.fs.SetFile(Db(kFirst + "/" + kChangesName), FormatChangeLog(log, context));
+  const BackupListing listing = ListBackups(h.fs, kTypedDb);
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_NE(listing.report.find(kFirst +
+                                "\n  2026-12-22 02:15:09: name records 249 -> 205, 120 "
+                                "individual and 40 marriage records rewritten\n"),
+            std::string::npos)
+      << listing.report;
 }
 
 TEST(UndoChoiceTest, AListWithoutBackupsSaysSo) {
