@@ -581,17 +581,20 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
 }
 
 // The first "label: " of each count is its own: the counts come before
-// any name the record quotes.
+// any name the record quotes. The folder can be written by anyone who
+// can write the data directory, so a count too large for the number is
+// read as none.
 RecordedCounts ReadRecordedCounts(std::string_view text) {
   RecordedCounts counts;
   for (const RecordedLabel& recorded : kRecordedLabels) {
     const std::string label = std::string(recorded.label) + ": ";
-    size_t at = text.find(label);
+    const size_t at = text.find(label);
     if (at == std::string_view::npos) continue;
-    at += label.size();
+    const std::string_view rest = text.substr(at + label.size());
     int64_t value = -1;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-      value = (value < 0 ? 0 : value * 10) + (text[at] - '0');
+    if (rest.empty() || rest.front() < '0' || rest.front() > '9' ||
+        std::from_chars(rest.data(), rest.data() + rest.size(), value).ec != std::errc()) {
+      value = -1;
     }
     counts.*recorded.count = value;
   }

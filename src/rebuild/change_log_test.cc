@@ -258,6 +258,11 @@ TEST(ChangeLogTest, TheListedCountsReadBackAsWritten) {
     EXPECT_EQ(counts.marriagesRewritten, 40);
   }
   EXPECT_FALSE(ReadRecordedCounts("VORTANELLE\nCounts\n").complete());
+  // A record someone else wrote into the folder: no count from a sign or
+  // from more digits than the number holds.
+  EXPECT_EQ(ReadRecordedCounts("  Name records before: -3\n").nameRecordsBefore, -1);
+  EXPECT_EQ(ReadRecordedCounts("  Name records before: 99999999999999999999\n").nameRecordsBefore,
+            -1);
 }
 
 // A slot holds kMostEditSteps steps; one more that changed the text is
