@@ -99,8 +99,8 @@ class Undo {
     if (status.ok()) status = FindBackup();
     if (status.ok() && folder_.empty()) {
       status = WriteLine(console_, "No backup " + (requested_.empty() ? "" : requested_ + " ") +
-                                       "of a VORTANELLE run was found in " + dir_ +
-                                       "; nothing was changed.");
+                                       "of a VORTANELLE run was found in " + dir_ + ". " +
+                                       kNothingChanged);
       return status.ok() ? kNoBackup : Fail(status);
     }
     if (status.ok()) status = CheckBackup();

@@ -118,9 +118,12 @@ TEST(UndoTest, WithoutABackupItSaysSoAndChangesNothing) {
   VirtualConsole console;
   EXPECT_EQ(db.Undo("y", &console), kNoBackup);
   EXPECT_EQ(db.fs.Snapshot(), before);
-  EXPECT_NE(
-      console.ToString().find(std::string("No backup of a VORTANELLE run was found in ") + kDb),
-      std::string::npos);
+  std::string said = console.ToString();
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  EXPECT_NE(said.find(std::string("No backup of a VORTANELLE run was found in ") + kDb +
+                      ". No file was changed."),
+            std::string::npos)
+      << said;
 }
 
 TEST(UndoTest, NewestBackupIsChosenByTimeThenNumber) {
