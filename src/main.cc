@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome_texts.h"
 #include "base/program_arguments.h"
 #include "console/standard_streams.h"
 #include "console/stop_signals.h"
@@ -87,17 +88,24 @@ int Main(const std::vector<std::string>& arguments);
 }  // namespace
 
 // Whatever escapes the run ends the program with the terminal restored;
-// the run's own clean-up has removed its work files on the way out.
+// the run's own clean-up has removed its work files on the way out. The
+// report of running out of memory is made before there is a run, so that
+// telling it needs no memory.
 int main(int argc, char** argv) {
+  const vortanelle::Status out_of_memory = vortanelle::OutOfMemory();
+  const std::string told_out_of_memory = "vortanelle: " + out_of_memory.Describe() + ". " +
+                                         vortanelle::kNothingChanged + "\n";
+  const std::string told_fault =
+      std::string("vortanelle: an unexpected fault. ") + vortanelle::kNothingChanged + "\n";
   try {
     return Main(vortanelle::ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     vortanelle::RestoreTerminal();
-    std::fputs("vortanelle: Error 12 (out of memory). No file was changed.\n", stderr);
-    return 12;
+    std::fputs(told_out_of_memory.c_str(), stderr);
+    return out_of_memory.code();
   } catch (...) {
     vortanelle::RestoreTerminal();
-    std::fputs("vortanelle: an unexpected fault. No file was changed.\n", stderr);
+    std::fputs(told_fault.c_str(), stderr);
     return 1;
   }
 }

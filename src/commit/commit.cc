@@ -1,5 +1,6 @@
 #include "commit/commit.h"
 
+#include "base/outcome_texts.h"
 #include "commit/commit_internal.h"
 #include "files/confined_file_system.h"
 
@@ -263,8 +264,7 @@ Status CheckKeptFile(FileSystem& fs, const CommitPlan& plan, const std::string& 
                                   }));
   }
   if (same) return Status::Ok();
-  return Status::Said(kChangedUnderneath, name,
-                      name + " changed while VORTANELLE was working on it");
+  return ChangedWhileWorking(name);
 }
 
 }  // namespace vortanelle

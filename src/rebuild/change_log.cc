@@ -38,6 +38,24 @@ const char* ChoiceText(const std::array<const char*, 3>& texts, Choice choice) {
   return texts[static_cast<size_t>(choice)];
 }
 
+// The labels of the counts that are read back (ReadRecordedCounts), each
+// followed by ": " and the number: written and read only through these.
+constexpr char kNameRecordsBeforeLabel[] = "Name records before";
+constexpr char kNameRecordsAfterLabel[] = "Name records after";
+constexpr char kIndividualsRewrittenLabel[] = "Individual records rewritten";
+constexpr char kMarriagesRewrittenLabel[] = "Marriage records rewritten";
+
+struct RecordedLabel {
+  const char* label;
+  int64_t RecordedCounts::*count;
+};
+constexpr std::array<RecordedLabel, 4> kRecordedLabels = {{
+    {kNameRecordsBeforeLabel, &RecordedCounts::nameRecordsBefore},
+    {kNameRecordsAfterLabel, &RecordedCounts::nameRecordsAfter},
+    {kIndividualsRewrittenLabel, &RecordedCounts::individualsRewritten},
+    {kMarriagesRewrittenLabel, &RecordedCounts::marriagesRewritten},
+}};
+
 bool RefBelow(const RecordRef& a, const RecordRef& b) {
   return a.pass != b.pass ? a.pass < b.pass : a.number < b.number;
 }
@@ -141,10 +159,10 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
     w.Line(what + ": " + std::to_string(value));
   };
   w.Line("Counts");
-  w.Line("  Name records before: " + std::to_string(log.oldNameRecords) + " (the header and " +
-         Plural(n.before, "name)", "names)"));
-  w.Line("  Name records after: " + std::to_string(log.newNameRecords) + " (the header and " +
-         Plural(n.after, "name)", "names)"));
+  w.Line(std::string("  ") + kNameRecordsBeforeLabel + ": " + std::to_string(log.oldNameRecords) +
+         " (the header and " + Plural(n.before, "name)", "names)"));
+  w.Line(std::string("  ") + kNameRecordsAfterLabel + ": " + std::to_string(log.newNameRecords) +
+         " (the header and " + Plural(n.after, "name)", "names)"));
   count("  Names before", n.before);
   count("    dropped, as no live record uses them", n.dropped);
   count("    merged into another name", n.merged);
@@ -159,8 +177,8 @@ void WriteCounts(const ChangeLog& log, bool with_usa, Writer& w) {
   if (with_usa && n.addedForUsa == 0) {
     w.Line("    \"USA\" for level four: the old name, counted as carried over");
   }
-  count("  Individual records rewritten", log.individualsRewritten);
-  count("  Marriage records rewritten", log.marriagesRewritten);
+  count(std::string("  ") + kIndividualsRewrittenLabel, log.individualsRewritten);
+  count(std::string("  ") + kMarriagesRewrittenLabel, log.marriagesRewritten);
   w.Line("  Deleted records skipped: " + std::to_string(log.individualsDeleted) + " individual, " +
          std::to_string(log.marriagesDeleted) + " marriage");
 }
@@ -409,22 +427,20 @@ std::vector<std::string> SortedDroppedNames(const OldNameFile& old_names,
 
 }  // namespace
 
-void SlotEdits::Add(EditKind kind, const NameField& before, const NameField& after,
+bool SlotEdits::Add(EditKind kind, const NameField& before, const NameField& after,
                     bool shortened) {
-  if (StoredPart(before) == StoredPart(after) || count == static_cast<int>(steps.size())) {
-    return;
-  }
+  if (StoredPart(before) == StoredPart(after)) return true;
+  if (count == kMostEditSteps) return false;
   steps[count++] = {kind, before, after, shortened};
+  return true;
 }
 
 // A slot is one edit, however many steps changed it: from its old text
 // to the text its node holds, under the kind of the last step, so that
 // no text is listed that no file holds and no place is counted twice. A
-// node that holds less than the edits gave is a cut too.
-void ChangeLog::NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where) {
-  NoteEdits(TalliesFor(slot, stored), where);
-}
-
+// node that holds less than the edits gave is a cut too. Every pair of
+// old name and class is used by the slot it is found for, so its cut
+// counts at once.
 EditTallies ChangeLog::TalliesFor(const SlotEdits& slot, std::string_view stored) {
   EditTallies found;
   if (slot.count == 0) return found;
@@ -433,21 +449,13 @@ EditTallies ChangeLog::TalliesFor(const SlotEdits& slot, std::string_view stored
   if (StoredPart(first.before) == stored) return found;  // the steps undid each other
   bool cut = stored.size() < TextBeforeNul(last.after).size();
   for (int i = 0; i < slot.count; ++i) cut = cut || slot.steps[i].shortened;
-  found.cut[0] = cut;
   // A map keeps its entries in place as others are added.
-  found.tallies[0] =
-      &edits[{last.kind, std::string(TextBeforeNul(first.before)), std::string(stored)}];
+  EditTally& tally =
+      edits[{last.kind, std::string(TextBeforeNul(first.before)), std::string(stored)}];
+  tally.shortened = tally.shortened || cut;
+  found.tallies[0] = &tally;
   found.count = 1;
   return found;
-}
-
-void ChangeLog::NoteEdits(const EditTallies& found, RecordRef where) {
-  for (int i = 0; i < found.count; ++i) {
-    EditTally& tally = *found.tallies[i];
-    ++tally.places;
-    tally.shortened = tally.shortened || found.cut[i];
-    tally.examples.Add(where);
-  }
 }
 
 EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::string_view after) {
@@ -570,6 +578,27 @@ std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& c) {
   w.Line("  vortanelle --undo " + c.directory);
   w.Line("Changes made to the database since this run are then lost.");
   return w.Take();
+}
+
+// The first "label: " of each count is its own: the counts come before
+// any name the record quotes. The folder can be written by anyone who
+// can write the data directory, so a count too large for the number is
+// read as none.
+RecordedCounts ReadRecordedCounts(std::string_view text) {
+  RecordedCounts counts;
+  for (const RecordedLabel& recorded : kRecordedLabels) {
+    const std::string label = std::string(recorded.label) + ": ";
+    const size_t at = text.find(label);
+    if (at == std::string_view::npos) continue;
+    const std::string_view rest = text.substr(at + label.size());
+    int64_t value = -1;
+    if (rest.empty() || rest.front() < '0' || rest.front() > '9' ||
+        std::from_chars(rest.data(), rest.data() + rest.size(), value).ec != std::errc()) {
+      value = -1;
+    }
+    counts.*recorded.count = value;
+  }
+  return counts;
 }
 
 }  // namespace vortanelle

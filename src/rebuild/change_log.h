@@ -57,8 +57,14 @@ struct Examples {
   }
 };
 
-// What the place edits did to the text of one slot, step by step: the
-// county step, then the state step. Only steps that changed it are kept.
+// The most steps the place edits take on the text of one slot: the
+// county step, then the state step. Every array of a slot's steps or
+// tallies is sized by it, and the classes of slots (pass_rules.h) encode
+// which steps a slot takes under it: a new step raises it.
+inline constexpr int kMostEditSteps = 2;
+
+// What the place edits did to the text of one slot, step by step. Only
+// steps that changed it are kept.
 struct EditStep {
   EditKind kind = EditKind::kCountyTermAdded;
   NameField before;
@@ -66,23 +72,30 @@ struct EditStep {
   bool shortened = false;  // letters of the name were cut to fit the term
 };
 struct SlotEdits {
-  std::array<EditStep, 2> steps;
+  std::array<EditStep, kMostEditSteps> steps;
   int count = 0;
-  void Add(EditKind kind, const NameField& before, const NameField& after, bool shortened);
+  // False for a step that changed the text when the slot already holds
+  // kMostEditSteps: the step would be lost from the record of changes.
+  [[nodiscard]] bool Add(EditKind kind, const NameField& before, const NameField& after,
+                         bool shortened);
 };
 
 struct EditTally {
   int64_t places = 0;
   bool shortened = false;
   Examples examples;
+  // One more place with the edit, in record `where`.
+  void Note(RecordRef where) {
+    ++places;
+    examples.Add(where);
+  }
 };
 
-// The tallies that the edits of one slot count into, with whether each
-// step cut the name: found once for a distinct edit, so that every further
-// place with the same edit only adds to the counts.
+// The tallies that the edits of one slot count into: found once for a
+// distinct edit, so that every further place with the same edit only
+// adds to the counts.
 struct EditTallies {
-  std::array<EditTally*, 2> tallies{};
-  std::array<bool, 2> cut{};
+  std::array<EditTally*, kMostEditSteps> tallies{};
   int count = 0;
 };
 
@@ -160,14 +173,12 @@ struct ChangeLog {
   std::vector<MergeNote> merges;
   std::vector<std::string> droppedNames;  // sorted, case first ignored
 
-  // Notes the edits of one slot whose text went into the node that
-  // `stored` is the text of.
-  void NoteEdits(const SlotEdits& slot, std::string_view stored, RecordRef where);
-  // The same in two halves: the tallies of a slot's edits, and the note
-  // of one more place with those edits.
+  // The tallies of the edits of one slot whose text went into the node
+  // that `stored` is the text of, marked cut where the steps cut the
+  // name; each place with those edits is then noted on each tally
+  // (EditTally::Note).
   EditTallies TalliesFor(const SlotEdits& slot, std::string_view stored);
-  void NoteEdits(const EditTallies& tallies, RecordRef where);
-  // The tally of one edit of a level-four pointer, for NoteEdits.
+  // The tally of one edit of a level-four pointer.
   EditTallies TallyFor(EditKind kind, std::string_view before, std::string_view after);
   // Works out the counts, the merges and the dropped names from the old
   // file, the old records that a live slot named, and the new tree.
@@ -189,6 +200,23 @@ struct ChangeLogContext {
 // The text of changes.txt, in UTF-8; for a dry run, the same record
 // headed and ended as a preview.
 std::string FormatChangeLog(const ChangeLog& log, const ChangeLogContext& context);
+
+// The counts of a run that the list of backup folders shows, as a kept
+// changes.txt states them; -1 for one it does not state.
+struct RecordedCounts {
+  int64_t nameRecordsBefore = -1;
+  int64_t nameRecordsAfter = -1;
+  int64_t individualsRewritten = -1;
+  int64_t marriagesRewritten = -1;
+  bool complete() const {
+    return nameRecordsBefore >= 0 && nameRecordsAfter >= 0 && individualsRewritten >= 0 &&
+           marriagesRewritten >= 0;
+  }
+};
+
+// Reads the counts back from a text that FormatChangeLog wrote, under the
+// labels it wrote them with.
+RecordedCounts ReadRecordedCounts(std::string_view text);
 
 }  // namespace vortanelle
 

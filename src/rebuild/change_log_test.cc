@@ -192,6 +192,13 @@ namespace {
 
 using namespace std::string_literals;
 
+// A place with a slot's edits, noted as the passes note it: the tallies
+// are found for the slot, then the place counts on each.
+void NotePlace(ChangeLog& log, const SlotEdits& slot, std::string_view stored, RecordRef where) {
+  const EditTallies found = log.TalliesFor(slot, stored);
+  for (int i = 0; i < found.count; ++i) found.tallies[i]->Note(where);
+}
+
 // One slot's steps as the edits hand them over, and what the record then
 // lists: one edit for the slot, from its old text to the node's text,
 // under the kind of the last step, counted once; a node that holds less
@@ -199,18 +206,21 @@ using namespace std::string_literals;
 TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   ChangeLog log;
   SlotEdits chained;
-  chained.Add(EditKind::kCountyTermDeleted, MakeNameField("Washington Co."),
-              MakeNameField("Washington"), false);
-  chained.Add(EditKind::kStateToCode, MakeNameField("Washington"), MakeNameField("WA"), false);
-  log.NoteEdits(chained, "Wa", {'I', 7});
+  ASSERT_TRUE(chained.Add(EditKind::kCountyTermDeleted, MakeNameField("Washington Co."),
+                          MakeNameField("Washington"), false));
+  ASSERT_TRUE(
+      chained.Add(EditKind::kStateToCode, MakeNameField("Washington"), MakeNameField("WA"), false));
+  NotePlace(log, chained, "Wa", {'I', 7});
 
   SlotEdits long_name;
-  long_name.Add(EditKind::kCodeToState, MakeNameField("DC"), "District of Columbia\0"s, false);
-  log.NoteEdits(long_name, "District of Colu", {'M', 3});
-  log.NoteEdits(long_name, "District of Colu", {'M', 3});  // the same marriage again
+  ASSERT_TRUE(long_name.Add(EditKind::kCodeToState, MakeNameField("DC"),
+                            "District of Columbia\0"s, false));
+  NotePlace(log, long_name, "District of Colu", {'M', 3});
+  NotePlace(log, long_name, "District of Colu", {'M', 3});  // the same marriage again
 
   SlotEdits unchanged;
-  unchanged.Add(EditKind::kStateToCode, MakeNameField("Ohio"), MakeNameField("Ohio"), false);
+  EXPECT_TRUE(
+      unchanged.Add(EditKind::kStateToCode, MakeNameField("Ohio"), MakeNameField("Ohio"), false));
   EXPECT_EQ(unchanged.count, 0);
 
   using Key = std::tuple<EditKind, std::string, std::string>;
@@ -224,6 +234,53 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   EXPECT_EQ(state.places, 2);
   EXPECT_TRUE(state.shortened);
   EXPECT_EQ(state.examples.count, 1);
+}
+
+// The counts that the list of backup folders shows are read back from the
+// record as it was written, with either line end, each under its own
+// label; a record without them states none.
+TEST(ChangeLogTest, TheListedCountsReadBackAsWritten) {
+  ChangeLog log;
+  log.oldNameRecords = 249;
+  log.newNameRecords = 205;
+  log.individualsRewritten = 120;
+  log.marriagesRewritten = 40;
+  log.names.before = 248;
+  log.names.after = 204;
+  for (const char* line_end : {"\n", "\r\n"}) {
+    ChangeLogContext context;
+    context.lineEnd = line_end;
+    const RecordedCounts counts = ReadRecordedCounts(FormatChangeLog(log, context));
+    EXPECT_TRUE(counts.complete());
+    EXPECT_EQ(counts.nameRecordsBefore, 249);
+    EXPECT_EQ(counts.nameRecordsAfter, 205);
+    EXPECT_EQ(counts.individualsRewritten, 120);
+    EXPECT_EQ(counts.marriagesRewritten, 40);
+  }
+  EXPECT_FALSE(ReadRecordedCounts("VORTANELLE\nCounts\n").complete());
+  // A record someone else wrote into the folder: no count from a sign or
+  // from more digits than the number holds.
+  EXPECT_EQ(ReadRecordedCounts("  Name records before: -3\n").nameRecordsBefore, -1);
+  EXPECT_EQ(ReadRecordedCounts("  Name records before: 99999999999999999999\n").nameRecordsBefore,
+            -1);
+}
+
+// A slot holds kMostEditSteps steps; one more that changed the text is
+// refused, so that the caller fails rather than the record of changes
+// losing it, while one that changed nothing needs no room.
+TEST(ChangeLogTest, AStepBeyondTheLimitIsRefused) {
+  SlotEdits slot;
+  std::string text = "Ada";
+  for (int i = 0; i < kMostEditSteps; ++i) {
+    const std::string next = text + "+";
+    ASSERT_TRUE(slot.Add(EditKind::kCountyTermAdded, MakeNameField(text), MakeNameField(next),
+                         false));
+    text = next;
+  }
+  EXPECT_TRUE(slot.Add(EditKind::kStateToCode, MakeNameField(text), MakeNameField(text), false));
+  EXPECT_FALSE(slot.Add(EditKind::kStateToCode, MakeNameField(text), MakeNameField("ID"), false));
+  ASSERT_EQ(slot.count, kMostEditSteps);
+  EXPECT_EQ(TextBeforeNul(slot.steps[kMostEditSteps - 1].after), text);
 }
 
 // The same record of changes shown for either code page: only the bytes

@@ -3,23 +3,31 @@
 namespace vortanelle {
 namespace {
 
-// A class is steps * 6 + verdict * 2 + mark: steps 0 to 3 (county 1,
-// state 2), the county verdict on the slot after it (none, United
-// States, Louisiana) and whether it can set a "USA" mark.
+// The county verdict on the slot after a slot, as its class holds it.
 constexpr std::array<PlaceVerdict, 3> kVerdicts = {PlaceVerdict::kNone, PlaceVerdict::kUnitedStates,
                                                    PlaceVerdict::kLouisiana};
+// The bit of each step in a class's steps.
+constexpr int kCountyStep = 1;
+constexpr int kStateStep = 2;
+
+static_assert(kClassesPerSteps == static_cast<int>(kVerdicts.size()) * 2,
+              "a class's verdict and mark fill the classes of one set of steps");
+static_assert((kCountyStep | kStateStep) < 1 << kMostEditSteps,
+              "every step a slot can take has its bit under the limit of steps");
+static_assert(kEditClasses - 1 <= UINT8_MAX, "a class fits the byte that holds it");
 
 }  // namespace
 
-PlaceVerdict VerdictOfClass(int edit_class) { return kVerdicts[edit_class / 2 % 3]; }
-bool ClassEdits(int edit_class) { return edit_class >= 6; }
+PlaceVerdict VerdictOfClass(int edit_class) { return kVerdicts[edit_class / 2 % kVerdicts.size()]; }
+bool ClassEdits(int edit_class) { return edit_class >= kClassesPerSteps; }
 bool ClassMarksUsa(int edit_class) { return edit_class % 2 == 1; }
 
 SlotClasses::SlotClasses(const SlotRules& rules) {
   for (int k = 1; k <= kIndividualSlotCount; ++k) {
     if (rules.Unedited(k)) continue;
-    const int steps = (rules.county[k] ? 1 : 0) + (rules.state[k] ? 2 : 0);
-    base_[k] = static_cast<uint8_t>(steps * 6 + (rules.usaMark[k] != kNoPlace ? 1 : 0));
+    const int steps = (rules.county[k] ? kCountyStep : 0) | (rules.state[k] ? kStateStep : 0);
+    base_[k] =
+        static_cast<uint8_t>(steps * kClassesPerSteps + (rules.usaMark[k] != kNoPlace ? 1 : 0));
     if (rules.county[k]) county_ |= 1u << k;
   }
 }

@@ -61,8 +61,11 @@ int32_t OldPointer(const uint8_t* bytes, int k) {
 // the county verdict on the name of the slot after it, and whether it
 // can set a "USA" mark: a class of slot. Every slot of one class with
 // the same old name has the same outcome. Class 0, no edit at all, is
-// that of every slot no edit looks at.
-constexpr int kEditClasses = 4 * 3 * 2;
+// that of every slot no edit looks at. A class is
+// steps * kClassesPerSteps + verdict * 2 + mark: `steps` has a bit for
+// each step the slot takes (county 1, state 2), under kMostEditSteps.
+constexpr int kClassesPerSteps = 3 * 2;  // verdicts (none, United States, Louisiana), mark
+constexpr int kEditClasses = (1 << kMostEditSteps) * kClassesPerSteps;
 
 PlaceVerdict VerdictOfClass(int edit_class);
 // Whether slots of the class have a county or state step.
@@ -114,7 +117,7 @@ struct SlotOutcome {
   bool changed = false;  // by the edits
   bool usa = false;      // sets its place's "USA" mark
   int tallyCount = 0;    // of the name's edits
-  std::array<EditTally*, 2> tallies{};
+  std::array<EditTally*, kMostEditSteps> tallies{};
   EditTally* removal = nullptr;  // of a "USA" it takes out of level four
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/outcome_texts.h"
 #include "paf/database_check.h"
 #include "paf/records.h"
 #include "rebuild/pass_rules.h"
@@ -64,8 +66,7 @@ Status CheckUnchangedSinceOpened(const OldFile& source) {
   FileIdentity now;
   const Status status = source.file->Identify(&now);
   if (status.ok() && now == source.identity) return Status::Ok();
-  return Status::Said(kChangedUnderneath, source.name,
-                      source.name + " changed while VORTANELLE was working on it");
+  return ChangedWhileWorking(source.name);
 }
 
 // Feeds the records of the two files to the rules of a pass a block at a
@@ -288,8 +289,9 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
   bool usa = false;
   if (ClassEdits(edit_class) || ClassMarksUsa(edit_class)) {
     name_.assign(name);
-    if (ClassEdits(edit_class)) {
-      s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name_, &steps);
+    if (ClassEdits(edit_class) &&
+        !s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name_, &steps)) {
+      return Status::Error(EIO, {}, "an unexpected fault: more place edit steps than a slot holds");
     }
     usa = ClassMarksUsa(edit_class) && s_.edits.MarksUsa(old_record, name_);
     name = name_;
@@ -307,13 +309,9 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
   outcome.changed = steps.count > 0;
   outcome.usa = usa;
   if (outcome.changed) {
-    EditTallies found = s_.log.TalliesFor(steps, s_.tree.StoredText(node));
+    const EditTallies found = s_.log.TalliesFor(steps, s_.tree.StoredText(node));
     outcome.tallyCount = found.count;
-    for (int t = 0; t < found.count; ++t) {
-      // Each pair is used at least once, so its cuts count.
-      found.tallies[t]->shortened = found.tallies[t]->shortened || found.cut[t];
-      outcome.tallies[t] = found.tallies[t];
-    }
+    outcome.tallies = found.tallies;
   }
   if (usa && s_.edits.usa_choice() == UsaChoice::kRemove) {
     outcome.removal = s_.log.TallyFor(EditKind::kUsaRemoved, TextBeforeNul(name), "").tallies[0];
@@ -330,8 +328,7 @@ void Passes::NoteTally(EditTally* tally, RecordRef where) {
     if (usa_put_ == nullptr) usa_put_ = s_.log.TallyFor(EditKind::kUsaPut, "", "USA").tallies[0];
     tally = usa_put_;
   }
-  ++tally->places;
-  tally->examples.Add(where);
+  tally->Note(where);
 }
 
 // A record that holds the name in several slots counts once among the

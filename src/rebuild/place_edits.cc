@@ -110,8 +110,9 @@ PlaceVerdict PlaceEdits::Classify(int32_t pointer, PlaceMode mode,
   return verdict;
 }
 
-void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameField& name,
+bool PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameField& name,
                           SlotEdits* edits) const {
+  bool kept = true;
   if (rules.county[k]) {
     const NameField before = name;
     const bool adding = options_.countyChoice == CountyChoice::kAddTerm;
@@ -119,16 +120,19 @@ void PlaceEdits::EditName(const SlotRules& rules, int k, PlaceVerdict v, NameFie
       if (adding) AddCountyTerm(name, v);
       if (options_.countyChoice == CountyChoice::kDeleteTerm) DeleteCountyTerm(name, v);
     }
-    edits->Add(adding ? EditKind::kCountyTermAdded : EditKind::kCountyTermDeleted, before, name,
-               adding && CountyTermCutName(before, name));
+    kept = edits->Add(adding ? EditKind::kCountyTermAdded : EditKind::kCountyTermDeleted, before,
+                      name, adding && CountyTermCutName(before, name));
   }
   if (rules.state[k]) {
     const NameField before = name;
     const bool to_codes = options_.stateChoice == StateChoice::kNamesToCodes;
     if (to_codes) StateToPostalCode(name);
     if (options_.stateChoice == StateChoice::kCodesToNames) PostalCodeToState(name);
-    edits->Add(to_codes ? EditKind::kStateToCode : EditKind::kCodeToState, before, name, false);
+    kept = edits->Add(to_codes ? EditKind::kStateToCode : EditKind::kCodeToState, before, name,
+                      false) &&
+           kept;
   }
+  return kept;
 }
 
 bool PlaceEdits::MarksUsa(int32_t old_pointer, const NameField& name) const {

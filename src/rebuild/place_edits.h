@@ -63,10 +63,10 @@ class PlaceEdits {
 
   // Edits the name of slot k with the county and state steps that its
   // rules name, `county_verdict` being CountyVerdictOf slot k + 1. Each
-  // step that changed the name is added to `edits`. The result depends on
-  // nothing else, so it holds for every slot of the kind with the same
-  // old name and verdict.
-  void EditName(const SlotRules& rules, int k, PlaceVerdict county_verdict, NameField& name,
+  // step that changed the name is added to `edits`; false when `edits`
+  // had no room for one. The result depends on nothing else, so it holds
+  // for every slot of the kind with the same old name and verdict.
+  [[nodiscard]] bool EditName(const SlotRules& rules, int k, PlaceVerdict county_verdict, NameField& name,
                 SlotEdits* edits) const;
 
   // Whether a slot that can set its place's "USA" mark sets it, given the

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/outcome_texts.h"
 #include "files/confined_file_system.h"
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
@@ -215,8 +216,7 @@ class Rebuild {
       FileIdentity now;
       Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
       if (status.ok() && now == old->identity) continue;
-      return Status::Said(kChangedUnderneath, old->name,
-                          old->name + " changed while VORTANELLE was working on it");
+      return ChangedWhileWorking(old->name);
     }
     return Status::Ok();
   }

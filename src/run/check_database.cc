@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/outcome_texts.h"
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
@@ -64,7 +65,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 std::string FormatFindings(const Findings& findings, const std::string& sound_line) {
   std::string out = Joined(LinesOf(findings, true));
   if (const int64_t n = findings.problems(); n > 0) {
-    out += ProblemCount(n) + " found. Nothing was changed.\n";
+    out += ProblemCount(n) + " found. " + kNothingChanged + "\n";
   }
   const std::string notes = Joined(LinesOf(findings, false));
   if (!notes.empty()) {

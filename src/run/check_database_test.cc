@@ -170,7 +170,7 @@ TEST(CheckDatabaseTest, EachKindOfDamageIsReported) {
           << "missing: " << line << "\nreport:\n"
           << checked.result.report;
     }
-    EXPECT_NE(checked.result.report.find(" found. Nothing was changed.\n"), std::string::npos);
+    EXPECT_NE(checked.result.report.find(" found. No file was changed.\n"), std::string::npos);
   }
 }
 
@@ -290,7 +290,7 @@ TEST(CheckDatabaseTest, TwentyOfAKindThenACount) {
   }
   expected +=
       "  and 5 more slots that name no name record\n"
-      "25 problems found. Nothing was changed.\n"
+      "25 problems found. No file was changed.\n"
       "\n"
       "Notes, not problems: what a rebuild would change\n"
       "NAME2.DAT record 3: \"Ann\" is used by no live record: a rebuild drops it\n"

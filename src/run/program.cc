@@ -305,7 +305,7 @@ Status RebuildGuarded(PassProgress& progress, FileSystem& fs, const std::string&
   try {
     return RebuildDatabase(progress, fs, data_path, options, clock, report, settings);
   } catch (const std::bad_alloc&) {
-    return Status::Error(ENOMEM, data_path);
+    return OutOfMemory(data_path);
   } catch (...) {
     return Status::Error(EIO, data_path, "an unexpected fault");
   }

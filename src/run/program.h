@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome_texts.h"
 #include "console/console.h"
 #include "files/confined_file_system.h"
 #include "files/file_system.h"
@@ -15,10 +16,6 @@
 #include "rebuild/run_settings.h"
 
 namespace vortanelle {
-
-// What became of the files, as a failure's report ends.
-inline constexpr char kNothingChanged[] = "No file was changed.";
-inline constexpr char kChangeDone[] = "The new files are in place.";
 
 // Writes the failure's report and what became of the files, and gives the
 // exit status for its code.

@@ -5,12 +5,14 @@
 #include <tuple>
 
 #include "base/ascii_case.h"
+#include "base/outcome_texts.h"
 #include "console/text_wrap.h"
 #include "files/confined_file_system.h"
 #include "commit/commit.h"
 #include "commit/pending_list.h"
 #include "commit/recovery.h"
 #include "dialogue/data_path.h"
+#include "rebuild/change_log.h"
 #include "run/program.h"
 #include "rebuild/rebuild.h"
 #include "base/run_platform.h"
@@ -42,29 +44,20 @@ std::vector<std::string> BackupFoldersNewestFirst(const std::vector<std::string>
 // reads no more of each, whatever its size.
 constexpr uint64_t kCountedChangesBytes = 8 << 10;
 
+// The first line of the changes.txt that an undo leaves in the folder of
+// the files it replaced, by which the list tells it from a run's.
+constexpr char kUndoRecordTitle[] = "VORTANELLE undo";
+
 // "name records 249 -> 205, 120 individual and 40 marriage records
 // rewritten", from the record of changes a run kept.
-int64_t CountAfter(const std::string& text, const std::string& label) {
-  size_t at = text.find(label + ": ");
-  if (at == std::string::npos) return -1;
-  at += label.size() + 2;
-  int64_t value = -1;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    value = (value < 0 ? 0 : value * 10) + (text[at] - '0');
-  }
-  return value;
-}
-
 std::string RunCounts(const std::string& changes) {
-  if (changes.starts_with("VORTANELLE undo")) return "the files an undo replaced";
-  const int64_t before = CountAfter(changes, "Name records before");
-  const int64_t after = CountAfter(changes, "Name records after");
-  const int64_t people = CountAfter(changes, "Individual records rewritten");
-  const int64_t marriages = CountAfter(changes, "Marriage records rewritten");
-  if (before < 0 || after < 0 || people < 0 || marriages < 0) return "no counts in its changes.txt";
-  return "name records " + std::to_string(before) + " -> " + std::to_string(after) + ", " +
-         std::to_string(people) + " individual and " + std::to_string(marriages) +
-         " marriage records rewritten";
+  if (changes.starts_with(kUndoRecordTitle)) return "the files an undo replaced";
+  const RecordedCounts counts = ReadRecordedCounts(changes);
+  if (!counts.complete()) return "no counts in its changes.txt";
+  return "name records " + std::to_string(counts.nameRecordsBefore) + " -> " +
+         std::to_string(counts.nameRecordsAfter) + ", " +
+         std::to_string(counts.individualsRewritten) + " individual and " +
+         std::to_string(counts.marriagesRewritten) + " marriage records rewritten";
 }
 
 // The folder's name, then the time of its run and its counts, and why it
@@ -108,8 +101,8 @@ class Undo {
     if (status.ok()) status = FindBackup();
     if (status.ok() && folder_.empty()) {
       status = WriteLine(console_, "No backup " + (requested_.empty() ? "" : requested_ + " ") +
-                                       "of a VORTANELLE run was found in " + dir_ +
-                                       "; nothing was changed.");
+                                       "of a VORTANELLE run was found in " + dir_ + ". " +
+                                       kNothingChanged);
       return status.ok() ? kNoBackup : Fail(status);
     }
     if (status.ok()) status = CheckBackup();
@@ -120,7 +113,7 @@ class Undo {
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
       // The start's own change, told first, stands.
-      status = WriteLine(console_, recovered_.empty() ? "Nothing was changed."
+      status = WriteLine(console_, recovered_.empty() ? kNothingChanged
                                                       : "The undo changed nothing.");
       return status.ok() ? kUndoDeclined : Fail(status);
     }
@@ -336,8 +329,7 @@ class Undo {
       Status status = current.file->Identify(&held);
       if (status.ok()) status = fs_.Identify(dir_ + current.name, &named);
       if (status.ok() && held == current.identity && named == current.identity) continue;
-      return Status::Said(kChangedUnderneath, current.name,
-                          current.name + " changed while VORTANELLE was working on it");
+      return ChangedWhileWorking(current.name);
     }
     return Status::Ok();
   }
@@ -417,7 +409,7 @@ class Undo {
     std::vector<ManifestEntry> entries;
     for (const SwapFiles::Kept& kept : files.kept) entries.push_back({kept.name, kept.digest});
     VORTANELLE_RETURN_IF_ERROR(WriteManifestDraft(fs_, dir_, entries, PrivateRights()));
-    const std::string text = "VORTANELLE undo\n\nThese are the files of " + dir_ +
+    const std::string text = std::string(kUndoRecordTitle) + "\n\nThese are the files of " + dir_ +
                              " that the undo of " + folder_ +
                              " replaced.\nTo put them back:  vortanelle --undo " + dir_ + "\n";
     return WritePrivateFile(fs_, dir_ + kChangesDraftName, PrivateRights(), text);
@@ -426,7 +418,7 @@ class Undo {
   int Fail(const Status& status) {
     return ReportFailure(console_, status,
                          !stuck_.empty()      ? stuck_
-                         : recovered_.empty() ? std::string("Nothing was changed.")
+                         : recovered_.empty() ? std::string(kNothingChanged)
                                               : recovered_);
   }
 
@@ -476,7 +468,7 @@ int RunUndo(Console& console, FileSystem& fs, const std::string& typed_directory
     return ReportFailure(console, status,
                          !recovery.message.empty() ? recovery.message
                          : !recovery.told.empty()  ? recovery.told
-                                                   : "Nothing was changed.");
+                                                   : kNothingChanged);
   }
   // A shell completes a folder's name with a separator.
   std::string name = folder;
@@ -506,7 +498,7 @@ BackupListing ListBackups(FileSystem& fs, const std::string& typed_directory) {
   }
   if (!status.ok()) {
     listing.status = status.code();
-    listing.error = status.Describe() + ". Nothing was changed.\n";
+    listing.error = status.Describe() + ". " + std::string(kNothingChanged) + "\n";
     return listing;
   }
   if (listing.report.empty()) {

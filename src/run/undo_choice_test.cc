@@ -6,6 +6,7 @@
 
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
+#include "rebuild/change_log.h"
 #include "rebuild/rebuild.h"
 #include "run/undo.h"
 #include "commit/work_files.h"
@@ -112,7 +113,7 @@ TEST(UndoChoiceTest, DecliningOrAFolderThatIsNoBackupChangesNothing) {
     std::string says;
   };
   const Case cases[] = {
-      {kFirst, "n", kUndoDeclined, "Nothing was changed."},
+      {kFirst, "n", kUndoDeclined, "No file was changed."},
       {"vortanelle-backup-19991231-235959", "y", kNoBackup,
        "No backup vortanelle-backup-19991231-235959 of a VORTANELLE run was found"},
       {"NAME2.DAT", "y", kNoBackup, "No backup NAME2.DAT of"},
@@ -156,6 +157,28 @@ TEST(UndoChoiceTest, TheListShowsEachBackupNewestFirstWithItsCounts) {
                 kDb + " FOLDER\n");
 }
 
+// A record of changes as a run writes it, with its Windows line ends and
+// counts that differ from each other, is listed with each count in its
+// place.
+TEST(UndoChoiceTest, TheListReadsTheCountsOfARecordAsItIsWritten) {
+  History h;
+  ChangeLog log;
+  log.oldNameRecords = 249;
+  log.newNameRecords = 205;
+  log.individualsRewritten = 120;
+  log.marriagesRewritten = 40;
+  ChangeLogContext context;
+  context.lineEnd = "\r\n";
+  h.fs.SetFile(Db(kFirst + "/" + kChangesName), FormatChangeLog(log, context));
+  const BackupListing listing = ListBackups(h.fs, kTypedDb);
+  EXPECT_EQ(listing.status, 0);
+  EXPECT_NE(listing.report.find(kFirst +
+                                "\n  2026-12-22 02:15:09: name records 249 -> 205, 120 "
+                                "individual and 40 marriage records rewritten\n"),
+            std::string::npos)
+      << listing.report;
+}
+
 TEST(UndoChoiceTest, AListWithoutBackupsSaysSo) {
   MemoryFileSystem fs;
   fs.SetFile(Db("NAME2.DAT"), OldNameFile({}));
@@ -165,7 +188,7 @@ TEST(UndoChoiceTest, AListWithoutBackupsSaysSo) {
             "No backup of a VORTANELLE run was found in " + std::string(kDb) + ".\n");
   BackupListing missing = ListBackups(fs, kTypedDb + std::string("x"));
   EXPECT_NE(missing.status, 0);
-  EXPECT_NE(missing.error.find("Nothing was changed."), std::string::npos);
+  EXPECT_NE(missing.error.find("No file was changed."), std::string::npos);
 }
 
 }  // namespace

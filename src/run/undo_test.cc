@@ -94,7 +94,7 @@ TEST(UndoTest, DeclinedOrEndedInputChangesNothing) {
     EXPECT_EQ(status, keys == "n" || keys == "N" ? kUndoDeclined : kInputEnded);
     EXPECT_EQ(db.fs.Snapshot(), after_run);
     if (status == kUndoDeclined) {
-      EXPECT_NE(console.ToString().find("(y/n) N\nNothing was changed."), std::string::npos)
+      EXPECT_NE(console.ToString().find("(y/n) N\nNo file was changed."), std::string::npos)
           << console.ToString();
     }
   }
@@ -118,9 +118,12 @@ TEST(UndoTest, WithoutABackupItSaysSoAndChangesNothing) {
   VirtualConsole console;
   EXPECT_EQ(db.Undo("y", &console), kNoBackup);
   EXPECT_EQ(db.fs.Snapshot(), before);
-  EXPECT_NE(
-      console.ToString().find(std::string("No backup of a VORTANELLE run was found in ") + kDb),
-      std::string::npos);
+  std::string said = console.ToString();
+  std::replace(said.begin(), said.end(), '\n', ' ');
+  EXPECT_NE(said.find(std::string("No backup of a VORTANELLE run was found in ") + kDb +
+                      ". No file was changed."),
+            std::string::npos)
+      << said;
 }
 
 TEST(UndoTest, NewestBackupIsChosenByTimeThenNumber) {
@@ -188,7 +191,7 @@ TEST(UndoTest, DamagedIncompleteOrLinkedBackupsAreRefused) {
     std::replace(said.begin(), said.end(), '\n', ' ');
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_NE(said.find(kWayForward), std::string::npos) << said;
-    EXPECT_NE(said.find("Nothing was changed."), std::string::npos) << said;
+    EXPECT_NE(said.find("No file was changed."), std::string::npos) << said;
     EXPECT_EQ(db.fs.Snapshot(), before);
   }
 }

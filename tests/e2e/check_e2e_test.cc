@@ -101,7 +101,7 @@ TEST(CheckEndToEndTest, TheProgramReportsAndExitsByWhatItFound) {
                             "end"),
             std::string::npos)
       << bad.output;
-  EXPECT_NE(bad.output.find(" problems found. Nothing was changed.\n"), std::string::npos);
+  EXPECT_NE(bad.output.find(" problems found. No file was changed.\n"), std::string::npos);
   EXPECT_EQ(DirectoryFiles(dir), damaged);
 
   std::remove((dir + "/MARR2.DAT").c_str());

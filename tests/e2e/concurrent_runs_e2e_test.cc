@@ -147,7 +147,7 @@ struct LateStart {
 };
 const LateStart kLateStarts[] = {
     {"a run", nullptr, "Q\n\n", true, "No file was changed.", 0},
-    {"an undo", "--undo", "n", true, "Nothing was changed.", 1},
+    {"an undo", "--undo", "n", true, "No file was changed.", 1},
     {"a check", "--check", "", false, "Nothing was checked or changed.", 0},
 };
 constexpr char kClosingPrompt[] = "Press <ENTER> to exit to DOS";

@@ -66,7 +66,7 @@ TEST(FileSizeLimitEndToEndTest, AWritePastTheLimitEndsTheRunWithNothingChanged) 
   EXPECT_NE(said.find("Error 27 (File too large) in " + dir + "/vortanelle-undo-INDIV2.DAT"),
             std::string::npos)
       << undo.output;
-  EXPECT_NE(said.find("Nothing was changed."), std::string::npos) << undo.output;
+  EXPECT_NE(said.find("No file was changed."), std::string::npos) << undo.output;
   EXPECT_EQ(ReadDirectoryState(dir), after_run);
 }
 

@@ -595,7 +595,7 @@ TEST(FaultInjectionTest, AStopAtEveryOperationOfAnUndoIsToldAsItEnded) {
     EXPECT_EQ(screen.find("back in place"), std::string::npos) << screen;
     if (fs.Snapshot() == after_run) {
       ++kept;
-      EXPECT_TRUE(screen.find("Nothing was changed.") != std::string::npos ||
+      EXPECT_TRUE(screen.find("No file was changed.") != std::string::npos ||
                   screen.find("The undo was taken back: your files are as they were before it.") !=
                       std::string::npos)
           << screen;
