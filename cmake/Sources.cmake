@@ -10,6 +10,7 @@ set(VORTANELLE_CORE_SOURCES
   src/files/confined_file_system.cc
   src/files/file_system.cc
   src/files/memory_file_system.cc
+  src/files/record_blocks.cc
   src/console/buffered_terminal.cc
   src/console/console.cc
   src/console/key_decoder.cc
@@ -88,6 +89,7 @@ set(VORTANELLE_UNIT_TESTS
   src/files/confined_file_system_test.cc
   src/files/file_system_test.cc
   src/files/forwarding_file_system_test.cc
+  src/files/record_blocks_test.cc
   src/files/platform_file_system_test.cc
   src/console/buffered_terminal_test.cc
   src/console/key_decoder_test.cc

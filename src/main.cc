@@ -8,6 +8,7 @@
 
 #include "base/outcome_texts.h"
 #include "base/program_arguments.h"
+#include "base/run_platform.h"
 #include "console/standard_streams.h"
 #include "console/stop_signals.h"
 #include "console/terminal_console.h"
@@ -16,7 +17,6 @@
 #include "run/check_database.h"
 #include "run/command_line.h"
 #include "run/program.h"
-#include "base/run_platform.h"
 #include "run/undo.h"
 
 namespace {

@@ -44,9 +44,9 @@
 #include <memory>
 #include <string>
 
-#include "files/file_system.h"
 #include "commit/commit_plan.h"
 #include "commit/work_files.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <set>
 
-#include "files/memory_file_system.h"
-#include "commit/commit_test_fixture.h"
 #include "commit/checksum.h"
+#include "commit/commit_test_fixture.h"
+#include "files/memory_file_system.h"
 #include "support/fault_file_system.h"
 #include "support/snapshot.h"
 

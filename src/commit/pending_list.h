@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_system.h"
 #include "commit/work_files.h"
+#include "files/file_system.h"
 
 namespace vortanelle {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "base/ascii_case.h"
-#include "files/confined_file_system.h"
 #include "commit/checksum.h"
+#include "files/confined_file_system.h"
 
 namespace vortanelle {
 

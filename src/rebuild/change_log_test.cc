@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/run_platform.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "rebuild/rebuild.h"
-#include "base/run_platform.h"
 #include "support/paf_fixture.h"
 #include "support/test_clock.h"
 

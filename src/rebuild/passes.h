@@ -16,19 +16,17 @@
 #include <vector>
 
 #include "base/status.h"
+#include "commit/checksum.h"
 #include "files/file_system.h"
+#include "files/record_blocks.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "rebuild/change_log.h"
-#include "commit/checksum.h"
 #include "rebuild/place_edits.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/run_clock.h"
 
 namespace vortanelle {
-
-// Records read and written at a time.
-constexpr size_t kBlockRecords = 4096;
 
 // A file of the database as found in the directory.
 struct OldFile {

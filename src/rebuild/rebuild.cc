@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "base/outcome_texts.h"
+#include "base/run_platform.h"
+#include "commit/checksum.h"
+#include "commit/commit.h"
+#include "commit/pending_list.h"
+#include "commit/work_files.h"
 #include "files/confined_file_system.h"
+#include "files/record_blocks.h"
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
 #include "paf/records.h"
 #include "rebuild/change_log.h"
-#include "commit/checksum.h"
-#include "commit/commit.h"
-#include "commit/pending_list.h"
 #include "rebuild/passes.h"
 #include "rebuild/place_edits.h"
-#include "base/run_platform.h"
 #include "rebuild/start_checks.h"
-#include "commit/work_files.h"
 
 namespace vortanelle {
 namespace {
@@ -301,14 +302,11 @@ class Rebuild {
   // The bytes of a file from `at` on that no pass reads, for its digest.
   Status DigestRest(OldFile& old, uint64_t at) {
     std::string block;
-    for (; at < old.size; at += block.size()) {
-      block.resize(static_cast<size_t>(std::min<uint64_t>(kWriteBlockBytes, old.size - at)));
-      size_t got = 0;
-      VORTANELLE_RETURN_IF_ERROR(old.file->ReadAt(at, block.data(), block.size(), &got));
-      if (got < block.size()) return Status::Error(kShortRead, old.name, {}, at / kNameNodeSize);
-      old.digest.Add(block);
-    }
-    return Status::Ok();
+    return ReadRecordBlocks(*old.file, old.name, at, old.size, kNameNodeSize, block,
+                            [&](std::string& bytes, uint64_t) {
+                              old.digest.Add(bytes);
+                              return Status::Ok();
+                            });
   }
 
   Status RunPasses() {
@@ -377,15 +375,12 @@ class Rebuild {
     VORTANELLE_RETURN_IF_ERROR(fs_.Open(dir_ + file.name, OpenMode::kRead, &opened));
     uint64_t size = 0;
     VORTANELLE_RETURN_IF_ERROR(opened->Size(&size));
-    const size_t step = kBlockRecords * record_size;
     ChecksumStream read_back;
-    for (uint64_t start = 0; start < size; start += step) {
-      block->resize(static_cast<size_t>(std::min<uint64_t>(step, size - start)));
-      size_t got = 0;
-      VORTANELLE_RETURN_IF_ERROR(opened->ReadAt(start, block->data(), block->size(), &got));
-      if (got < block->size()) return Status::Error(kShortRead, file.name, {}, start / record_size);
-      read_back.Add(*block);
-    }
+    VORTANELLE_RETURN_IF_ERROR(ReadRecordBlocks(*opened, file.name, 0, size, record_size, *block,
+                                                [&](std::string& bytes, uint64_t) {
+                                                  read_back.Add(bytes);
+                                                  return Status::Ok();
+                                                }));
     if (size != file.size || read_back.Value() != file.digest.Value()) {
       return Status::Error(kSelfCheck, file.name, "it does not read back as written");
     }

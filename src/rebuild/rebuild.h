@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "commit/work_files.h"
 #include "console/console.h"
 #include "files/file_system.h"
 #include "rebuild/run_clock.h"
 #include "rebuild/run_options.h"
 #include "rebuild/run_settings.h"
-#include "commit/work_files.h"
 
 namespace vortanelle {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/run_platform.h"
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/work_files.h"
-#include "base/run_platform.h"
 #include "support/fault_file_system.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"

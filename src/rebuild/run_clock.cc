@@ -1,8 +1,8 @@
 #include "rebuild/run_clock.h"
 
+#include "base/run_platform.h"
 #include "console/buffered_terminal.h"
 #include "console/stop_signals.h"
-#include "base/run_platform.h"
 
 namespace vortanelle {
 namespace {

@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <set>
 
+#include "commit/pending_list.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/pending_list.h"
 #include "run/program.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"

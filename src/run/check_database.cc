@@ -6,16 +6,15 @@
 #include <vector>
 
 #include "base/outcome_texts.h"
+#include "commit/work_files.h"
+#include "dialogue/data_path.h"
+#include "files/record_blocks.h"
 #include "paf/database_check.h"
 #include "paf/name_tree.h"
 #include "paf/records.h"
-#include "commit/work_files.h"
-#include "dialogue/data_path.h"
 
 namespace vortanelle {
 namespace {
-
-constexpr size_t kBlockRecords = 4096;
 
 // The opening of each group of findings in the report, in its order.
 struct KindTitle {
@@ -171,13 +170,11 @@ class Check {
     const int32_t count = LinkReach(*size, name, &findings_);
     const uint64_t reach = static_cast<uint64_t>(count) * kNameNodeSize;
     std::string block;
-    for (uint64_t start = 0; start < reach; start += kBlockRecords * kNameNodeSize) {
-      block.resize(static_cast<size_t>(std::min<uint64_t>(kBlockRecords * kNameNodeSize, reach - start)));
-      size_t got = 0;
-      VORTANELLE_RETURN_IF_ERROR(file->ReadAt(start, block.data(), block.size(), &got));
-      if (got < block.size()) return Status::Error(kShortRead, dir_ + name, {}, start / kNameNodeSize);
-      LookAtLinks(block, static_cast<int32_t>(start / kNameNodeSize), count, name, &findings_);
-    }
+    VORTANELLE_RETURN_IF_ERROR(ReadRecordBlocks(
+        *file, dir_ + name, 0, reach, kNameNodeSize, block, [&](std::string& bytes, uint64_t first) {
+          LookAtLinks(bytes, static_cast<int32_t>(first), count, name, &findings_);
+          return Status::Ok();
+        }));
     return file->Close();
   }
 
@@ -191,18 +188,14 @@ class Check {
     uint64_t size = 0;
     VORTANELLE_RETURN_IF_ERROR(file->Size(&size));
     std::string block;
-    for (uint64_t start = 0; start < size; start += kBlockRecords * record_size) {
-      block.resize(
-          static_cast<size_t>(std::min<uint64_t>(kBlockRecords * record_size, size - start)));
-      size_t got = 0;
-      VORTANELLE_RETURN_IF_ERROR(file->ReadAt(start, block.data(), block.size(), &got));
-      if (got < block.size())
-        return Status::Error(kShortRead, dir_ + name, {}, start / record_size);
-      CheckSlots(block, record_size, start / record_size, name_count, name, &findings_,
-                 look_ ? nullptr : &used_);
-      // Only the whole check says how many records it read.
-      if (!look_) *live += LiveRecords(block, record_size, start / record_size);
-    }
+    VORTANELLE_RETURN_IF_ERROR(ReadRecordBlocks(
+        *file, dir_ + name, 0, size, record_size, block, [&](std::string& bytes, uint64_t first) {
+          CheckSlots(bytes, record_size, first, name_count, name, &findings_,
+                     look_ ? nullptr : &used_);
+          // Only the whole check says how many records it read.
+          if (!look_) *live += LiveRecords(bytes, record_size, first);
+          return Status::Ok();
+        }));
     if (size % record_size != 0) {
       findings_.Add(FindingKind::kPartialRecord, name, static_cast<int64_t>(size / record_size),
                     std::to_string(size % record_size) + " bytes after the last whole record");

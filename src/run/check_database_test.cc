@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <functional>
 
+#include "commit/work_files.h"
 #include "files/memory_file_system.h"
 #include "paf/name_tree.h"
-#include "commit/work_files.h"
 #include "support/paf_fixture.h"
 #include "support/test_directory.h"
 

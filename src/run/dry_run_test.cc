@@ -7,12 +7,12 @@
 #include <map>
 #include <set>
 
+#include "base/run_platform.h"
+#include "commit/pending_list.h"
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/pending_list.h"
 #include "run/program.h"
-#include "base/run_platform.h"
-#include "commit/work_files.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/run_choices.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "console/text_wrap.h"
-#include "run/check_database.h"
 #include "dialogue/start_screens.h"
+#include "run/check_database.h"
 
 namespace vortanelle {
 namespace {

@@ -5,17 +5,17 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_wrap.h"
+#include "base/run_platform.h"
 #include "commit/recovery.h"
+#include "commit/work_files.h"
+#include "console/text_wrap.h"
 #include "dialogue/data_path.h"
+#include "dialogue/option_menu.h"
+#include "dialogue/start_screens.h"
+#include "rebuild/run_options.h"
+#include "rebuild/start_checks.h"
 #include "run/dry_run.h"
 #include "run/look_first.h"
-#include "dialogue/option_menu.h"
-#include "rebuild/run_options.h"
-#include "base/run_platform.h"
-#include "rebuild/start_checks.h"
-#include "dialogue/start_screens.h"
-#include "commit/work_files.h"
 
 namespace vortanelle {
 namespace {

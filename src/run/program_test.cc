@@ -9,9 +9,9 @@
 #include <cctype>
 #include <cerrno>
 
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/work_files.h"
 #include "support/fault_file_system.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"

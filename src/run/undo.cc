@@ -6,17 +6,17 @@
 
 #include "base/ascii_case.h"
 #include "base/outcome_texts.h"
-#include "console/text_wrap.h"
-#include "files/confined_file_system.h"
+#include "base/run_platform.h"
 #include "commit/commit.h"
 #include "commit/pending_list.h"
 #include "commit/recovery.h"
-#include "dialogue/data_path.h"
-#include "rebuild/change_log.h"
-#include "run/program.h"
-#include "rebuild/rebuild.h"
-#include "base/run_platform.h"
 #include "commit/work_files.h"
+#include "console/text_wrap.h"
+#include "dialogue/data_path.h"
+#include "files/confined_file_system.h"
+#include "rebuild/change_log.h"
+#include "rebuild/rebuild.h"
+#include "run/program.h"
 
 namespace vortanelle {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
 #include "rebuild/change_log.h"
 #include "rebuild/rebuild.h"
 #include "run/undo.h"
-#include "commit/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"

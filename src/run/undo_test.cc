@@ -7,11 +7,11 @@
 
 #include <algorithm>
 
+#include "base/run_platform.h"
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
 #include "rebuild/rebuild.h"
-#include "base/run_platform.h"
-#include "commit/work_files.h"
 #include "support/fixed_time.h"
 #include "support/paf_fixture.h"
 #include "support/snapshot.h"

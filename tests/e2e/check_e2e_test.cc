@@ -7,8 +7,8 @@
 
 #include "console/virtual_console.h"
 #include "files/file_system.h"
-#include "run/check_database.h"
 #include "rebuild/rebuild.h"
+#include "run/check_database.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"
 #include "support/temp_dir.h"

@@ -14,13 +14,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/file_system.h"
 #include "files/memory_file_system.h"
 #include "paf/records.h"
 #include "rebuild/passes.h"
 #include "rebuild/rebuild.h"
-#include "commit/work_files.h"
 #include "support/as_user_posix.h"
 #include "support/binary_run.h"
 #include "support/directory_state.h"

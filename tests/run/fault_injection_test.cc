@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "commit/recovery.h"
 #include "console/virtual_console.h"
 #include "files/memory_file_system.h"
-#include "commit/recovery.h"
 #include "run/program.h"
 #include "run/undo.h"
 #include "support/fault_file_system.h"

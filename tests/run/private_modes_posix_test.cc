@@ -16,11 +16,11 @@
 #include <set>
 #include <string>
 
+#include "commit/work_files.h"
 #include "console/virtual_console.h"
 #include "files/file_system.h"
 #include "rebuild/rebuild.h"
 #include "run/undo.h"
-#include "commit/work_files.h"
 #include "support/as_user_posix.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"

@@ -17,12 +17,12 @@
 #include <map>
 #include <string>
 
-#include "console/virtual_console.h"
-#include "files/file_system.h"
 #include "commit/checksum.h"
 #include "commit/commit.h"
 #include "commit/pending_list.h"
 #include "commit/recovery.h"
+#include "console/virtual_console.h"
+#include "files/file_system.h"
 #include "run/undo.h"
 #include "support/directory_state.h"
 #include "support/fault_file_system.h"
@@ -134,7 +134,9 @@ class SwappedFolderTest : public ::testing::Test {
       for (const auto& [name, bytes] : *files) {
         if (copies) {
           // The undo's set-up wrote a real manifest over the draft's.
-          if (name != kManifestDraftName) EXPECT_GE(found.count(bytes), 1u) << name;
+          if (name != kManifestDraftName) {
+            EXPECT_GE(found.count(bytes), 1u) << name;
+          }
         } else {
           EXPECT_EQ(found.count(bytes), 1u) << name;
         }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "files/memory_file_system.h"
-#include "run/batch_run.h"
 #include "rebuild/run_options.h"
+#include "run/batch_run.h"
 
 namespace vortanelle {
 
