@@ -1,5 +1,6 @@
 // The directory of the PAF files as the user types it, made into a prefix
-// to which the lower-case file names are appended directly.
+// to which the lower-case file names are appended directly. Text only:
+// nothing here opens the directory.
 #ifndef VORTANELLE_DIALOGUE_DATA_PATH_H_
 #define VORTANELLE_DIALOGUE_DATA_PATH_H_
 

@@ -1,5 +1,6 @@
 // The option menu that picks the place-name edits of a run, and the
 // questions about the level that counties or states are entered in.
+// Draws on the console only; it never reaches a file.
 #ifndef VORTANELLE_DIALOGUE_OPTION_MENU_H_
 #define VORTANELLE_DIALOGUE_OPTION_MENU_H_
 

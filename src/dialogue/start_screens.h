@@ -1,5 +1,7 @@
 // The title screen, the warning screen on which the user proceeds or
-// quits, and the prompt for the directory of the PAF files.
+// quits, and the prompt for the directory of the PAF files. Draws on the
+// console only; whether the directory holds a database is the run's to
+// find out.
 #ifndef VORTANELLE_DIALOGUE_START_SCREENS_H_
 #define VORTANELLE_DIALOGUE_START_SCREENS_H_
 

@@ -3,7 +3,8 @@
 // done to the database, look the changes up in PAF, and take them back.
 //
 // Every text is shown as the new name file stores it, so that what the
-// user reads is what PAF will show.
+// user reads is what PAF will show. Counts and text only: nothing here
+// reads or writes a file; the rebuild writes the text it formats.
 #ifndef VORTANELLE_REBUILD_CHANGE_LOG_H_
 #define VORTANELLE_REBUILD_CHANGE_LOG_H_
 

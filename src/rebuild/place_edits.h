@@ -3,7 +3,8 @@
 // The rules depend only on the pass and the menu answers, so they are
 // worked out once per run as a table of slots; each name then only looks
 // up its slot. A classification reads the text that a slot pointed to in
-// the old name file, never the edited current name.
+// the old name file, never the edited current name. Nothing here reads
+// or writes a file: the old names come through OldNameFile.
 #ifndef VORTANELLE_REBUILD_PLACE_EDITS_H_
 #define VORTANELLE_REBUILD_PLACE_EDITS_H_
 

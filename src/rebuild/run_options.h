@@ -1,4 +1,5 @@
-// What the user chose at the option menu.
+// What the user chose at the option menu. Plain data, for the rebuild
+// and the dialogue alike.
 #ifndef VORTANELLE_REBUILD_RUN_OPTIONS_H_
 #define VORTANELLE_REBUILD_RUN_OPTIONS_H_
 

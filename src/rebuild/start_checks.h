@@ -3,6 +3,7 @@
 // the database, each a file the run may read and write, in a directory it
 // may write in. Each want is told in one sentence of its own that says
 // what was found and what to do; its code is the system's error number.
+// Only looks: nothing here makes, changes or removes an entry.
 #ifndef VORTANELLE_REBUILD_START_CHECKS_H_
 #define VORTANELLE_REBUILD_START_CHECKS_H_
 

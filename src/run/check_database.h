@@ -1,5 +1,6 @@
 // vortanelle --check: whether the database in a directory is sound, read
-// without changing anything, for systems that have no FRCHK.EXE.
+// without changing anything, for systems that have no FRCHK.EXE. Opens
+// files for reading only and makes no entry.
 #ifndef VORTANELLE_RUN_CHECK_DATABASE_H_
 #define VORTANELLE_RUN_CHECK_DATABASE_H_
 

@@ -1,7 +1,8 @@
 // The command line of vortanelle, read GNU style from a table of options:
 // long options with "--name" or "--name=VALUE" (or the value as the next
 // argument), short ones that can be grouped ("-hV"), "--" to end the
-// options, and operands anywhere.
+// options, and operands anywhere. Reads the arguments only: what they
+// ask is done by the modes.
 #ifndef VORTANELLE_RUN_COMMAND_LINE_H_
 #define VORTANELLE_RUN_COMMAND_LINE_H_
 
