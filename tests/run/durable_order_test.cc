@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/virtual_console.h"
+#include "files/forwarding_file_system.h"
 #include "files/memory_file_system.h"
 #include "run/program.h"
 #include "support/paf_fixture.h"
@@ -80,30 +81,23 @@ class OrderedFileSystem : public MemoryFileSystem {
   }
 
  private:
-  class NotedFile : public File {
+  class NotedFile : public ForwardingFile {
    public:
     NotedFile(OrderedFileSystem& fs, std::string path, std::unique_ptr<File> file)
-        : fs_(fs), path_(std::move(path)), file_(std::move(file)) {}
-    Status ReadAt(uint64_t offset, void* buffer, size_t n, size_t* got) override {
-      return file_->ReadAt(offset, buffer, n, got);
-    }
-    Status WriteAt(uint64_t offset, const void* buffer, size_t n) override {
-      return file_->WriteAt(offset, buffer, n);
-    }
-    Status Size(uint64_t* size) override { return file_->Size(size); }
-    Status Identify(FileIdentity* identity) override { return file_->Identify(identity); }
+        : ForwardingFile(std::move(file)), fs_(fs), path_(std::move(path)) {}
     Status Sync() override {
-      Status status = file_->Sync();
+      Status status = ForwardingFile::Sync();
       if (status.ok()) fs_.Note(What::kSynced, path_);
       return status;
     }
-    void SyncInBackground() override { fs_.Note(What::kSyncBegun, path_); }
-    Status Close() override { return file_->Close(); }
+    void SyncInBackground() override {
+      fs_.Note(What::kSyncBegun, path_);
+      ForwardingFile::SyncInBackground();
+    }
 
    private:
     OrderedFileSystem& fs_;
     std::string path_;
-    std::unique_ptr<File> file_;
   };
 
   void Note(What what, const std::string& path) {
