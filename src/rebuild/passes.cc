@@ -77,19 +77,20 @@ Status CheckUnchangedSinceOpened(const OldFile& source) {
 // through the records one by one meets them.
 class Passes {
  public:
-  explicit Passes(const PassState& state) : s_(state) {}
+  explicit Passes(const PassWork& work) : work_(work) {}
 
   Status Run(OldFile& individuals, NewFile& new_individuals, OldFile& marriages,
              NewFile& new_marriages);
 
  private:
   template <class Record>
-  Status RunPass(OldFile& source, NewFile& target, bool handle);
+  Status RunPass(OldFile& source, NewFile& target, bool rewrite_slots);
   template <class Record>
-  Status CopyAndHandle(OldFile& source, NewFile& target, bool handle, ProgressCounter& progress);
+  Status CopyRewritingSlots(OldFile& source, NewFile& target, bool rewrite_slots,
+                            ProgressCounter& progress);
   template <class Record>
-  Status HandleBlock(std::string& block, uint64_t first, const std::string& file_name,
-                     const std::string& target_name, ProgressCounter& progress);
+  Status RewriteBlock(std::string& block, uint64_t first, const std::string& file_name,
+                      const std::string& target_name, ProgressCounter& progress);
   Status CodeOf(const SlotRules& rules, const SlotClasses& classes, int edit_class, int k,
                 int32_t old_record, int32_t next, uint32_t* code);
   Status Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record, uint32_t* code);
@@ -100,7 +101,7 @@ class Passes {
   std::vector<uint8_t> MergedNames() const;
   void GatherMergedNames(const std::vector<uint8_t>& merged);
 
-  PassState s_;
+  PassWork work_;
   // By class and old record: what its slots go to (see SlotCode); a
   // class's table is made when its first slot is met.
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
@@ -129,18 +130,16 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
                    NewFile& new_marriages) {
   // Tables by old record hold only the records the old file has: a slot
   // naming any other stops the pass before its record is looked up.
-  if (s_.log.kept.size() < s_.oldNames.reach()) s_.log.kept.resize(s_.oldNames.reach());
-  kept_.resize(s_.log.kept.size());
-  VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
+  if (work_.log.kept.size() < work_.oldNames.reach()) work_.log.kept.resize(work_.oldNames.reach());
+  kept_.resize(work_.log.kept.size());
+  VORTANELLE_RETURN_IF_ERROR(work_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
-      RunPass<IndividualRecord>(individuals, new_individuals, /*handle=*/true));
-  if (s_.syncWhenWritten) new_individuals.file->SyncInBackground();
-  bool handle_marriages = marriages.size / kMarriageRecordSize >= 2;
-  if (handle_marriages) {
-    VORTANELLE_RETURN_IF_ERROR(s_.progress.BeginPass(PassKind<MarriageRecord>::kPass));
+      RunPass<IndividualRecord>(individuals, new_individuals, /*rewrite_slots=*/true));
+  const bool rewrite_marriages = marriages.size / kMarriageRecordSize >= 2;
+  if (rewrite_marriages) {
+    VORTANELLE_RETURN_IF_ERROR(work_.progress.BeginPass(PassKind<MarriageRecord>::kPass));
   }
-  VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, handle_marriages));
-  if (s_.syncWhenWritten) new_marriages.file->SyncInBackground();
+  VORTANELLE_RETURN_IF_ERROR(RunPass<MarriageRecord>(marriages, new_marriages, rewrite_marriages));
   SettleKeptCounts();
   // Only once every name is in the tree is it known which old names share
   // a node; their places and examples, the only ones the record of changes
@@ -156,41 +155,38 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
 }
 
 template <class Record>
-Status Passes::RunPass(OldFile& source, NewFile& target, bool handle) {
-  ProgressCounter progress(s_.progress, s_.clock, PassKind<Record>::kPass,
+Status Passes::RunPass(OldFile& source, NewFile& target, bool rewrite_slots) {
+  ProgressCounter progress(work_.progress, work_.clock, PassKind<Record>::kPass,
                            static_cast<int64_t>(source.size / PassKind<Record>::kSize));
-  Status status = CopyAndHandle<Record>(source, target, handle, progress);
+  Status status = CopyRewritingSlots<Record>(source, target, rewrite_slots, progress);
   Status drawn = progress.Settle();
   return status.ok() ? drawn : status;
 }
 
 // Copies the file block by block into its new file, rewriting the name
-// slots of each live record from record 1 on when `handle` is set. The
+// slots of each live record from record 1 on when `rewrite_slots` is set. The
 // digest of each block written is taken beside that of the next block
 // read, and the last one's after the loop.
 template <class Record>
-Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
-                             ProgressCounter& progress) {
+Status Passes::CopyRewritingSlots(OldFile& source, NewFile& target, bool rewrite_slots,
+                                  ProgressCounter& progress) {
   constexpr size_t kSize = PassKind<Record>::kSize;
   std::string block, written;
-  for (uint64_t start = 0; start < source.size; start += kBlockRecords * kSize) {
-    const size_t want =
-        static_cast<size_t>(std::min<uint64_t>(kBlockRecords * kSize, source.size - start));
-    block.resize(want);
-    size_t got = 0;
-    VORTANELLE_RETURN_IF_ERROR(source.file->ReadAt(start, block.data(), want, &got));
-    if (got < want) return Status::Error(kShortRead, source.name, {}, (start + got) / kSize);
-    ChecksumStream::AddSideBySide(source.digest, block, target.digest, written);
-    if (handle) {
-      VORTANELLE_RETURN_IF_ERROR(
-          HandleBlock<Record>(block, start / kSize, source.name, target.name, progress));
-    }
-    VORTANELLE_RETURN_IF_ERROR(target.Write(start, block));
-    // The disk takes the blocks while the rest is worked out, so the sync
-    // at the end has little left to wait for.
-    target.file->StartSync();
-    block.swap(written);
-  }
+  VORTANELLE_RETURN_IF_ERROR(
+      ReadRecordBlocks(*source.file, source.name, 0, source.size, kSize, block,
+                       [&](std::string& read, uint64_t first) {
+                         ChecksumStream::AddSideBySide(source.digest, read, target.digest, written);
+                         if (rewrite_slots) {
+                           VORTANELLE_RETURN_IF_ERROR(RewriteBlock<Record>(read, first, source.name,
+                                                                           target.name, progress));
+                         }
+                         VORTANELLE_RETURN_IF_ERROR(target.Write(first * kSize, read));
+                         // The disk takes the blocks while the rest is worked out, so the
+                         // sync at the end has little left to wait for.
+                         target.file->StartSync();
+                         read.swap(written);
+                         return Status::Ok();
+                       }));
   target.digest.Add(written);
   return Status::Ok();
 }
@@ -201,14 +197,14 @@ Status Passes::CopyAndHandle(OldFile& source, NewFile& target, bool handle,
 // rewritten where they lie in the block, and checked as they go out: a
 // slot can only name a node that the tree holds.
 template <class Record>
-Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string& file_name,
-                           const std::string& target_name, ProgressCounter& progress) {
+Status Passes::RewriteBlock(std::string& block, uint64_t first, const std::string& file_name,
+                            const std::string& target_name, ProgressCounter& progress) {
   using Kind = PassKind<Record>;
   const size_t begin = first == 0 ? Kind::kSize : 0;  // record 0 is the header
   if (begin >= block.size()) return Status::Ok();
   VORTANELLE_RETURN_IF_ERROR(progress.Show(static_cast<int64_t>(first + begin / Kind::kSize)));
-  VORTANELLE_RETURN_IF_ERROR(StopRequested(s_.clock));
-  const SlotRules& rules = Kind::Rules(s_.edits);
+  VORTANELLE_RETURN_IF_ERROR(StopRequested(work_.clock));
+  const SlotRules& rules = Kind::Rules(work_.edits);
   const SlotClasses classes(rules);
   int64_t rewritten = 0, deleted = 0;
   int32_t highest = 0;  // of the nodes the slots now name
@@ -228,14 +224,15 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
     ++rewritten;
     const RecordRef where{Kind::kPass, number};
     const bool whole = RewriteRecord<Kind>(
-        rules, classes, s_.edits, outcomes_, bytes, highest,
+        rules, classes, work_.edits, outcomes_, bytes, highest,
         [&](int edit_class, int k, int32_t old_record, int32_t next) {
           // Most slots: a pair met before (so its old name was held), whose
           // verdict, if it takes one, reads a held name too.
           const std::vector<uint32_t>& codes = codes_[edit_class];
           uint32_t code = static_cast<size_t>(old_record) < codes.size() ? codes[old_record]
                                                                          : SlotCode::kNotMet;
-          if (code != SlotCode::kNotMet && (!classes.TakesVerdict(k) || s_.oldNames.Holds(next))) {
+          if (code != SlotCode::kNotMet &&
+              (!classes.TakesVerdict(k) || work_.oldNames.Holds(next))) {
             return code;
           }
           status = CodeOf(rules, classes, edit_class, k, old_record, next, &code);
@@ -245,11 +242,11 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
         [&](int32_t old_record, int k) { NoteKept(old_record, Kind::IsPlaceSlot(k), where); });
     if (!whole) break;  // at the slot that failed, with its status
   }
-  s_.log.*Kind::kRewritten += rewritten;
-  s_.log.*Kind::kDeleted += deleted;
+  work_.log.*Kind::kRewritten += rewritten;
+  work_.log.*Kind::kDeleted += deleted;
   VORTANELLE_RETURN_IF_ERROR(status);
-  if (highest < s_.tree.record_count()) return Status::Ok();
-  return CheckRecordSlots(block, Kind::kSize, first, s_.tree.record_count(), target_name);
+  if (highest < work_.tree.record_count()) return Status::Ok();
+  return CheckRecordSlots(block, Kind::kSize, first, work_.tree.record_count(), target_name);
 }
 
 // The code of a pair, worked out when the walk meets it first. A slot
@@ -258,15 +255,15 @@ Status Passes::HandleBlock(std::string& block, uint64_t first, const std::string
 // reads).
 Status Passes::CodeOf(const SlotRules& rules, const SlotClasses& classes, int edit_class, int k,
                       int32_t old_record, int32_t next, uint32_t* code) {
-  const int32_t bad = !s_.oldNames.Holds(old_record)                        ? old_record
-                      : classes.TakesVerdict(k) && !s_.oldNames.Holds(next) ? next
-                                                                            : 0;
+  const int32_t bad = !work_.oldNames.Holds(old_record)                        ? old_record
+                      : classes.TakesVerdict(k) && !work_.oldNames.Holds(next) ? next
+                                                                               : 0;
   if (bad != 0) {
     NameField name;
-    return s_.oldNames.ReadName(bad, &name);
+    return work_.oldNames.ReadName(bad, &name);
   }
   std::vector<uint32_t>& codes = codes_[edit_class];
-  if (codes.empty()) codes.assign(s_.oldNames.reach(), SlotCode::kNotMet);
+  if (codes.empty()) codes.assign(work_.oldNames.reach(), SlotCode::kNotMet);
   uint32_t& known = codes[old_record];
   if (known == SlotCode::kNotMet) {
     VORTANELLE_RETURN_IF_ERROR(Resolve(rules, edit_class, k, old_record, &known));
@@ -281,7 +278,7 @@ Status Passes::CodeOf(const SlotRules& rules, const SlotClasses& classes, int ed
 Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record,
                        uint32_t* code) {
   std::array<char, kNameFieldLength> read;
-  VORTANELLE_RETURN_IF_ERROR(s_.oldNames.ReadName(old_record, &read));
+  VORTANELLE_RETURN_IF_ERROR(work_.oldNames.ReadName(old_record, &read));
   // Most pairs go into the tree as read; only an edit or a mark needs the
   // name as a string.
   std::string_view name(read.data(), read.size());
@@ -290,16 +287,16 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
   if (ClassEdits(edit_class) || ClassMarksUsa(edit_class)) {
     name_.assign(name);
     if (ClassEdits(edit_class) &&
-        !s_.edits.EditName(rules, k, VerdictOfClass(edit_class), name_, &steps)) {
+        !work_.edits.EditName(rules, k, VerdictOfClass(edit_class), name_, &steps)) {
       return Status::Error(EIO, {}, "an unexpected fault: more place edit steps than a slot holds");
     }
-    usa = ClassMarksUsa(edit_class) && s_.edits.MarksUsa(old_record, name_);
+    usa = ClassMarksUsa(edit_class) && work_.edits.MarksUsa(old_record, name_);
     name = name_;
   }
   int32_t node = 0;
-  VORTANELLE_RETURN_IF_ERROR(s_.tree.InsertName(name, &node));
-  if (old_record < static_cast<int32_t>(s_.used.size())) s_.used[old_record] = 1;
-  if (steps.count == 0) s_.log.kept[old_record].node = static_cast<uint16_t>(node);
+  VORTANELLE_RETURN_IF_ERROR(work_.tree.InsertName(name, &node));
+  if (old_record < static_cast<int32_t>(work_.used.size())) work_.used[old_record] = 1;
+  if (steps.count == 0) work_.log.kept[old_record].node = static_cast<uint16_t>(node);
   if (steps.count == 0 && !usa) {
     *code = SlotCode::OfNode(node);
     return Status::Ok();
@@ -309,12 +306,12 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
   outcome.changed = steps.count > 0;
   outcome.usa = usa;
   if (outcome.changed) {
-    const EditTallies found = s_.log.TalliesFor(steps, s_.tree.StoredText(node));
+    const EditTallies found = work_.log.TalliesFor(steps, work_.tree.StoredText(node));
     outcome.tallyCount = found.count;
     outcome.tallies = found.tallies;
   }
-  if (usa && s_.edits.usa_choice() == UsaChoice::kRemove) {
-    outcome.removal = s_.log.TallyFor(EditKind::kUsaRemoved, TextBeforeNul(name), "").tallies[0];
+  if (usa && work_.edits.usa_choice() == UsaChoice::kRemove) {
+    outcome.removal = work_.log.TallyFor(EditKind::kUsaRemoved, TextBeforeNul(name), "").tallies[0];
   }
   *code = SlotCode::OfOutcome(outcomes_.size());
   outcomes_.push_back(outcome);
@@ -325,7 +322,7 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
 // examples (Examples::Add).
 void Passes::NoteTally(EditTally* tally, RecordRef where) {
   if (tally == nullptr) {
-    if (usa_put_ == nullptr) usa_put_ = s_.log.TallyFor(EditKind::kUsaPut, "", "USA").tallies[0];
+    if (usa_put_ == nullptr) usa_put_ = work_.log.TallyFor(EditKind::kUsaPut, "", "USA").tallies[0];
     tally = usa_put_;
   }
   tally->Note(where);
@@ -344,7 +341,7 @@ void Passes::NoteKept(int32_t old_record, bool place, RecordRef where) {
 
 void Passes::SettleKeptCounts() {
   for (size_t old_record = 0; old_record < kept_.size(); ++old_record) {
-    KeptName& name = s_.log.kept[old_record];
+    KeptName& name = work_.log.kept[old_record];
     name.places += kept_[old_record].places;
     name.nameUses += kept_[old_record].nameUses;
     name.examples = static_cast<uint8_t>(kept_[old_record].examples);
@@ -356,11 +353,11 @@ void Passes::SettleKeptCounts() {
 // counts it; marking one name too many only counts places unused. Empty
 // when no names were merged.
 std::vector<uint8_t> Passes::MergedNames() const {
-  const std::vector<KeptName>& kept = s_.log.kept;
+  const std::vector<KeptName>& kept = work_.log.kept;
   auto kept_in = [&kept](size_t old_record) -> int32_t {
     return old_record == 1 && kept[1].node == 0 ? 1 : kept[old_record].node;
   };
-  std::vector<uint8_t> group(s_.tree.record_count(), 0);
+  std::vector<uint8_t> group(work_.tree.record_count(), 0);
   bool any = false;
   for (size_t old_record = 1; old_record < kept.size(); ++old_record) {
     const int32_t node = kept_in(old_record);
@@ -382,16 +379,17 @@ void Passes::GatherMergedNames(const std::vector<uint8_t>& merged) {
     if (!merged[old_record]) continue;
     const KeptCounts& name = kept_[old_record];
     for (uint32_t i = 0; i < name.examples; ++i) {
-      s_.log.keptExamples.push_back({static_cast<int32_t>(old_record), ExampleOf(name.first[i])});
+      work_.log.keptExamples.push_back(
+          {static_cast<int32_t>(old_record), ExampleOf(name.first[i])});
     }
   }
 }
 
 }  // namespace
 
-Status RunPasses(const PassState& state, OldFile& individuals, NewFile& new_individuals,
+Status RunPasses(const PassWork& work, OldFile& individuals, NewFile& new_individuals,
                  OldFile& marriages, NewFile& new_marriages) {
-  Passes passes(state);
+  Passes passes(work);
   return passes.Run(individuals, new_individuals, marriages, new_marriages);
 }
 

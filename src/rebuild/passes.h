@@ -57,10 +57,11 @@ struct NewFile {
   }
 };
 
-// What the passes read and what they build: the names go into `tree`,
-// what changed into `log`, and `used` marks the old name records that a
-// live slot names.
-struct PassState {
+// What the passes work on, by reference, for as long as the rebuild that
+// holds them lasts: what they read (the old names, the edits) and what
+// they build (the names go into `tree`, what changed into `log`, and
+// `used` marks the old name records that a live slot names).
+struct PassWork {
   PassProgress& progress;
   RunClock& clock;
   const OldNameFile& oldNames;
@@ -68,14 +69,11 @@ struct PassState {
   NameTree& tree;
   ChangeLog& log;
   std::vector<uint8_t>& used;
-  // Each new record file's sync is begun in the background as soon as
-  // its pass has written it (not for a dry run, which keeps none).
-  bool syncWhenWritten = false;
 };
 
 // The individual pass, then the marriage pass when the file holds a
 // record after its header; the marriage file is copied either way.
-Status RunPasses(const PassState& state, OldFile& individuals, NewFile& new_individuals,
+Status RunPasses(const PassWork& work, OldFile& individuals, NewFile& new_individuals,
                  OldFile& marriages, NewFile& new_marriages);
 
 }  // namespace vortanelle

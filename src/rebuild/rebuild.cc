@@ -112,9 +112,10 @@ class Rebuild {
     // that fails twice has the done ones taken back.
     work_files_.CommitDecided();
     CommitOutcome outcome = CommitOutcome::kStuck;
-    status = ApplyJournal(fs_, plan, &outcome, &report->stuck,
-                          [this, &plan](FileSystem& held) { return CheckKeptFiles(held, plan); },
-                          SyncsInBackground());
+    status = ApplyJournal(
+        fs_, plan, &outcome, &report->stuck,
+        [this, &plan](FileSystem& held) { return CheckKeptFiles(held, plan); },
+        SyncsInBackground());
     // Held open until here for the check; they were only read.
     static_cast<void>(CloseOldFiles());
     switch (outcome) {
@@ -197,8 +198,7 @@ class Rebuild {
       if (bits(f) < bits(most_private)) most_private = f;
     }
     return {dir_ + most_private->name,
-            PermissionsEveryFileHas(
-                {individuals_.identity, marriages_.identity, names_.identity})};
+            PermissionsEveryFileHas({individuals_.identity, marriages_.identity, names_.identity})};
   }
 
   // A directory the user may not write in says so, not a work file's name.
@@ -310,8 +310,7 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_,
-                                  /*syncWhenWritten=*/false},
+    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_},
                                  individuals_, new_individuals_, marriages_, new_marriages_);
   }
 
