@@ -93,8 +93,8 @@ int Main(const std::vector<std::string>& arguments);
 // telling it needs no memory.
 int main(int argc, char** argv) {
   const vortanelle::Status out_of_memory = vortanelle::OutOfMemory();
-  const std::string told_out_of_memory = "vortanelle: " + out_of_memory.Describe() + ". " +
-                                         vortanelle::kNothingChanged + "\n";
+  const std::string told_out_of_memory =
+      "vortanelle: " + out_of_memory.Describe() + ". " + vortanelle::kNothingChanged + "\n";
   const std::string told_fault =
       std::string("vortanelle: an unexpected fault. ") + vortanelle::kNothingChanged + "\n";
   try {

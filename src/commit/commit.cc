@@ -146,8 +146,8 @@ Status ApplyFrom(FileSystem& fs, const CommitPlan& plan, size_t first, CommitOut
   if (folder.empty()) {
     VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.SyncDirectory(plan.directory); }));
   } else {
-    VORTANELLE_RETURN_IF_ERROR(Twice(
-        [&] { return fs.SyncDirectories(folder, plan.directory, syncs_at_once); }));
+    VORTANELLE_RETURN_IF_ERROR(
+        Twice([&] { return fs.SyncDirectories(folder, plan.directory, syncs_at_once); }));
   }
   // Not waited for: a journal that a crash brings back is found done.
   VORTANELLE_RETURN_IF_ERROR(Twice([&] { return fs.Remove(plan.directory + kJournalName); }));

@@ -82,8 +82,7 @@ using MovesCheck = std::function<Status(FileSystem&)>;
 // stuck, which file is where. With `syncs_at_once`, the two flushes of
 // the durable end wait on the disk together.
 Status ApplyJournal(FileSystem& fs, const CommitPlan& plan, CommitOutcome* outcome,
-                    std::string* where, const MovesCheck& check = {},
-                    bool syncs_at_once = false);
+                    std::string* where, const MovesCheck& check = {}, bool syncs_at_once = false);
 
 // The check a commit makes of a file it keeps, once moved: `held` (the
 // open file, if any) shows no write since `want`, and the file's entry in

@@ -105,11 +105,11 @@ std::string FormatJournal(const CommitPlan& plan) {
         break;
       case Kind::kMove:
         lines.push_back("move " + step.from + " " + step.to +
-                        (step.noted ? " " + std::to_string(step.digest.size) + " " +
-                                          std::to_string(step.digest.checksum) + " " +
-                                          std::to_string(step.device) + " " +
-                                          std::to_string(step.inode)
-                                    : ""));
+                        (step.noted
+                             ? " " + std::to_string(step.digest.size) + " " +
+                                   std::to_string(step.digest.checksum) + " " +
+                                   std::to_string(step.device) + " " + std::to_string(step.inode)
+                             : ""));
         break;
       case Kind::kReplace:
         lines.push_back("replace " + step.from + " " + step.to + " " +

@@ -110,10 +110,11 @@ TEST(CommitTest, AFileSavedAtANameJustBeforeItsRenameIsNeverReplaced) {
 TEST(CommitTest, TheFolderAndTheDirectoryAreSyncedBeforeTheJournalsRemoval) {
   const struct {
     const char* name;
-    const char* failing;  // a replacement that fails for good, or none
+    const char* failing;              // a replacement that fails for good, or none
     std::vector<std::string> ending;  // how the trail ends
   } cases[] = {
-      {"finished", nullptr,
+      {"finished",
+       nullptr,
        {"replace", "replace", "replace", std::string("sync /db/") + kFolder, "sync /db/",
         "remove journal"}},
       {"taken back", "/db/NAME2.TMP", {"remove journal", "sync /db/"}},

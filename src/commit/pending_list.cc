@@ -45,8 +45,8 @@ Status WritePendingList(FileSystem& fs, const std::string& directory,
 // Whole or not at all: a crash while it is written leaves only a draft,
 // which names nothing that exists yet.
 static Status StartPendingListConfined(FileSystem& fs, const std::string& directory,
-                        const std::vector<std::string>& names, const WorkFileRights& rights,
-                        std::unique_ptr<File>* draft) {
+                                       const std::vector<std::string>& names,
+                                       const WorkFileRights& rights, std::unique_ptr<File>* draft) {
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingDraftName));
   VORTANELLE_RETURN_IF_ERROR(RemoveIfFile(fs, directory, kPendingName));
   return StartDraft(fs, directory, kPendingDraftName, rights, SealLines(kPendingHeading, names),
@@ -98,9 +98,8 @@ Status FinishPendingList(FileSystem& fs, const std::string& directory, std::uniq
 }
 
 Status RemoveWorkFiles(FileSystem& fs, const std::string& directory) {
-  return InConfinement(fs, directory, [&](FileSystem& held) {
-    return RemoveWorkFilesConfined(held, directory);
-  });
+  return InConfinement(fs, directory,
+                       [&](FileSystem& held) { return RemoveWorkFilesConfined(held, directory); });
 }
 
 }  // namespace vortanelle

@@ -89,8 +89,8 @@ StepState Changed(const CommitStep* move, const std::string& name, PlanReading* 
   return StepState::kChanged;
 }
 
-StepState MoveState(FileSystem& fs, const std::string& dir, const CommitStep& step,
-                    Status* status, PlanReading* reading) {
+StepState MoveState(FileSystem& fs, const std::string& dir, const CommitStep& step, Status* status,
+                    PlanReading* reading) {
   // Once moved, the name may hold the new file a later step put there.
   EntryKind source = KindOf(fs, dir + step.from, status);
   EntryKind target = KindOf(fs, dir + step.to, status);
@@ -245,12 +245,12 @@ std::string InterruptedRun(const CommitPlan& plan) {
 std::string SetAsideText(FileSystem& fs, const CommitPlan& plan, const PlanReading& reading) {
   const std::string folder = FolderOf(plan).substr(plan.directory.size());
   const std::string when = ReadableFolderTime(folder);
-  std::string text =
-      reading.unnoted
-          ? "The journal of the interrupted run of " + when + " does not note " +
-                reading.changed + " as that run found it, so this start cannot tell whether it "
-                "has changed since"
-          : reading.changed + " has changed since the interrupted run of " + when;
+  std::string text = reading.unnoted
+                         ? "The journal of the interrupted run of " + when + " does not note " +
+                               reading.changed +
+                               " as that run found it, so this start cannot tell whether it "
+                               "has changed since"
+                         : reading.changed + " has changed since the interrupted run of " + when;
   text += ": VORTANELLE left your files as they are.";
   std::vector<std::string> waiting, moved;
   Status ignored;
@@ -327,7 +327,8 @@ Status CheckMovedAsFound(FileSystem& fs, const CommitPlan& plan, const PlanReadi
 
 }  // namespace
 
-static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& directory, Recovery* recovery) {
+static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& directory,
+                                       Recovery* recovery) {
   *recovery = Recovery();
   Status status;
   if (!Exists(fs, directory + kJournalName, &status)) {

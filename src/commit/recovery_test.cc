@@ -231,7 +231,8 @@ TEST(CommitTest, WorkDoneSinceACrashIsNeitherPutAwayNorReplaced) {
        [&](MemoryFileSystem& fs) {
          if (!fs.HasFile(kept + "INDIV2.DAT")) return false;
          for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT", "ALPHA.DAT"}) {
-           if (fs.HasFile(kept + name)) fs.SetFile(std::string("/db/") + name, fs.FileBytes(kept + name));
+           if (fs.HasFile(kept + name))
+             fs.SetFile(std::string("/db/") + name, fs.FileBytes(kept + name));
          }
          fs.SetFile("/db/INDIV2.DAT", "old people and one more");
          return true;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "base/status.h"
 #include <string_view>
+#include "base/status.h"
 
 #include "console/console.h"
 #include "rebuild/run_options.h"

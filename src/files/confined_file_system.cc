@@ -41,9 +41,7 @@ class LentDirectory : public Directory {
 
   const std::string& path() const override { return held_.path(); }
   Status Identify(FileIdentity* identity) override { return held_.Identify(identity); }
-  Status Kind(const std::string& name, EntryKind* kind) override {
-    return held_.Kind(name, kind);
-  }
+  Status Kind(const std::string& name, EntryKind* kind) override { return held_.Kind(name, kind); }
   Status IdentifyEntry(const std::string& name, FileIdentity* identity) override {
     return held_.IdentifyEntry(name, identity);
   }
@@ -164,8 +162,7 @@ Status ConfinedFileSystem::CreateExclusive(const std::string& path, const std::s
 }
 
 Status ConfinedFileSystem::CreateExclusiveWithin(const std::string& path,
-                                                 const std::string& like_path,
-                                                 uint32_t permissions,
+                                                 const std::string& like_path, uint32_t permissions,
                                                  std::unique_ptr<File>* file) {
   Directory* like = nullptr;
   std::string like_name;
@@ -282,7 +279,8 @@ Status ConfinedFileSystem::SyncDirectories(const std::string& first, const std::
   Directory* held_second = nullptr;
   VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(first, &held_first));
   VORTANELLE_RETURN_IF_ERROR(ResolveDirectory(second, &held_second));
-  return FlushWhile(*held_first, [held_second] { return held_second->Sync(); }, at_once);
+  return FlushWhile(
+      *held_first, [held_second] { return held_second->Sync(); }, at_once);
 }
 
 Status ConfinedFileSystem::SyncDirectoryWhile(const std::string& directory,

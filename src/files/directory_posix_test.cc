@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "files/confined_file_system.h"
@@ -81,8 +81,8 @@ TEST_F(HeldDirectoryTest, EveryCallStaysInTheFolderMadeWhenALinkTakesItsName) {
 
   EXPECT_EQ(Entries(outside_), std::vector<std::string>{});
   EXPECT_EQ(Entries(data_ + "/moved-away"), std::vector<std::string>{});
-  EXPECT_EQ(Entries(data_), (std::vector<std::string>{"INDIV2.DAT", "NAME2.DAT", "backup",
-                                                      "moved-away/"}));
+  EXPECT_EQ(Entries(data_),
+            (std::vector<std::string>{"INDIV2.DAT", "NAME2.DAT", "backup", "moved-away/"}));
 }
 
 TEST_F(HeldDirectoryTest, NoLinkIsFollowedAtAnEntrysName) {
@@ -107,8 +107,7 @@ TEST_F(HeldDirectoryTest, TheDataDirectoryHeldIsTheOneLocked) {
     const char* name;
     LockFunction lock;
     int error_after_swap;  // 0: the locked directory is held still
-  } cases[] = {{"the directory's lock", LockDirectoryOf, 0},
-               {"the lock file", LockFileIn, ESTALE}};
+  } cases[] = {{"the directory's lock", LockDirectoryOf, 0}, {"the lock file", LockFileIn, ESTALE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = data_ + "/" + c.name;

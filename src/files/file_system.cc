@@ -42,8 +42,7 @@ std::string WithSeparator(std::string path) {
   return path;
 }
 
-PathDirectory::PathDirectory(FileSystem& fs, std::string path)
-    : fs_(fs), path_(std::move(path)) {}
+PathDirectory::PathDirectory(FileSystem& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
 
 Status PathDirectory::Identify(FileIdentity* identity) {
   VORTANELLE_RETURN_IF_ERROR(Check());

@@ -412,8 +412,7 @@ class PosixDirectory : public Directory {
     }
     if (!S_ISDIR(opened.st_mode) || opened.st_dev != parent.st_dev ||
         (opened.st_uid != ::geteuid() && opened.st_uid != parent.st_uid) ||
-        named.st_dev != opened.st_dev ||
-        named.st_ino != opened.st_ino) {
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
       return Status::Error(EEXIST, Entry(name), "another directory was put at its name");
     }
     return Status::Ok();

@@ -157,9 +157,7 @@ class ForwardingFileSystem : public FileSystem, protected ForwardingWraps {
   Status MakeDirectory(const std::string& path, const std::string& like_path) override {
     return target_.MakeDirectory(path, like_path);
   }
-  Status RemoveDirectory(const std::string& path) override {
-    return target_.RemoveDirectory(path);
-  }
+  Status RemoveDirectory(const std::string& path) override { return target_.RemoveDirectory(path); }
   Status LockDirectory(const std::string& directory, LockMode mode,
                        std::unique_ptr<DirectoryLock>* lock) override {
     return target_.LockDirectory(directory, mode, lock);
@@ -179,9 +177,7 @@ class ForwardingFileSystem : public FileSystem, protected ForwardingWraps {
     return target_.SyncDirectoryWhile(directory, work, at_once);
   }
   bool SyncsOnAnyThread() const override { return target_.SyncsOnAnyThread(); }
-  Status MayWriteIn(const std::string& directory) override {
-    return target_.MayWriteIn(directory);
-  }
+  Status MayWriteIn(const std::string& directory) override { return target_.MayWriteIn(directory); }
   Status OpenDirectory(const std::string& path, std::unique_ptr<Directory>* directory) override {
     VORTANELLE_RETURN_IF_ERROR(target_.OpenDirectory(path, directory));
     *directory = WrapDirectory(std::move(*directory));

@@ -5,8 +5,7 @@
 namespace vortanelle {
 
 Status ReadRecordBlocks(File& file, const std::string& name, uint64_t from, uint64_t to,
-                        size_t record_size,
-                        std::string& block,
+                        size_t record_size, std::string& block,
                         const std::function<Status(std::string& block, uint64_t first)>& each) {
   const uint64_t step = uint64_t{kBlockRecords} * record_size;
   for (uint64_t start = from; start < to; start += step) {

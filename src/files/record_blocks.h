@@ -32,8 +32,7 @@ inline uint64_t RecordOfShortRead(uint64_t offset, size_t got, size_t record_siz
 // A read that brings fewer bytes than asked fails with kShortRead naming
 // `name` and RecordOfShortRead.
 Status ReadRecordBlocks(File& file, const std::string& name, uint64_t from, uint64_t to,
-                        size_t record_size,
-                        std::string& block,
+                        size_t record_size, std::string& block,
                         const std::function<Status(std::string& block, uint64_t first)>& each);
 
 }  // namespace vortanelle

@@ -33,12 +33,22 @@ TEST(RecordBlocksTest, CutsWholeBlocksOfRecordsAndNamesTheFirstRecordNotReadWhol
   const BlocksCase cases[] = {
       {"an empty file", 0, 0, 0, 10, {}, -1},
       {"less than a block", 95, 0, 95, 10, {{0, 95}}, -1},
-      {"a block and a part", kBlock + 30, 0, kBlock + 30, 10,
-       {{0, kBlock}, {kBlockRecords, 30}}, -1},
+      {"a block and a part",
+       kBlock + 30,
+       0,
+       kBlock + 30,
+       10,
+       {{0, kBlock}, {kBlockRecords, 30}},
+       -1},
       {"from a later record", 200, 50, 200, 10, {{5, 150}}, -1},
       {"a file shorter than asked, in its first block", 95, 0, 200, 10, {}, 9},
-      {"a file shorter than asked, in its second block", kBlock + 35, 0, kBlock + 100, 10,
-       {{0, kBlock}}, kBlockRecords + 3},
+      {"a file shorter than asked, in its second block",
+       kBlock + 35,
+       0,
+       kBlock + 100,
+       10,
+       {{0, kBlock}},
+       kBlockRecords + 3},
   };
   for (const BlocksCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,13 +80,11 @@ TEST(RecordBlocksTest, StopsAtTheFirstBlockItsReaderRefuses) {
   ASSERT_TRUE(fs.Open("/d/F", OpenMode::kRead, &file).ok());
   int blocks = 0;
   std::string block;
-  const Status status = ReadRecordBlocks(*file, "/d/F", 0, kBlockRecords * 3, 1, block,
-                                         [&](std::string&, uint64_t first) {
-                                           ++blocks;
-                                           return first == kBlockRecords
-                                                      ? Status::Error(kSelfCheck, "/d/F")
-                                                      : Status::Ok();
-                                         });
+  const Status status = ReadRecordBlocks(
+      *file, "/d/F", 0, kBlockRecords * 3, 1, block, [&](std::string&, uint64_t first) {
+        ++blocks;
+        return first == kBlockRecords ? Status::Error(kSelfCheck, "/d/F") : Status::Ok();
+      });
   EXPECT_EQ(status.code(), kSelfCheck);
   EXPECT_EQ(blocks, 2);
 }

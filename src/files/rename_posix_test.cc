@@ -52,7 +52,8 @@ TEST(RenameNoReplaceTest, WhatIsAtTheNewNameStaysAndSoDoesTheFile) {
   } targets[] = {
       {"nothing", nullptr},
       {"a file", [](const std::string& path) { Write(path, "saved by PAF"); }},
-      {"a link", [](const std::string& path) { ASSERT_EQ(::symlink("elsewhere", path.c_str()), 0); }},
+      {"a link",
+       [](const std::string& path) { ASSERT_EQ(::symlink("elsewhere", path.c_str()), 0); }},
       {"a directory", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }},
   };
   for (const auto& m : moves) {
@@ -81,9 +82,15 @@ TEST(RenameNoReplaceTest, WhatIsAtTheNewNameStaysAndSoDoesTheFile) {
         EXPECT_NE(status.file().find("folder/NAME2.DAT"), std::string::npos) << status.file();
         EXPECT_EQ(Read(temp.path() + "/NAME2.DAT"), "old names");
         ASSERT_TRUE(target_left);
-        if (std::string(t.name) == "a file") EXPECT_EQ(Read(folder + "/NAME2.DAT"), "saved by PAF");
-        if (std::string(t.name) == "a link") EXPECT_TRUE(S_ISLNK(there.st_mode));
-        if (std::string(t.name) == "a directory") EXPECT_TRUE(S_ISDIR(there.st_mode));
+        if (std::string(t.name) == "a file") {
+          EXPECT_EQ(Read(folder + "/NAME2.DAT"), "saved by PAF");
+        }
+        if (std::string(t.name) == "a link") {
+          EXPECT_TRUE(S_ISLNK(there.st_mode));
+        }
+        if (std::string(t.name) == "a directory") {
+          EXPECT_TRUE(S_ISDIR(there.st_mode));
+        }
       }
       ::close(top);
       ::close(into);

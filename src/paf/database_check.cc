@@ -363,9 +363,9 @@ namespace {
 // record.
 int32_t WholeRecords(uint64_t size, const std::string& file, Findings* findings) {
   if (size % kNameNodeSize != 0) {
-    findings->Add(FindingKind::kPartialRecord, file, static_cast<int64_t>(size / kNameNodeSize),
-                  Number(static_cast<int64_t>(size % kNameNodeSize)) +
-                      " bytes after the last whole record");
+    findings->Add(
+        FindingKind::kPartialRecord, file, static_cast<int64_t>(size / kNameNodeSize),
+        Number(static_cast<int64_t>(size % kNameNodeSize)) + " bytes after the last whole record");
   }
   return static_cast<int32_t>(std::min<uint64_t>(size / kNameNodeSize, kMaxNameRecord + 1));
 }

@@ -153,7 +153,8 @@ TEST(NameTreeTest, NamesThatShareTheirStartAreOrderedByTheRest) {
   }
   std::vector<std::string> sorted = pool;
   std::sort(sorted.begin(), sorted.end());
-  for (const auto& order : {pool, sorted, std::vector<std::string>(sorted.rbegin(), sorted.rend())}) {
+  for (const auto& order :
+       {pool, sorted, std::vector<std::string>(sorted.rbegin(), sorted.rend())}) {
     NameTree tree(/*with_usa=*/true);
     WalkedTree walked(tree.bytes());
     for (const std::string& text : order) {

@@ -400,7 +400,8 @@ struct DroppedKey {
 
 DroppedKey DroppedKeyOf(const OldField& field) {
   std::array<uint8_t, kNameFieldLength> upper{};
-  for (size_t i = 0; i < field.size(); ++i) upper[i] = UpperCaseChar(static_cast<uint8_t>(field[i]));
+  for (size_t i = 0; i < field.size(); ++i)
+    upper[i] = UpperCaseChar(static_cast<uint8_t>(field[i]));
   return {FieldValueOf(upper), FieldValueOf(field)};
 }
 

@@ -213,8 +213,8 @@ TEST(ChangeLogTest, SlotEditsAreListedAsTheNodeHoldsThem) {
   NotePlace(log, chained, "Wa", {'I', 7});
 
   SlotEdits long_name;
-  ASSERT_TRUE(long_name.Add(EditKind::kCodeToState, MakeNameField("DC"),
-                            "District of Columbia\0"s, false));
+  ASSERT_TRUE(
+      long_name.Add(EditKind::kCodeToState, MakeNameField("DC"), "District of Columbia\0"s, false));
   NotePlace(log, long_name, "District of Colu", {'M', 3});
   NotePlace(log, long_name, "District of Colu", {'M', 3});  // the same marriage again
 
@@ -273,8 +273,8 @@ TEST(ChangeLogTest, AStepBeyondTheLimitIsRefused) {
   std::string text = "Ada";
   for (int i = 0; i < kMostEditSteps; ++i) {
     const std::string next = text + "+";
-    ASSERT_TRUE(slot.Add(EditKind::kCountyTermAdded, MakeNameField(text), MakeNameField(next),
-                         false));
+    ASSERT_TRUE(
+        slot.Add(EditKind::kCountyTermAdded, MakeNameField(text), MakeNameField(next), false));
     text = next;
   }
   EXPECT_TRUE(slot.Add(EditKind::kStateToCode, MakeNameField(text), MakeNameField(text), false));

@@ -100,8 +100,7 @@ PlaceEdits::PlaceEdits(const RunOptions& options, const OldNameFile& old_names)
       county_verdicts_(old_names.reach(), 0),
       usa_verdicts_(old_names.reach(), 0) {}
 
-PlaceVerdict PlaceEdits::Classify(int32_t pointer, PlaceMode mode,
-                                  std::vector<char>& known) const {
+PlaceVerdict PlaceEdits::Classify(int32_t pointer, PlaceMode mode, std::vector<char>& known) const {
   if (pointer <= 0) return PlaceVerdict::kNone;
   NameField field;
   static_cast<void>(old_names_.ReadName(pointer, &field));

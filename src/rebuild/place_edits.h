@@ -67,8 +67,8 @@ class PlaceEdits {
   // step that changed the name is added to `edits`; false when `edits`
   // had no room for one. The result depends on nothing else, so it holds
   // for every slot of the kind with the same old name and verdict.
-  [[nodiscard]] bool EditName(const SlotRules& rules, int k, PlaceVerdict county_verdict, NameField& name,
-                SlotEdits* edits) const;
+  [[nodiscard]] bool EditName(const SlotRules& rules, int k, PlaceVerdict county_verdict,
+                              NameField& name, SlotEdits* edits) const;
 
   // Whether a slot that can set its place's "USA" mark sets it, given the
   // old name the slot held and that name as edited: with choice 5 when

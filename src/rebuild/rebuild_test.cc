@@ -325,8 +325,9 @@ TEST(RebuildTest, WorkFilesAreDurableInTheOrderACrashNeeds) {
   EXPECT_LT(at("sync "s + kJournalDraftName), journal_in_place);
   // The commit point: the directory synced after the journal's rename and
   // before the first move.
-  const auto decided = std::find(trail.begin() + journal_in_place, trail.end(),
-                                 "sync the directory") - trail.begin();
+  const auto decided =
+      std::find(trail.begin() + journal_in_place, trail.end(), "sync the directory") -
+      trail.begin();
   EXPECT_LT(decided, at("rename NAME2.DAT"));
 }
 

@@ -110,8 +110,8 @@ Status RebuildInBatch(FileSystem& fs, const std::string& directory, const RunOpt
   std::unique_ptr<ConfinedFileSystem> held;
   Status not_found;
   std::string told;
-  Status opened = OpenDataDirectory(fs, directory, &lock, &held, &not_found, outcome,
-                                    settings.dryRun, &told);
+  Status opened =
+      OpenDataDirectory(fs, directory, &lock, &held, &not_found, outcome, settings.dryRun, &told);
   // What the start finished or took back comes before anything else.
   if (!told.empty()) VORTANELLE_RETURN_IF_ERROR(out.Out(told + "\n"));
   VORTANELLE_RETURN_IF_ERROR(opened);

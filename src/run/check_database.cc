@@ -170,11 +170,12 @@ class Check {
     const int32_t count = LinkReach(*size, name, &findings_);
     const uint64_t reach = static_cast<uint64_t>(count) * kNameNodeSize;
     std::string block;
-    VORTANELLE_RETURN_IF_ERROR(ReadRecordBlocks(
-        *file, dir_ + name, 0, reach, kNameNodeSize, block, [&](std::string& bytes, uint64_t first) {
-          LookAtLinks(bytes, static_cast<int32_t>(first), count, name, &findings_);
-          return Status::Ok();
-        }));
+    VORTANELLE_RETURN_IF_ERROR(ReadRecordBlocks(*file, dir_ + name, 0, reach, kNameNodeSize, block,
+                                                [&](std::string& bytes, uint64_t first) {
+                                                  LookAtLinks(bytes, static_cast<int32_t>(first),
+                                                              count, name, &findings_);
+                                                  return Status::Ok();
+                                                }));
     return file->Close();
   }
 

@@ -368,8 +368,9 @@ TEST(DryRunTest, TakesTheSameExclusiveLockAsARun) {
       std::vector<std::string> options;
       if (form == std::string("batch dry run")) options.push_back("--dry-run");
       EXPECT_EQ(RunBatchWith(db.fs, options, out), kDirectoryBusy);
-      EXPECT_EQ(out.err, "vortanelle: " + busy +
-                             ". Wait until that run ends, then start again. No file was changed.\n");
+      EXPECT_EQ(out.err,
+                "vortanelle: " + busy +
+                    ". Wait until that run ends, then start again. No file was changed.\n");
       EXPECT_EQ(out.out, "");
     }
     EXPECT_TRUE(db.Unchanged());

@@ -189,7 +189,8 @@ TEST(ProgramTest, MissingDataFilesShowTheMessageUnderTheTitle) {
   // Why, below the title's last line, and that nothing changed.
   size_t row16 = 0;
   for (int row = 1; row < 16; ++row) row16 = title.find('\n', row16) + 1;
-  EXPECT_EQ(title.substr(row16, 30), std::string("There is no directory ") + std::string(kNowhere).substr(0, 8))
+  EXPECT_EQ(title.substr(row16, 30),
+            std::string("There is no directory ") + std::string(kNowhere).substr(0, 8))
       << title;
   EXPECT_NE(title.find("and start again. No file was changed."), std::string::npos) << title;
 }

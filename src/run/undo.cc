@@ -113,8 +113,8 @@ class Undo {
     if (status.ok()) status = AskConfirmation(&confirmed);
     if (status.ok() && !confirmed) {
       // The start's own change, told first, stands.
-      status = WriteLine(console_, recovered_.empty() ? kNothingChanged
-                                                      : "The undo changed nothing.");
+      status =
+          WriteLine(console_, recovered_.empty() ? kNothingChanged : "The undo changed nothing.");
       return status.ok() ? kUndoDeclined : Fail(status);
     }
     if (status.ok()) status = Restore();
@@ -441,7 +441,7 @@ class Undo {
   std::string replaced_folder_;
   std::vector<ManifestEntry> kept_;
   std::vector<CurrentFile> current_;  // the files the undo replaces
-  uint32_t permissions_ = 07777;  // of what the undo writes for itself
+  uint32_t permissions_ = 07777;      // of what the undo writes for itself
   std::string stuck_;
   WorkFileGuard work_files_;
 };

@@ -172,9 +172,8 @@ TEST(UndoChoiceTest, TheListReadsTheCountsOfARecordAsItIsWritten) {
   h.fs.SetFile(Db(kFirst + "/" + kChangesName), FormatChangeLog(log, context));
   const BackupListing listing = ListBackups(h.fs, kTypedDb);
   EXPECT_EQ(listing.status, 0);
-  EXPECT_NE(listing.report.find(kFirst +
-                                "\n  2026-12-22 02:15:09: name records 249 -> 205, 120 "
-                                "individual and 40 marriage records rewritten\n"),
+  EXPECT_NE(listing.report.find(kFirst + "\n  2026-12-22 02:15:09: name records 249 -> 205, 120 "
+                                         "individual and 40 marriage records rewritten\n"),
             std::string::npos)
       << listing.report;
 }

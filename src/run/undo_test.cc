@@ -22,10 +22,9 @@ namespace vortanelle {
 namespace {
 
 // What a plain undo stopped by its newest folder says, read as one line.
-const std::string kWayForward = "The other backup folders are listed by  " +
-                                CommandFor("--undo --list", kDb) +
-                                "  and one of them is put back by  " + CommandFor("--undo", kDb) +
-                                " FOLDER.";
+const std::string kWayForward =
+    "The other backup folders are listed by  " + CommandFor("--undo --list", kDb) +
+    "  and one of them is put back by  " + CommandFor("--undo", kDb) + " FOLDER.";
 
 // A database, and the same after a run with place edits.
 struct Database {

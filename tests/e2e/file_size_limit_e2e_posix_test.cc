@@ -20,8 +20,8 @@ constexpr int kLimitBlocks = 100;
 
 BinaryResult RunWithFileSizeLimit(const std::string& input, const std::string& args) {
   return RunBinary("/bin/sh", input,
-                   "-c 'ulimit -f " + std::to_string(kLimitBlocks) +
-                       " && exec \"$0\" \"$@\"' '" + VORTANELLE_BINARY + "' " + args);
+                   "-c 'ulimit -f " + std::to_string(kLimitBlocks) + " && exec \"$0\" \"$@\"' '" +
+                       VORTANELLE_BINARY + "' " + args);
 }
 
 std::string OneLine(std::string text) {

@@ -206,8 +206,9 @@ TEST_F(KeptRightsTest, AMemberWhoIsNotTheOwnerCannotUndoAndIsToldBeforeTheQuesti
   const DirectoryState before = ReadDirectoryState(work);
   BinaryResult undo = RunBy(&kMember, "y", "--undo '" + work + "'");
   EXPECT_EQ(undo.exit_status, EPERM) << undo.output;
-  EXPECT_NE(Flowed(undo.output).find("belongs to the user 4601; run VORTANELLE as 4601, or as "
-                                     "root, which keeps the owner. No file was changed."),
+  EXPECT_NE(Flowed(undo.output)
+                .find("belongs to the user 4601; run VORTANELLE as 4601, or as "
+                      "root, which keeps the owner. No file was changed."),
             std::string::npos)
       << undo.output;
   EXPECT_EQ(undo.output.find("Put these files back?"), std::string::npos) << undo.output;

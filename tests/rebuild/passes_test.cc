@@ -236,8 +236,8 @@ TEST(PassesTest, ASlotPastTheOldNamesStopsTheRunAtThatRecord) {
     SCOPED_TRACE(c.name);
     const Snapshot database = {
         {"NAME2.DAT", OldNameFile({"Smith", "SMITH", "Cook"})},
-        {"INDIV2.DAT", Records({IndividualHeader(), Individual({{1, 2}, {7, 3}, {8, 3}}),
-                                Individual(c.slots)})},
+        {"INDIV2.DAT",
+         Records({IndividualHeader(), Individual({{1, 2}, {7, 3}, {8, 3}}), Individual(c.slots)})},
         {"MARR2.DAT", Records({MarriageHeader(), Marriage({{1, 3}})})},
     };
     MemoryFileSystem fs;

@@ -148,13 +148,15 @@ size_t Find(const std::vector<Event>& events, const Mark& mark, size_t from = 0)
   return events.size();
 }
 
-const std::vector<std::string> kNewFiles = {
-    "NAME2.TMP", "INDIV2.TMP", "MARR2.TMP", "vortanelle-changes.new", "vortanelle-manifest.new"};
+const std::vector<std::string> kNewFiles = {"NAME2.TMP", "INDIV2.TMP", "MARR2.TMP",
+                                            "vortanelle-changes.new", "vortanelle-manifest.new"};
 
 TEST(DurableOrderTest, EachFlushIsDoneBeforeWhatReliesOnIt) {
   OrderedFileSystem fs;
   SetDatabase(fs);
-  VirtualConsole console("\n\x10/db\n12223333" "57\n");
+  VirtualConsole console(
+      "\n\x10/db\n12223333"
+      "57\n");
   TestClock clock;
   ASSERT_EQ(RunProgram(console, fs, clock), 0);
   const std::vector<Event> events = fs.events();
@@ -164,25 +166,35 @@ TEST(DurableOrderTest, EachFlushIsDoneBeforeWhatReliesOnIt) {
     Mark must, since, by;
   };
   std::vector<Rule> rules = {
-      {"a list in place that is not whole", {{What::kSynced}, "vortanelle.pending.new"},
-       {{}, ""}, {{What::kRenamed}, "vortanelle.pending.new"}},
-      {"a journal in place that is not whole", {{What::kSynced}, "vortanelle.journal.new"},
-       {{}, ""}, {{What::kRenamed}, "vortanelle.journal.new"}},
+      {"a list in place that is not whole",
+       {{What::kSynced}, "vortanelle.pending.new"},
+       {{}, ""},
+       {{What::kRenamed}, "vortanelle.pending.new"}},
+      {"a journal in place that is not whole",
+       {{What::kSynced}, "vortanelle.journal.new"},
+       {{}, ""},
+       {{What::kRenamed}, "vortanelle.journal.new"}},
       {"the old files moved with no journal to take them back",
-       {{What::kFlushed}, "/db"}, {{What::kRenamed}, "vortanelle.journal.new"},
+       {{What::kFlushed}, "/db"},
+       {{What::kRenamed}, "vortanelle.journal.new"},
        {{What::kMadeFolder}, "vortanelle-backup-"}},
-      {"a journal gone while a move is not on the disk", {{What::kFlushed}, "/db"},
-       {{What::kRemoved}, "vortanelle.pending"}, {{What::kRemoved}, "vortanelle.journal"}},
+      {"a journal gone while a move is not on the disk",
+       {{What::kFlushed}, "/db"},
+       {{What::kRemoved}, "vortanelle.pending"},
+       {{What::kRemoved}, "vortanelle.journal"}},
       {"a journal gone while a move into the folder is not on the disk",
-       {{What::kFlushed}, "vortanelle-backup-"}, {{What::kRemoved}, "vortanelle.pending"},
+       {{What::kFlushed}, "vortanelle-backup-"},
+       {{What::kRemoved}, "vortanelle.pending"},
        {{What::kRemoved}, "vortanelle.journal"}},
   };
   for (const std::string& file : kNewFiles) {
     rules.push_back({"a journal naming " + file + " before it holds its bytes",
-                     {{What::kSynced}, file}, {{}, ""},
+                     {{What::kSynced}, file},
+                     {{}, ""},
                      {{What::kRenamed}, "vortanelle.journal.new"}});
     rules.push_back({file + " on the disk with no list that names it",
-                     {{What::kFlushed}, "/db"}, {{What::kRenamed}, "vortanelle.pending.new"},
+                     {{What::kFlushed}, "/db"},
+                     {{What::kRenamed}, "vortanelle.pending.new"},
                      {{What::kSyncBegun, What::kSynced}, file}});
   }
   for (const Rule& rule : rules) {

@@ -493,8 +493,7 @@ TEST(FaultInjectionTest, AStartAfterACrashedRunSaysWhatItDidFirst) {
         EXPECT_TRUE(shown.starts_with(finished + " ")) << first;
       }
       const std::string ending = Flat(last);
-      EXPECT_TRUE(ending.ends_with(form.last_words) ||
-                  ending.ends_with(form.last_words + " "))
+      EXPECT_TRUE(ending.ends_with(form.last_words) || ending.ends_with(form.last_words + " "))
           << ending;
       EXPECT_EQ(ending.find("No file was changed."), std::string::npos) << ending;
     }
@@ -553,15 +552,15 @@ TEST(FaultInjectionTest, AStopAtEveryStepOfARecoveryReportsTheFinishedRun) {
     EXPECT_EQ(status, StopCodeOf(SIGTERM));
     EXPECT_TRUE(fs.Snapshot() == clean) << "not the finished run's files";
     EXPECT_TRUE(out.out.starts_with(finished + "\n")) << out.out;
-    const bool said = out.err.find("Stopped by SIGTERM (exit status 143). " + finished) !=
-                      std::string::npos;
+    const bool said =
+        out.err.find("Stopped by SIGTERM (exit status 143). " + finished) != std::string::npos;
     told += said ? 1 : 0;
     EXPECT_TRUE(said) << out.err;
     EXPECT_EQ(out.err.find("No file was changed."), std::string::npos) << out.err;
   }
   EXPECT_GT(stops, 10);
-  std::printf("a stop at each of %d operations of a start that finishes a run: %d told so\n",
-              stops, told);
+  std::printf("a stop at each of %d operations of a start that finishes a run: %d told so\n", stops,
+              told);
 }
 
 // A stop at each file operation of an undo: the undo is taken back (or

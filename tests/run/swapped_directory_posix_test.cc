@@ -57,10 +57,9 @@ class Watch {
   explicit Watch(const std::string& dir) {
 #if defined(__linux__)
     fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd_ >= 0 &&
-        ::inotify_add_watch(fd_, dir.c_str(),
-                            IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
-                                IN_MOVED_FROM | IN_MOVED_TO) < 0) {
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, dir.c_str(),
+                                        IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB | IN_CREATE |
+                                            IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0) {
       ::close(fd_);
       fd_ = -1;
     }
@@ -177,7 +176,8 @@ TEST(SwappedDirectoryTest, AReportFolderSwappedDuringTheDryRunIsNotWrittenIn) {
     bool swapped = false;
     faults.BeforeEach([&](int n) {
       if (n != k || swapped) return;
-      swapped = ::rename(out.c_str(), away.c_str()) == 0 && ::rename(other.c_str(), out.c_str()) == 0;
+      swapped =
+          ::rename(out.c_str(), away.c_str()) == 0 && ::rename(other.c_str(), out.c_str()) == 0;
     });
     CapturedBatchOutput captured;
     TestClock clock;

@@ -123,8 +123,8 @@ class SwappedFolderTest : public ::testing::Test {
   }
 
   // An undo keeps copies: each file is then found once or more.
-  void ExpectNothingOutsideAndNothingLost(
-      const std::map<std::string, std::string>& outside = {}, bool copies = false) {
+  void ExpectNothingOutsideAndNothingLost(const std::map<std::string, std::string>& outside = {},
+                                          bool copies = false) {
     EXPECT_FALSE(OutsideTouched());
     EXPECT_EQ(FilesUnder(outside_), outside);
     std::multiset<std::string> found;

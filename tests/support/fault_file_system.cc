@@ -178,9 +178,8 @@ Status FaultFileSystem::CreateExclusive(const std::string& path, const std::stri
   return ForwardingFileSystem::CreateExclusive(path, like_path, file);
 }
 
-Status FaultFileSystem::CreateExclusiveWithin(const std::string& path,
-                                              const std::string& like_path, uint32_t permissions,
-                                              std::unique_ptr<File>* file) {
+Status FaultFileSystem::CreateExclusiveWithin(const std::string& path, const std::string& like_path,
+                                              uint32_t permissions, std::unique_ptr<File>* file) {
   VORTANELLE_RETURN_IF_ERROR(Check(FileOperation::kCreate, path));
   return ForwardingFileSystem::CreateExclusiveWithin(path, like_path, permissions, file);
 }
