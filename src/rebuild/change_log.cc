@@ -470,8 +470,7 @@ EditTallies ChangeLog::TallyFor(EditKind kind, std::string_view before, std::str
 // Every old name is counted once: dropped when no live slot names it,
 // replaced when a slot names it but none kept it, and otherwise carried
 // over into its node, the first of a node's old names counting as carried
-// and the others as merged. Old record 1 is the root and goes to the new
-// root unless a place took it elsewhere.
+// and the others as merged; the root's old record as NodeKeptIn has it.
 void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint8_t>& used,
                             const NameTree& tree, bool with_usa) {
   names = NameCounts{};
@@ -481,7 +480,7 @@ void ChangeLog::SettleNames(const OldNameFile& old_names, const std::vector<uint
   names.before = std::max<int64_t>(old_count - 1, 0);
   const auto reach = static_cast<int32_t>(std::min<int64_t>(old_count, kMaxNameRecord + 1));
   if (static_cast<int32_t>(kept.size()) < reach) kept.resize(reach);
-  if (reach > 1 && kept[1].node == 0) kept[1].node = 1;
+  if (reach > 1) kept[1].node = static_cast<uint16_t>(NodeKeptIn(kept, 1));
   const int32_t nodes = tree.record_count();
   // How many old names went into each node; only the few nodes that
   // several went into have their old texts read.

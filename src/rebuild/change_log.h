@@ -110,6 +110,13 @@ struct KeptName {
   int32_t nameUses = 0;  // in name slots
 };
 
+// The node old record `old_record` went into as it was, 0 for none. Old
+// record 1 is the root: it counts as kept in the new root unless a place
+// took it elsewhere, whether or not a slot names it.
+inline int32_t NodeKeptIn(const std::vector<KeptName>& kept, size_t old_record) {
+  return old_record == 1 && kept[1].node == 0 ? 1 : kept[old_record].node;
+}
+
 // One of the first few records that kept an old name.
 struct KeptExample {
   int32_t oldRecord = 0;

@@ -348,25 +348,21 @@ void Passes::SettleKeptCounts() {
   }
 }
 
-// By old record: kept in a node another old name went into too. The
-// root's old record counts as kept in the root, as the record of changes
-// counts it; marking one name too many only counts places unused. Empty
-// when no names were merged.
+// By old record: kept in a node another old name went into too, the
+// root's old record as NodeKeptIn has it; marking one name too many only
+// counts places unused. Empty when no names were merged.
 std::vector<uint8_t> Passes::MergedNames() const {
   const std::vector<KeptName>& kept = work_.log.kept;
-  auto kept_in = [&kept](size_t old_record) -> int32_t {
-    return old_record == 1 && kept[1].node == 0 ? 1 : kept[old_record].node;
-  };
   std::vector<uint8_t> group(work_.tree.record_count(), 0);
   bool any = false;
   for (size_t old_record = 1; old_record < kept.size(); ++old_record) {
-    const int32_t node = kept_in(old_record);
+    const int32_t node = NodeKeptIn(kept, old_record);
     if (node != 0 && group[node] < 2) any = ++group[node] == 2 || any;
   }
   if (!any) return {};
   std::vector<uint8_t> merged(kept.size(), 0);
   for (size_t old_record = 1; old_record < kept.size(); ++old_record) {
-    const int32_t node = kept_in(old_record);
+    const int32_t node = NodeKeptIn(kept, old_record);
     merged[old_record] = node != 0 && group[node] >= 2;
   }
   return merged;
