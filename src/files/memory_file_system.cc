@@ -269,6 +269,10 @@ Status MemoryFileSystem::Kind(const std::string& path_as_given, EntryKind* kind)
   return Status::Ok();
 }
 
+void MemoryFileSystem::SetHardLink(const std::string& path, const std::string& existing) {
+  files_[Canonical(path)] = files_.at(Canonical(existing));
+}
+
 Status MemoryFileSystem::Identify(const std::string& path_as_given, FileIdentity* identity) {
   const std::string path = Canonical(path_as_given);
   auto it = files_.find(path);

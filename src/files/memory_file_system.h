@@ -56,6 +56,9 @@ class MemoryFileSystem : public FileSystem {
   // A symbolic link to `target`, or an entry of another kind (as a FIFO).
   void SetLink(const std::string& path, const std::string& target);
   void SetOther(const std::string& path);
+  // A second name for the file at `existing`, as a hard link: one file,
+  // one identity, under both names.
+  void SetHardLink(const std::string& path, const std::string& existing);
   void SetDirectory(const std::string& path);
   // Every file and its bytes, every link as "-> target" and every other
   // entry as "<other>", for comparing whole directories.
