@@ -216,7 +216,9 @@ class Rebuild {
     for (OldFile* old : {&names_, &individuals_, &marriages_}) {
       FileIdentity now;
       Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
-      if (status.ok() && now == old->identity) continue;
+      // Nothing has renamed the file yet, so its status change time still
+      // tells an edit whose last write was set back.
+      if (status.ok() && now.ShowsNoChangeSince(old->identity)) continue;
       return ChangedWhileWorking(old->name);
     }
     return Status::Ok();

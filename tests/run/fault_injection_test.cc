@@ -308,11 +308,13 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
   const struct {
     const char* name;
     std::function<std::string(const std::string&)> bytes;
-    bool copy;  // a new file put at the name, not the file written
+    bool copy;       // a new file put at the name, not the file written
+    bool keeps_time;  // the last write put back after it (touch -r)
   } changes[] = {
-      {"a record appended", appended, false},
-      {"a copy with the record put in its place", appended, true},
-      {"a byte overwritten", overwritten, false},
+      {"a record appended", appended, false, false},
+      {"a copy with the record put in its place", appended, true, false},
+      {"a byte overwritten", overwritten, false, false},
+      {"a byte overwritten, its last write put back", overwritten, false, true},
   };
   for (bool stamps : {false, true}) {
     for (const auto& c : changes) {
@@ -334,6 +336,13 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
           if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
             replaced = true;
           }
+          // Such an edit shows only in the status change time, which the
+          // moves into the backup folder set anew: it is looked for up to
+          // the journal's sync, not during it.
+          if (c.keeps_time && path.find(kJournalName) != std::string::npos &&
+              (operation == FileOperation::kSync || operation == FileOperation::kSyncDirectory)) {
+            replaced = true;
+          }
           if (n != k || replaced ||
               (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
             return;
@@ -343,7 +352,11 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
           if (c.copy) {
             ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
           }
-          fs.SetFile(Db("INDIV2.DAT"), bytes);
+          if (c.keeps_time) {
+            fs.SetFileKeepingTime(Db("INDIV2.DAT"), bytes);
+          } else {
+            fs.SetFile(Db("INDIV2.DAT"), bytes);
+          }
           done = true;
         });
         int status = RunThrough(faults, kDialogue);
@@ -354,7 +367,7 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
         EXPECT_EQ(status, kChangedUnderneath);
         EXPECT_EQ(fs.Snapshot(), expected);
       }
-      EXPECT_TRUE(during_journal_sync) << trace;
+      EXPECT_TRUE(during_journal_sync || c.keeps_time) << trace;
       EXPECT_GT(changed, 3) << trace;
       std::printf("%s during each of %d syncs: %d runs ended with 107\n", trace.c_str(), changed,
                   caught);
