@@ -336,13 +336,6 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
           if (operation == FileOperation::kRename && path.find(".TMP") != std::string::npos) {
             replaced = true;
           }
-          // Such an edit shows only in the status change time, which the
-          // moves into the backup folder set anew: it is looked for up to
-          // the journal's sync, not during it.
-          if (c.keeps_time && path.find(kJournalName) != std::string::npos &&
-              (operation == FileOperation::kSync || operation == FileOperation::kSyncDirectory)) {
-            replaced = true;
-          }
           if (n != k || replaced ||
               (operation != FileOperation::kSync && operation != FileOperation::kSyncDirectory)) {
             return;
@@ -367,7 +360,7 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
         EXPECT_EQ(status, kChangedUnderneath);
         EXPECT_EQ(fs.Snapshot(), expected);
       }
-      EXPECT_TRUE(during_journal_sync || c.keeps_time) << trace;
+      EXPECT_TRUE(during_journal_sync) << trace;
       EXPECT_GT(changed, 3) << trace;
       std::printf("%s during each of %d syncs: %d runs ended with 107\n", trace.c_str(), changed,
                   caught);
