@@ -207,6 +207,30 @@ Status ReadPlan(FileSystem& fs, const CommitPlan& plan, PlanReading* reading) {
   return status;
 }
 
+// A rename made as a link and then an unlink, cut off between the two,
+// leaves one file under both its names. The name it was leaving goes:
+// that loses nothing, and the directory then reads as a point of the plan.
+Status DropSecondNames(FileSystem& fs, const CommitPlan& plan) {
+  const std::string& dir = plan.directory;
+  bool dropped = false;
+  for (const CommitStep& step : plan.steps) {
+    if (step.kind != Kind::kMove && step.kind != Kind::kReplace) continue;
+    Status status;
+    if (KindOf(fs, dir + step.from, &status) != EntryKind::kFile ||
+        KindOf(fs, dir + step.to, &status) != EntryKind::kFile) {
+      VORTANELLE_RETURN_IF_ERROR(status);
+      continue;
+    }
+    FileIdentity from, to;
+    VORTANELLE_RETURN_IF_ERROR(fs.Identify(dir + step.from, &from));
+    VORTANELLE_RETURN_IF_ERROR(fs.Identify(dir + step.to, &to));
+    if (from.device != to.device || from.inode != to.inode) continue;
+    VORTANELLE_RETURN_IF_ERROR(fs.Remove(dir + step.from));
+    dropped = true;
+  }
+  return dropped ? fs.SyncDirectory(dir) : Status::Ok();
+}
+
 // Renames `name` to `stale`, where an earlier stale file of ours may go.
 Status SetAsideFile(FileSystem& fs, const std::string& dir, const std::string& name,
                     const std::string& stale) {
@@ -346,6 +370,7 @@ static Status RecoverDirectoryConfined(FileSystem& fs, const std::string& direct
                           "it is not a journal that VORTANELLE wrote, or it is damaged");
   }
   plan.directory = directory;
+  VORTANELLE_RETURN_IF_ERROR(DropSecondNames(fs, plan));
   PlanReading reading;
   VORTANELLE_RETURN_IF_ERROR(ReadPlan(fs, plan, &reading));
   if (reading.done < 0) return SetAsideJournal(fs, plan, reading, recovery);

@@ -82,6 +82,41 @@ TEST(CommitTest, RecoveryAfterACrashAtEveryOperationGivesOldOrNew) {
   }
 }
 
+// A rename made as a link and then an unlink, cut off between the two:
+// the file is under both its names, which is also what a take-back cut
+// off there leaves. The next start must finish or take back the change
+// as from any other point, and neither set it aside nor lose a file.
+TEST(CommitTest, AFileUnderBothNamesOfItsRenameIsRecovered) {
+  const CommitPlan plan = SamplePlan();
+  int cases = 0;
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    const CommitStep& cut = plan.steps[i];
+    if (cut.kind != CommitStep::Kind::kMove && cut.kind != CommitStep::Kind::kReplace) continue;
+    SCOPED_TRACE(cut.from + " -> " + cut.to);
+    ++cases;
+    Directory d;
+    ASSERT_TRUE(WriteJournal(d.fs, plan, "/db/INDIV2.DAT").ok());
+    for (size_t j = 0; j < i; ++j) {
+      const CommitStep& step = plan.steps[j];
+      Status made = step.kind == CommitStep::Kind::kMakeFolder
+                        ? d.fs.MakeDirectory("/db/" + step.from, "/db/INDIV2.DAT")
+                        : d.fs.Rename("/db/" + step.from, "/db/" + step.to);
+      ASSERT_TRUE(made.ok()) << made.Describe();
+    }
+    d.fs.SetHardLink("/db/" + cut.to, "/db/" + cut.from);
+
+    Recovery recovery;
+    Status status = RecoverDirectory(d.fs, "/db/", &recovery);
+    EXPECT_TRUE(status.ok()) << status.Describe();
+    EXPECT_FALSE(recovery.setAside);
+    Snapshot after = d.fs.Snapshot();
+    if (after != kCommitted) {
+      EXPECT_EQ(after, d.original);
+    }
+  }
+  EXPECT_GT(cases, 0);
+}
+
 // A step that keeps failing has the done ones taken back: the run then
 // removes its work files and the directory is as it was.
 TEST(CommitTest, AStuckCommitIsFinishedOnceTheFaultIsGone) {

@@ -26,7 +26,19 @@ struct FileIdentity {
   uint64_t size = 0;
   int64_t modifiedNanos = 0;  // the last write, in ns since the epoch
   uint32_t permissions = 0;   // the mode bits (07777); 0 where there are none
-  bool operator==(const FileIdentity&) const = default;
+  // The last change of the file or its entry (st_ctime), which no program
+  // can set back as it can the last write; 0 where there is none. A rename
+  // changes it too, so it stays out of the comparison below and is looked
+  // at only where nothing renamed the file (ShowsNoChangeSince).
+  int64_t statusChangedNanos = 0;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedNanos == other.modifiedNanos && permissions == other.permissions;
+  }
+  // The same file, neither written nor changed since `then` was taken of it.
+  bool ShowsNoChangeSince(const FileIdentity& then) const {
+    return *this == then && statusChangedNanos == then.statusChangedNanos;
+  }
 };
 
 class File {

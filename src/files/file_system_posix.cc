@@ -55,6 +55,8 @@ FileIdentity IdentityOf(const struct stat& st) {
   identity.modifiedNanos =
       static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   identity.permissions = static_cast<uint32_t>(st.st_mode & 07777);
+  identity.statusChangedNanos =
+      static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return identity;
 }
 

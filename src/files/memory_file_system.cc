@@ -51,6 +51,7 @@ class MemoryFile : public File {
     if (bytes.size() < offset + n) bytes.resize(offset + n, '\0');
     std::memcpy(bytes.data() + offset, buffer, n);
     ++data_->version;
+    ++data_->changes;
     return Status::Ok();
   }
 
@@ -59,7 +60,7 @@ class MemoryFile : public File {
     return Status::Ok();
   }
   Status Identify(FileIdentity* identity) override {
-    *identity = {1, data_->inode, data_->bytes.size(), data_->version, 0600};
+    *identity = {1, data_->inode, data_->bytes.size(), data_->version, 0600, data_->changes};
     return Status::Ok();
   }
   Status Sync() override { return Status::Ok(); }
@@ -269,6 +270,10 @@ Status MemoryFileSystem::Kind(const std::string& path_as_given, EntryKind* kind)
   return Status::Ok();
 }
 
+void MemoryFileSystem::SetHardLink(const std::string& path, const std::string& existing) {
+  files_[Canonical(path)] = files_.at(Canonical(existing));
+}
+
 Status MemoryFileSystem::Identify(const std::string& path_as_given, FileIdentity* identity) {
   const std::string path = Canonical(path_as_given);
   auto it = files_.find(path);
@@ -276,7 +281,7 @@ Status MemoryFileSystem::Identify(const std::string& path_as_given, FileIdentity
     return Status::Error(EntryExists(path) ? EINVAL : ENOENT, path);
   }
   const FileData& data = *it->second;
-  *identity = {1, data.inode, data.bytes.size(), data.version, 0600};
+  *identity = {1, data.inode, data.bytes.size(), data.version, 0600, data.changes};
   return Status::Ok();
 }
 
@@ -349,7 +354,14 @@ void MemoryFileSystem::SetFile(const std::string& path_as_given, std::string byt
   } else {
     it->second->bytes = std::move(bytes);
     ++it->second->version;
+    ++it->second->changes;
   }
+}
+
+void MemoryFileSystem::SetFileKeepingTime(const std::string& path, std::string bytes) {
+  FileData& data = *files_.at(Canonical(path));
+  data.bytes = std::move(bytes);
+  ++data.changes;
 }
 
 void MemoryFileSystem::SetLink(const std::string& path_as_given, const std::string& target) {

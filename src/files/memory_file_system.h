@@ -51,11 +51,17 @@ class MemoryFileSystem : public FileSystem {
   // Test access: put or get a file's bytes directly. SetFile makes a new
   // file (a new identity) unless one is there, whose bytes it changes.
   void SetFile(const std::string& path, std::string bytes);
+  // Changes the bytes of the file at `path` and then puts its last write
+  // back, as `touch -r` does after an edit.
+  void SetFileKeepingTime(const std::string& path, std::string bytes);
   bool HasFile(const std::string& path) const;
   std::string FileBytes(const std::string& path) const;
   // A symbolic link to `target`, or an entry of another kind (as a FIFO).
   void SetLink(const std::string& path, const std::string& target);
   void SetOther(const std::string& path);
+  // A second name for the file at `existing`, as a hard link: one file,
+  // one identity, under both names.
+  void SetHardLink(const std::string& path, const std::string& existing);
   void SetDirectory(const std::string& path);
   // Every file and its bytes, every link as "-> target" and every other
   // entry as "<other>", for comparing whole directories.
@@ -75,6 +81,7 @@ class MemoryFileSystem : public FileSystem {
     std::string bytes;
     uint64_t inode = 0;
     int64_t version = 0;  // counts the writes, as a modification time
+    int64_t changes = 0;  // counts the writes too, as a status change time
   };
 
  private:

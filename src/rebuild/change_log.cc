@@ -592,8 +592,11 @@ RecordedCounts ReadRecordedCounts(std::string_view text) {
     if (at == std::string_view::npos) continue;
     const std::string_view rest = text.substr(at + label.size());
     int64_t value = -1;
-    if (rest.empty() || rest.front() < '0' || rest.front() > '9' ||
-        std::from_chars(rest.data(), rest.data() + rest.size(), value).ec != std::errc()) {
+    const char* end = rest.data() + rest.size();
+    const auto read = std::from_chars(rest.data(), end, value);
+    // Digits only, up to the end of the line or the words after them.
+    if (rest.empty() || rest.front() < '0' || rest.front() > '9' || read.ec != std::errc() ||
+        (read.ptr != end && *read.ptr != ' ' && *read.ptr != '\r' && *read.ptr != '\n')) {
       value = -1;
     }
     counts.*recorded.count = value;

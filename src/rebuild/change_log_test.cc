@@ -263,6 +263,19 @@ TEST(ChangeLogTest, TheListedCountsReadBackAsWritten) {
   EXPECT_EQ(ReadRecordedCounts("  Name records before: -3\n").nameRecordsBefore, -1);
   EXPECT_EQ(ReadRecordedCounts("  Name records before: 99999999999999999999\n").nameRecordsBefore,
             -1);
+  // Nor from digits that run on into other text; a number ends at the
+  // end of its line, of the text, or at the words after it.
+  const struct {
+    const char* line;
+    int64_t count;
+  } numbers[] = {
+      {"  Name records before: 12abc\n", -1}, {"  Name records before: 12,5\n", -1},
+      {"  Name records before: 0x1F\n", -1},  {"  Name records before: 12\r\n", 12},
+      {"  Name records before: 12", 12},      {"  Name records before: 12 (the header)\n", 12},
+  };
+  for (const auto& number : numbers) {
+    EXPECT_EQ(ReadRecordedCounts(number.line).nameRecordsBefore, number.count) << number.line;
+  }
 }
 
 // A slot holds kMostEditSteps steps; one more that changed the text is

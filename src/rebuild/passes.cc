@@ -61,11 +61,12 @@ class ProgressCounter {
 };
 
 // A write to the file since it was opened, or its replacement, shows in
-// its identity.
+// its identity; an edit whose last write was set back, in its status
+// change time.
 Status CheckUnchangedSinceOpened(const OldFile& source) {
   FileIdentity now;
   const Status status = source.file->Identify(&now);
-  if (status.ok() && now == source.identity) return Status::Ok();
+  if (status.ok() && now.ShowsNoChangeSince(source.identity)) return Status::Ok();
   return ChangedWhileWorking(source.name);
 }
 

@@ -108,6 +108,11 @@ class Rebuild {
     if (status.ok()) status = FinishJournal(fs_, plan, std::move(journal));
     if (journal) static_cast<void>(journal->Close());
     if (!status.ok()) return status;
+    // The journal's flush is a long wait too, and the moves that follow it
+    // set each old file's status change time anew: the edit that only that
+    // time shows is looked for once more before them.
+    status = CheckUnchangedBeforeTheMoves();
+    if (!status.ok()) return status;
     // Decided: from here a crash is finished at the next start, and a step
     // that fails twice has the done ones taken back.
     work_files_.CommitDecided();
@@ -216,10 +221,23 @@ class Rebuild {
     for (OldFile* old : {&names_, &individuals_, &marriages_}) {
       FileIdentity now;
       Status status = by_name ? fs_.Identify(dir_ + old->name, &now) : old->file->Identify(&now);
-      if (status.ok() && now == old->identity) continue;
+      // Nothing has renamed the file yet, so its status change time still
+      // tells an edit whose last write was set back.
+      if (status.ok() && now.ShowsNoChangeSince(old->identity)) continue;
       return ChangedWhileWorking(old->name);
     }
     return Status::Ok();
+  }
+
+  // The journal goes again with the change found, so that nothing is
+  // finished later; should it stay, the next start finishes the run and the
+  // old file with the edit is kept in the backup folder.
+  Status CheckUnchangedBeforeTheMoves() {
+    Status status = CheckUnchanged(/*by_name=*/false);
+    if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
+    if (status.ok()) return status;
+    if (fs_.Remove(dir_ + kJournalName).ok()) static_cast<void>(fs_.SyncDirectory(dir_));
+    return status;
   }
 
   // Once the old files are in the backup folder, before the new ones take

@@ -156,7 +156,7 @@ struct ChangedRun {
 };
 
 ChangedRun RunChangingIndividuals(const Snapshot& database, const std::string& changed,
-                                  const RunOptions& options) {
+                                  const RunOptions& options, bool keep_time = false) {
   MemoryFileSystem memory;
   SetFiles(memory, database);
   FaultFileSystem fs(memory);
@@ -167,7 +167,11 @@ ChangedRun RunChangingIndividuals(const Snapshot& database, const std::string& c
                                   fs.current_path().find(kChangesDraftName) != std::string::npos);
     const bool marriages = fs.current_path().find("MARR2.DAT") != std::string::npos;
     if (!done && marriages && fs.current_operation() == FileOperation::kRead) {
-      memory.SetFile(Db("INDIV2.DAT"), changed);
+      if (keep_time) {
+        memory.SetFileKeepingTime(Db("INDIV2.DAT"), changed);
+      } else {
+        memory.SetFile(Db("INDIV2.DAT"), changed);
+      }
       done = true;
     }
   });
@@ -193,6 +197,19 @@ TEST(PassesTest, AFileChangedBetweenTheReadsStopsTheRun) {
   const ChangedRun run = RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}));
   // Found by the passes, before the record of changes is drafted.
   EXPECT_FALSE(run.drafted);
+  EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
+  EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
+}
+
+// An edit of the same size whose last write was put back (touch -r): the
+// size and the time say nothing, but the status change time does. The
+// run stops as for any other change, and the edit stays in place.
+TEST(PassesTest, AnEditWithItsTimePutBackStopsTheRun) {
+  const Snapshot& database = GeneratedDatabase();
+  std::string changed = database.at("INDIV2.DAT");
+  changed[kIndividualRecordSize + 30] ^= 1;
+  const ChangedRun run =
+      RunChangingIndividuals(database, changed, OptionsOf({'1', "222"}), /*keep_time=*/true);
   EXPECT_EQ(run.status.code(), kChangedUnderneath) << run.status.Describe();
   EXPECT_EQ(Differing(run.left, run.expected), std::vector<std::string>{});
 }

@@ -308,11 +308,13 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
   const struct {
     const char* name;
     std::function<std::string(const std::string&)> bytes;
-    bool copy;  // a new file put at the name, not the file written
+    bool copy;        // a new file put at the name, not the file written
+    bool keeps_time;  // the last write put back after it (touch -r)
   } changes[] = {
-      {"a record appended", appended, false},
-      {"a copy with the record put in its place", appended, true},
-      {"a byte overwritten", overwritten, false},
+      {"a record appended", appended, false, false},
+      {"a copy with the record put in its place", appended, true, false},
+      {"a byte overwritten", overwritten, false, false},
+      {"a byte overwritten, its last write put back", overwritten, false, true},
   };
   for (bool stamps : {false, true}) {
     for (const auto& c : changes) {
@@ -343,7 +345,11 @@ TEST(FaultInjectionTest, AChangeDuringEachSyncOfTheCommitIsKeptInPlace) {
           if (c.copy) {
             ASSERT_TRUE(fs.Remove(Db("INDIV2.DAT")).ok());
           }
-          fs.SetFile(Db("INDIV2.DAT"), bytes);
+          if (c.keeps_time) {
+            fs.SetFileKeepingTime(Db("INDIV2.DAT"), bytes);
+          } else {
+            fs.SetFile(Db("INDIV2.DAT"), bytes);
+          }
           done = true;
         });
         int status = RunThrough(faults, kDialogue);
