@@ -3,7 +3,9 @@
 // pointed at the nodes of the new name tree, with the place edits the run
 // asked for, all on the run's own thread. The names go into the tree in
 // the order a pass through the records one by one meets them. The rules
-// of a pass are in pass_rules.h; passes.cc feeds them the blocks.
+// of a pass are in pass_rules.h; passes.cc feeds them the blocks. The
+// passes read the old files and write the new ones they are handed; the
+// directory, the journal and the old files' names are the rebuild's.
 #ifndef VORTANELLE_REBUILD_PASSES_H_
 #define VORTANELLE_REBUILD_PASSES_H_
 

@@ -3,7 +3,8 @@
 //
 // Nothing in the data directory is changed before the commit: the passes
 // write NAME2.TMP, INDIV2.TMP and MARR2.TMP beside the old files, and a
-// failure before the commit removes them again.
+// failure before the commit removes them again. The directory is reached
+// only through the FileSystem given, and changed only by the commit.
 #ifndef VORTANELLE_REBUILD_REBUILD_H_
 #define VORTANELLE_REBUILD_REBUILD_H_
 

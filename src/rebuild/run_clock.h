@@ -2,6 +2,7 @@
 // clock to draw progress at a bounded rate, the local time that names the
 // backup folder, and whether a signal asked it to stop. One object carries
 // all three, so that a test gives a run its time and its stops in one place.
+// It only reads them: nothing here changes a file or the screen.
 #ifndef VORTANELLE_REBUILD_RUN_CLOCK_H_
 #define VORTANELLE_REBUILD_RUN_CLOCK_H_
 

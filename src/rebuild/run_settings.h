@@ -1,4 +1,5 @@
 // What the command line asks of a run, beside the choices of the menu.
+// Plain data, for the modes and the rebuild.
 #ifndef VORTANELLE_REBUILD_RUN_SETTINGS_H_
 #define VORTANELLE_REBUILD_RUN_SETTINGS_H_
 

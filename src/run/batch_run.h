@@ -3,7 +3,8 @@
 // It makes the same run as the dialogue with the same choices (the same
 // lock, the same recovery and checks, the same files, byte for byte),
 // shows a line of progress on standard error when that is a terminal,
-// and ends with a summary of what it did.
+// and ends with a summary of what it did. It writes to the streams only
+// through BatchOutput, and changes files only through the rebuild.
 #ifndef VORTANELLE_RUN_BATCH_RUN_H_
 #define VORTANELLE_RUN_BATCH_RUN_H_
 

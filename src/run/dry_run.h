@@ -1,5 +1,6 @@
 // Where the record of changes of a dry run goes: a file the user names
-// (--report FILE), or standard output once the dialogue is over.
+// (--report FILE), or standard output once the dialogue is over. A report
+// inside the data directory is refused: a dry run changes nothing there.
 #ifndef VORTANELLE_RUN_DRY_RUN_H_
 #define VORTANELLE_RUN_DRY_RUN_H_
 

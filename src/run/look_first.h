@@ -2,7 +2,8 @@
 // before the passes of the batch form, it makes the part of --check that
 // tells whether the files hold what it reads. A rebuild of a damaged file
 // turns its garbage into clean-looking names, so the user is told first:
-// the dialogue asks, the batch form refuses unless told to go on.
+// the dialogue asks, the batch form refuses unless told to go on. It only
+// reads: nothing here changes a file.
 #ifndef VORTANELLE_RUN_LOOK_FIRST_H_
 #define VORTANELLE_RUN_LOOK_FIRST_H_
 

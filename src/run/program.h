@@ -1,4 +1,7 @@
-// One run of VORTANELLE from the first screen to the closing prompt.
+// One run of VORTANELLE from the first screen to the closing prompt. It
+// reaches the screen only through the Console and the files only through
+// the FileSystem it is given, and changes the database only through the
+// rebuild.
 #ifndef VORTANELLE_RUN_PROGRAM_H_
 #define VORTANELLE_RUN_PROGRAM_H_
 
