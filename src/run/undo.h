@@ -1,7 +1,7 @@
 // Puts back the files that the newest run of VORTANELLE on a directory
 // replaced, from the backup folder that run left, with the same journal
 // as a run's commit: an interrupted undo is finished at the next start.
-// It changes files only through that journal's plan.
+// It changes the database's files only through that journal's plan.
 #ifndef VORTANELLE_RUN_UNDO_H_
 #define VORTANELLE_RUN_UNDO_H_
 
