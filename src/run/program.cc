@@ -269,6 +269,10 @@ Status OpenDataDirectory(FileSystem& fs, const std::string& directory,
                          std::string* outcome, bool dry_run, std::string* told) {
   *not_found = Status::Ok();
   held->reset();
+  // What a start did to a directory the user then left is told for that
+  // directory only; this one starts with nothing changed.
+  *outcome = kNothingChanged;
+  if (told != nullptr) told->clear();
   Status status = LockDataDirectory(fs, directory, lock);
   if (status.code() == kDirectoryBusy) return status;
   if (!status.ok()) {

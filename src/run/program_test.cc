@@ -283,6 +283,40 @@ TEST(ProgramTest, CommitStoppedHalfWayIsFinishedAtTheNextStart) {
   EXPECT_FALSE(first.fs.HasFile(Db("INDIV2.TMP")));
 }
 
+// What a start did to one directory is told for that directory alone:
+// a recovery finished there, and then the presence test refused it (the
+// new INDIV2.DAT is read-only), is not told again for the next directory
+// the user types.
+TEST(ProgramTest, ARecoveryIsToldOnlyForItsOwnDirectory) {
+  ProgramRun first(kPlainRun);
+  FaultFileSystem faults(first.fs);
+  faults.FailOn(FileOperation::kRename, "INDIV2.TMP", EIO);
+  faults.BeforeEach([&](int n) {
+    if (faults.failed()) faults.FailNth(n, EIO);
+  });
+  ASSERT_EQ(RunProgram(first.console, faults, first.clock), EIO);
+  ASSERT_TRUE(first.fs.HasFile(Db(kJournalName)));
+  first.fs.SetReadOnly(Db("INDIV2.TMP"), true);
+
+  VirtualConsole console(kToMenu + KeysToMenu(kTypedNowhere) + "\nQ");
+  RunProgram(console, first.fs, first.clock);
+  const std::string own = std::string("Data Files not found in ") + Db("");
+  const std::string other = std::string("Data Files not found in ") + kNowhere;
+  bool told_own = false, seen_other = false;
+  for (const std::string& screen : console.screens_at_input()) {
+    if (screen.find(own) != std::string::npos) {
+      told_own = told_own || screen.find("was finished") != std::string::npos;
+    }
+    if (screen.find(other) != std::string::npos) {
+      seen_other = true;
+      EXPECT_EQ(screen.find("was finished"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("No file was changed."), std::string::npos) << screen;
+    }
+  }
+  EXPECT_TRUE(told_own);
+  EXPECT_TRUE(seen_other);
+}
+
 // What a start refuses before the menu, each with nothing changed: a
 // database file that is a link, one whose owner the run could not keep,
 // and a directory another run holds.
