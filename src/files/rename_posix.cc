@@ -55,6 +55,12 @@ Status LinkThenUnlink(int from_at, const std::string& from, int to_at, const std
   }
   if (linked.st_dev != moved.st_dev || linked.st_ino != moved.st_ino ||
       left.st_ino != moved.st_ino || left.st_nlink < 2) {
+    // The link made here names whatever was put at `from` meanwhile: while
+    // both names still hold that one file, the new name goes again and
+    // loses nothing, so the take-back finds `to` as it was.
+    if (linked.st_dev == left.st_dev && linked.st_ino == left.st_ino) {
+      static_cast<void>(::unlinkat(to_at, to.c_str(), 0));
+    }
     return Status::Error(EEXIST, to_path, "another file was put at the name meanwhile");
   }
   if (::unlinkat(from_at, from.c_str(), 0) != 0) return ErrnoStatus(from_path);
