@@ -230,8 +230,8 @@ class Rebuild {
   }
 
   // The journal goes again with the change found, so that nothing is
-  // finished later; should it stay, the next start finishes the run and the
-  // old file with the edit is kept in the backup folder.
+  // finished later; should it stay, the next start finds the old file
+  // changed and sets the journal aside, touching no database file.
   Status CheckUnchangedBeforeTheMoves() {
     Status status = CheckUnchanged(/*by_name=*/false);
     if (status.ok()) status = CheckUnchanged(/*by_name=*/true);
