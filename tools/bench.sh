@@ -29,8 +29,8 @@
 # durable-copy (each file copied into a fresh file, fdatasync'ed, the old
 # file renamed aside and the copy renamed into its place, then the
 # directory fsync'ed: no file is freed) run alternately ROUNDS times
-# (default 7), each on a fresh copy, under the same processors and
-# preload. The table shows the median of the rounds' ratios
+# (default 7), each on a fresh copy, under the same processors,
+# preload and /usr/bin/time. The table shows the median of the rounds' ratios
 # program/copy, the median times, the median of the program's processor
 # time (user + system) over its wall time, and its highest peak memory
 # (/usr/bin/time's %M). Wall times are read from a nanosecond clock: the
@@ -181,14 +181,17 @@ run_once() {
 }
 
 # Prints the nanoseconds of one durable copy of a fresh copy of database
-# $1, in the way $2.
+# $1, in the way $2. It runs under the same $timer as the program, so that
+# the fork and wait of the timer, a millisecond or two, weigh on both
+# sides of the ratio alike.
 durable_once() {
   local start elapsed dir=$work/copy
   local -a way
   way_prefix "$2"
   fresh_copy "$1" "$dir"
   start=$(now_ns)
-  "${way[@]}" "$floor" "$dir" "${files[@]}" || fail "durable-copy failed on $1"
+  "${way[@]}" "$timer" -o "$work/copy-time.out" -f '%e %M %U %S' "$floor" "$dir" "${files[@]}" ||
+    fail "durable-copy failed on $1"
   elapsed=$(($(now_ns) - start))
   echo "$elapsed"
 }
