@@ -1,5 +1,6 @@
 #include "paf/old_name_file.h"
 
+#include <bit>
 #include <cstring>
 
 #include "paf/name_tree.h"
@@ -33,6 +34,39 @@ Status OldNameFile::ReadName(int32_t record, std::array<char, kNameFieldLength>*
   std::memcpy(text->data(), bytes_.data() + at, kNameFieldLength);
   TrimTrailingBlanks(text->data(), text->size());
   return Status::Ok();
+}
+
+// Each record goes into a table of twice as many entries as records, by
+// the hash of its key; an entry holds the record number and the hash's
+// top bits, so that only a likely twin has its key made again.
+std::vector<uint8_t> FindNameTwins(const OldNameFile& names) {
+  const size_t reach = names.reach();
+  std::vector<uint8_t> twins(reach, 0);
+  const size_t mask = std::bit_ceil(std::max<size_t>(2 * reach, 2)) - 1;
+  std::vector<uint32_t> table(mask + 1, 0);  // tag << 16 | record; 0 empty
+  std::array<char, kNameFieldLength> text;
+  auto key_of = [&](int32_t record) {
+    static_cast<void>(names.ReadName(record, &text));
+    return NameTree::KeyOf(std::string_view(text.data(), text.size()));
+  };
+  for (size_t record = 1; record < reach; ++record) {
+    const NameTree::Key key = key_of(static_cast<int32_t>(record));
+    const size_t hash = NameTree::HashOf(key);
+    const auto tag = static_cast<uint32_t>(hash >> 48);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint32_t entry = table[at];
+      if (entry == 0) {
+        table[at] = tag << 16 | static_cast<uint32_t>(record);
+        break;
+      }
+      const auto other = static_cast<int32_t>(entry & 0xFFFF);
+      if (entry >> 16 == tag && key_of(other) == key) {
+        twins[record] = twins[other] = 1;
+        break;
+      }
+    }
+  }
+  return twins;
 }
 
 }  // namespace vortanelle
