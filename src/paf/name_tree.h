@@ -27,6 +27,8 @@ namespace vortanelle {
 
 constexpr size_t kNameNodeSize = 21;
 constexpr int32_t kMaxNameRecord = 65535;
+// The text of the root, record 1 of every name file the tree writes.
+inline constexpr std::string_view kRootName = "NAME";
 constexpr int32_t kUsaRecord = 2;
 
 // The form a node holds a text in: the characters before its first NUL,

@@ -89,6 +89,8 @@ TEST(FindNameTwinsTest, MarksTheRecordsTheTreeTakesForOneName) {
       {"the 16th counts", {"ABCDEFGHIJKLMNOQ", "ABCDEFGHIJKLMNOP"}, {0, 0, 0}},
       {"accented letters keep their case", {"R\x82", "R\x90"}, {0, 0, 0}},
       {"no twins", {"Cook", "Ill", "Smith"}, {0, 0, 0, 0}},
+      // An old root of another text still goes into the new root "NAME".
+      {"the root under another text", {"Smith", "Jones", "name", "SMITH"}, {0, 1, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
