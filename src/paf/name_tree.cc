@@ -44,7 +44,7 @@ NameTree::NameTree(bool with_usa) : buckets_(kBuckets) {
   bytes_ = header;
   keys_.push_back(Key{});
   int32_t record = 0;
-  static_cast<void>(InsertName("NAME", &record));
+  static_cast<void>(InsertName(kRootName, &record));
   if (with_usa) static_cast<void>(InsertName("USA", &record));
 }
 

@@ -27,6 +27,8 @@ namespace vortanelle {
 
 constexpr size_t kNameNodeSize = 21;
 constexpr int32_t kMaxNameRecord = 65535;
+// The text of the root, record 1 of every name file the tree writes.
+inline constexpr std::string_view kRootName = "NAME";
 constexpr int32_t kUsaRecord = 2;
 
 // The form a node holds a text in: the characters before its first NUL,
@@ -76,8 +78,11 @@ class NameTree {
       return high != o.high ? high < o.high : low != o.low ? low < o.low : last < o.last;
     }
   };
-  // A name as the tree compares it: the stored form, upper-cased.
+  // A name as the tree compares it: the stored form, upper-cased. Two
+  // texts with the same key go into one node.
   using Key = std::array<uint8_t, kNameFieldLength>;
+  static Key KeyOf(std::string_view text);
+  static size_t HashOf(const Key& key);
   struct Prepared {
     std::array<char, kNameFieldLength> text{};  // as given, NUL-padded
     Key key{};
@@ -100,8 +105,6 @@ class NameTree {
   const std::string& bytes() const;
 
  private:
-  static Key KeyOf(std::string_view text);
-  static size_t HashOf(const Key& key);
   // A hash table entry: a record number (0 = empty) and bits of its key's
   // hash, which rule out most other keys without reading them. Four bytes,
   // so that the whole table takes half the cache it would otherwise.

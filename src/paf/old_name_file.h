@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "paf/name_field.h"
@@ -50,6 +51,14 @@ class OldNameFile {
   std::string file_name_;
   int64_t record_count_;
 };
+
+// By old record, 0 to reach() - 1: 1 where another record of the file
+// reads as the same name to the new tree (the same NameTree::Key), so
+// that the two can end in one node; 0 where none does, and for a record
+// the file does not hold. Record 1, the old root, goes into the new root
+// when no slot names it, so it also counts as a twin of every record that
+// reads as kRootName. Only names with a twin can be merged.
+std::vector<uint8_t> FindNameTwins(const OldNameFile& names);
 
 // Turns the trailing blanks of a 17-position text into NUL: from the last
 // position down, blanks become NUL and control characters are passed

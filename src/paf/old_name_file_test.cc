@@ -67,5 +67,49 @@ TEST(OldNameFileTest, RecordPastTheEndIsAShortRead) {
   EXPECT_EQ(std::string(chars.data(), chars.size()), std::string(17, '\0'));
 }
 
+// An old name file of the texts from record 1 on.
+OldNameFile FileOf(const std::vector<std::string>& texts) {
+  std::string bytes(21, ' ');
+  for (const std::string& text : texts) bytes += Node(text + std::string(17 - text.size(), ' '));
+  return OldNameFile(bytes, "NAME2.DAT", static_cast<int64_t>(texts.size()) + 1);
+}
+
+TEST(FindNameTwinsTest, MarksTheRecordsTheTreeTakesForOneName) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> texts;  // from record 1 on
+    std::vector<uint8_t> twins;      // from record 0 on
+  };
+  const std::vector<Case> cases = {
+      {"case of a to z", {"NAME", "Smith", "Jones", "SMITH", "name"}, {0, 1, 1, 0, 1, 1}},
+      {"the same text", {"Ames", "Ames"}, {0, 1, 1}},
+      {"three of one name", {"a", "b", "A", "a"}, {0, 1, 0, 1, 1}},
+      {"trailing blanks", {"Kent", "kent"}, {0, 1, 1}},
+      {"only the first 16 count", {"ABCDEFGHIJKLMNOPQ", "abcdefghijklmnopR"}, {0, 1, 1}},
+      {"the 16th counts", {"ABCDEFGHIJKLMNOQ", "ABCDEFGHIJKLMNOP"}, {0, 0, 0}},
+      {"accented letters keep their case", {"R\x82", "R\x90"}, {0, 0, 0}},
+      {"no twins", {"Cook", "Ill", "Smith"}, {0, 0, 0, 0}},
+      // An old root of another text still goes into the new root "NAME".
+      {"the root under another text", {"Smith", "Jones", "name", "SMITH"}, {0, 1, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindNameTwins(FileOf(c.texts)), c.twins);
+  }
+}
+
+// Thousands of names crowd the table, so that probes pass over entries of
+// other names: none of them is a twin but the one pair.
+TEST(FindNameTwinsTest, ManyNamesHaveNoTwinButThePair) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 30000; ++i) texts.push_back("N" + std::to_string(i));
+  texts.push_back("n29999");
+  const std::vector<uint8_t> twins = FindNameTwins(FileOf(texts));
+  ASSERT_EQ(twins.size(), texts.size() + 1);
+  std::vector<uint8_t> expected(texts.size() + 1, 0);
+  expected[30000] = expected[30001] = 1;
+  EXPECT_EQ(twins, expected);
+}
+
 }  // namespace
 }  // namespace vortanelle

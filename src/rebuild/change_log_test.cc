@@ -7,6 +7,7 @@
 #include "files/memory_file_system.h"
 #include "paf/name_tree.h"
 #include "paf/old_name_file.h"
+#include "paf/records.h"
 #include "rebuild/rebuild.h"
 #include "support/paf_fixture.h"
 #include "support/test_clock.h"
@@ -181,6 +182,28 @@ TEST(ChangeLogTest, MergesNameTheFirstFiveRecordsOfEachChangedVariant) {
         "5, 6)"}) {
     EXPECT_NE(changes.find(std::string(line) + TextLineEnd()), std::string::npos) << line << "\n"
                                                                                   << changes;
+  }
+}
+
+// An old root of another text goes into the new root "NAME" all the same,
+// so the old name that reads as "NAME" merges with it: its uses are shown.
+TEST(ChangeLogTest, AnOldRootOfAnotherTextMergesWithTheNameThatReadsAsTheRoot) {
+  MemoryFileSystem fs;
+  std::string names = OldNameFile({"name", "Smith"});
+  names.replace(kNameNodeSize + kNodeTextOffset, 4, "Zed ");
+  fs.SetFile("/db/NAME2.DAT", names);
+  fs.SetFile("/db/INDIV2.DAT",
+             Records({IndividualHeader(), Individual({{1, 2}, {2, 3}}), Individual({{1, 2}})}));
+  fs.SetFile("/db/MARR2.DAT", Records({MarriageHeader()}));
+  VirtualConsole console;
+  TestClock clock;
+  RebuildReport report;
+  ASSERT_TRUE(RebuildDatabase(console, fs, "/db/", RunOptions(), clock, &report).ok());
+  const std::string changes = fs.FileBytes("/db/vortanelle-backup-20261222-021509/changes.txt");
+  for (const char* part :
+       {"    merged into another name: 1", "\"Zed\" (0 uses) and \"name\" (2 uses)",
+        "became \"NAME\" (RIN 1, 2)"}) {
+    EXPECT_NE(changes.find(part), std::string::npos) << part << "\n" << changes;
   }
 }
 

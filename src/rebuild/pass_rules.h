@@ -97,18 +97,24 @@ class SlotClasses {
 // the pass first meets the pair and shared by every later slot: in four
 // bytes, so that the common slot reads one small table. 0 while the pair
 // is not met. A name kept as it was and setting no mark has its node
-// there; any other has its outcome's place in the pass's outcomes.
+// there, marked counted when its uses are to be counted (a name with a
+// twin, which may share the node: FindNameTwins); any other has its
+// outcome's place in the pass's outcomes.
 class SlotCode {
  public:
   static constexpr uint32_t kNotMet = 0;
-  static uint32_t OfNode(int32_t node) { return static_cast<uint32_t>(node); }
+  static uint32_t OfNode(int32_t node, bool counted = false) {
+    return static_cast<uint32_t>(node) | (counted ? kCountedBit : 0);
+  }
   static uint32_t OfOutcome(size_t index) { return kOutcomeBit | static_cast<uint32_t>(index); }
   static bool HasOutcome(uint32_t code) { return (code & kOutcomeBit) != 0; }
+  static bool Counted(uint32_t code) { return (code & (kOutcomeBit | kCountedBit)) == kCountedBit; }
   static int32_t Node(uint32_t code) { return static_cast<int32_t>(code & 0xFFFF); }
   static size_t Outcome(uint32_t code) { return code & ~kOutcomeBit; }
 
  private:
   static constexpr uint32_t kOutcomeBit = 1u << 31;
+  static constexpr uint32_t kCountedBit = 1u << 30;
 };
 
 // What a changed name, or one that sets a mark, goes to and counts.
@@ -116,6 +122,7 @@ struct SlotOutcome {
   int32_t node = 0;
   bool changed = false;  // by the edits
   bool usa = false;      // sets its place's "USA" mark
+  bool counted = false;  // kept as it was, with its uses counted (SlotCode)
   int tallyCount = 0;    // of the name's edits
   std::array<EditTally*, kMostEditSteps> tallies{};
   EditTally* removal = nullptr;  // of a "USA" it takes out of level four
@@ -135,7 +142,8 @@ LevelFourChange LevelFourChangeOf(UsaChoice choice, int32_t level_four);
 // are those the codes name;
 // `note(tally)` counts one more place for a tally (nullptr: the "USA"
 // put into level four), `keep(old_record, k)` one more use of slot k that
-// kept its old name as it was. After the last slot the places marked "USA" get
+// kept its old name as it was, for the names whose uses are counted (see
+// SlotCode). After the last slot the places marked "USA" get
 // their level four. `highest` grows to the highest node a slot now names,
 // so that the records can be checked as they go out without another walk.
 template <class Kind, class CodeOf, class Note, class Keep>
@@ -164,8 +172,8 @@ bool RewriteRecord(const SlotRules& rules, const SlotClasses& classes, const Pla
       if (outcome.usa && rules.usaMark[k] != kNoPlace) {
         marked_by[rules.usaMark[k]] = SlotCode::Outcome(code);
       }
-      if (!outcome.changed) keep(old_record, k);
-    } else {
+      if (outcome.counted) keep(old_record, k);
+    } else if (SlotCode::Counted(code)) {
       keep(old_record, k);
     }
     const int low = Kind::kOffsets[k - 1];

@@ -134,19 +134,20 @@ class RewriteRecordTest : public ::testing::Test {
         edits_(options_, names_),
         record_(Individual({{1, 4}, {7, 2}, {8, 3}})) {
     outcomes_.push_back({.node = 11, .changed = true, .tallyCount = 1, .tallies = {&cook_}});
-    outcomes_.push_back({.node = 12, .usa = true});
+    outcomes_.push_back({.node = 12, .usa = true, .counted = true});
   }
 
-  // Slot 1: node 10; slot 7: the edited Cook; slot 8: Ill, which marks
-  // its place; a failure at slot `failing`.
-  bool Rewrite(int failing, int32_t* highest) {
+  // Slot 1: node 10, counted when `smith_counted`; slot 7: the edited
+  // Cook; slot 8: Ill, counted, which marks its place; a failure at slot
+  // `failing`.
+  bool Rewrite(int failing, int32_t* highest, bool smith_counted = true) {
     *highest = 0;
     return RewriteRecord<PassKind<IndividualRecord>>(
         rules_, classes_, edits_, outcomes_, reinterpret_cast<uint8_t*>(record_.data()), *highest,
         [&](int edit_class, int k, int32_t old_record, int32_t next) {
           seen_[k] = {edit_class, old_record, next};
           if (k == failing) return SlotCode::kNotMet;
-          return k == 1 ? SlotCode::OfNode(10) : SlotCode::OfOutcome(k == 7 ? 0 : 1);
+          return k == 1 ? SlotCode::OfNode(10, smith_counted) : SlotCode::OfOutcome(k == 7 ? 0 : 1);
         },
         [&](EditTally* tally) { ++notes_[tally]; },
         [&](int32_t old_record, int) { ++kept_[old_record]; });
@@ -193,6 +194,16 @@ TEST_F(RewriteRecordTest, RewritesEachSlotAndPutsUsaIntoAMarkedPlace) {
   EXPECT_EQ(notes_, notes);
   // Smith and Ill kept their text; Cook was edited.
   const std::map<int32_t, int> kept = {{4, 1}, {3, 1}};
+  EXPECT_EQ(kept_, kept);
+}
+
+// A name with no twin can share its node with no other old name: its
+// uses are not counted, though its slot is rewritten all the same.
+TEST_F(RewriteRecordTest, CountsOnlyTheKeptNamesMarkedCounted) {
+  int32_t highest = 0;
+  ASSERT_TRUE(Rewrite(0, &highest, /*smith_counted=*/false));
+  EXPECT_EQ(SlotOf(record_, 1), 10);
+  const std::map<int32_t, int> kept = {{3, 1}};
   EXPECT_EQ(kept_, kept);
 }
 

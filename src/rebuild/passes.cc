@@ -108,8 +108,8 @@ class Passes {
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
   std::vector<SlotOutcome> outcomes_;
   EditTally* usa_put_ = nullptr;  // found once some record gets it
-  // By old record: its uses that kept it as it was and the first records
-  // among them (see ExampleCode). The slots reach them in no order, so
+  // By old record with a twin: its uses that kept it as it was and the
+  // first records among them (see ExampleCode). The slots reach them in no order, so
   // each name's are on one cache line rather than two; they go into the
   // record of changes once the passes are done.
   struct alignas(32) KeptCounts {
@@ -119,6 +119,9 @@ class Passes {
     std::array<uint32_t, Examples::kMost> first;
   };
   std::vector<KeptCounts> kept_;
+  // By old record: whether another old name reads as the same to the tree
+  // (FindNameTwins); the uses of the others are not counted.
+  std::vector<uint8_t> twins_;
   // The name that Resolve edits, kept so that its room is made once.
   NameField name_;
 };
@@ -133,6 +136,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   // naming any other stops the pass before its record is looked up.
   if (work_.log.kept.size() < work_.oldNames.reach()) work_.log.kept.resize(work_.oldNames.reach());
   kept_.resize(work_.log.kept.size());
+  twins_ = FindNameTwins(work_.oldNames);
   VORTANELLE_RETURN_IF_ERROR(work_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*rewrite_slots=*/true));
@@ -298,14 +302,18 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
   VORTANELLE_RETURN_IF_ERROR(work_.tree.InsertName(name, &node));
   if (old_record < static_cast<int32_t>(work_.used.size())) work_.used[old_record] = 1;
   if (steps.count == 0) work_.log.kept[old_record].node = static_cast<uint16_t>(node);
+  // Only a name with a twin can share its node with another old name, and
+  // only such a name's uses are shown.
+  const bool counted = steps.count == 0 && twins_[old_record] != 0;
   if (steps.count == 0 && !usa) {
-    *code = SlotCode::OfNode(node);
+    *code = SlotCode::OfNode(node, counted);
     return Status::Ok();
   }
   SlotOutcome outcome;
   outcome.node = node;
   outcome.changed = steps.count > 0;
   outcome.usa = usa;
+  outcome.counted = counted;
   if (outcome.changed) {
     const EditTallies found = work_.log.TalliesFor(steps, work_.tree.StoredText(node));
     outcome.tallyCount = found.count;
