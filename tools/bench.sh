@@ -22,7 +22,9 @@
 # put into level four); then the same as users have them, with a third of
 # the names unused (paf-gen --unused 33), a tenth of them a used name in
 # capitals (--case-twins 10) and ALPHA.DAT present; and a database of
-# 1,000 people as users have it. Each case runs in three ways: on every
+# 1,000 people as users have it. Last, for reference, the largest record
+# files with only two names ("two-names-plain"), whose ratio is what the
+# run's own work on the files costs when no slot misses the cache. Each case runs in three ways: on every
 # processor the process may use ("all"), on one processor (taskset -c 0),
 # and with every fsync and fdatasync made 10 ms slower through the
 # slow-flush.so preload, as on a slow disk ("flush"). The program and
@@ -307,6 +309,11 @@ goal_cases=(
   "users-sorted-edits|$(sizes_for 65000) --order sorted --places us $as_users|edits"
   "users-1000-plain|$(sizes_for 1000) --order random $as_users|plain"
   "users-1000-edits|$(sizes_for 1000) --order random --places us $as_users|edits"
+  # Not a goal case but its reference: the largest record files with two
+  # names, so that every table a slot reads stays in the cache and what is
+  # left is the run's own work on the files (reading, checking, writing,
+  # reading back, the journal and the moves).
+  "two-names-plain|--individuals 65000 --marriages 30000 --names 2 --no-alpha|plain"
 )
 
 if ((have_prog)); then
