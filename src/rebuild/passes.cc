@@ -97,6 +97,8 @@ class Passes {
   Status Resolve(const SlotRules& rules, int edit_class, int k, int32_t old_record, uint32_t* code);
   void NoteTally(EditTally* tally, RecordRef where);
   void NoteKept(int32_t old_record, bool place, RecordRef where);
+  // Gives each old record with a twin its counts.
+  void NumberTwins(const std::vector<uint8_t>& twins);
   // Hands the kept names' counts to the record of changes.
   void SettleKeptCounts();
   std::vector<uint8_t> MergedNames() const;
@@ -108,10 +110,10 @@ class Passes {
   std::array<std::vector<uint32_t>, kEditClasses> codes_;
   std::vector<SlotOutcome> outcomes_;
   EditTally* usa_put_ = nullptr;  // found once some record gets it
-  // By old record with a twin: its uses that kept it as it was and the
-  // first records among them (see ExampleCode). The slots reach them in no order, so
-  // each name's are on one cache line rather than two; they go into the
-  // record of changes once the passes are done.
+  // By old record with a twin, in record order: its uses that kept it as
+  // it was and the first records among them (see ExampleCode). The slots
+  // reach them in no order, so each name's are on one cache line rather
+  // than two; they go into the record of changes once the passes are done.
   struct alignas(32) KeptCounts {
     int32_t places = 0;    // in place slots
     int32_t nameUses = 0;  // in name slots
@@ -119,9 +121,10 @@ class Passes {
     std::array<uint32_t, Examples::kMost> first;
   };
   std::vector<KeptCounts> kept_;
-  // By old record: whether another old name reads as the same to the tree
-  // (FindNameTwins); the uses of the others are not counted.
-  std::vector<uint8_t> twins_;
+  // By old record: 1 + its place in kept_ where another old name reads as
+  // the same to the tree (FindNameTwins), 0 for the others, whose uses are
+  // not counted.
+  std::vector<uint16_t> twin_;
   // The name that Resolve edits, kept so that its room is made once.
   NameField name_;
 };
@@ -135,8 +138,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   // Tables by old record hold only the records the old file has: a slot
   // naming any other stops the pass before its record is looked up.
   if (work_.log.kept.size() < work_.oldNames.reach()) work_.log.kept.resize(work_.oldNames.reach());
-  kept_.resize(work_.log.kept.size());
-  twins_ = FindNameTwins(work_.oldNames);
+  NumberTwins(FindNameTwins(work_.oldNames));
   VORTANELLE_RETURN_IF_ERROR(work_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*rewrite_slots=*/true));
@@ -304,7 +306,7 @@ Status Passes::Resolve(const SlotRules& rules, int edit_class, int k, int32_t ol
   if (steps.count == 0) work_.log.kept[old_record].node = static_cast<uint16_t>(node);
   // Only a name with a twin can share its node with another old name, and
   // only such a name's uses are shown.
-  const bool counted = steps.count == 0 && twins_[old_record] != 0;
+  const bool counted = steps.count == 0 && twin_[old_record] != 0;
   if (steps.count == 0 && !usa) {
     *code = SlotCode::OfNode(node, counted);
     return Status::Ok();
@@ -340,7 +342,7 @@ void Passes::NoteTally(EditTally* tally, RecordRef where) {
 // A record that holds the name in several slots counts once among the
 // examples.
 void Passes::NoteKept(int32_t old_record, bool place, RecordRef where) {
-  KeptCounts& name = kept_[old_record];
+  KeptCounts& name = kept_[twin_[old_record] - 1];
   ++(place ? name.places : name.nameUses);
   if (name.examples == Examples::kMost) return;
   const uint32_t code = ExampleCode(where);
@@ -348,12 +350,25 @@ void Passes::NoteKept(int32_t old_record, bool place, RecordRef where) {
   name.first[name.examples++] = code;
 }
 
+// At most 65535 old records have a twin, as record 0 has none, so each
+// one's place in kept_ plus one fits the table.
+void Passes::NumberTwins(const std::vector<uint8_t>& twins) {
+  twin_.assign(twins.size(), 0);
+  uint16_t count = 0;
+  for (size_t old_record = 0; old_record < twins.size(); ++old_record) {
+    if (twins[old_record] != 0) twin_[old_record] = ++count;
+  }
+  kept_.resize(count);
+}
+
 void Passes::SettleKeptCounts() {
-  for (size_t old_record = 0; old_record < kept_.size(); ++old_record) {
+  for (size_t old_record = 0; old_record < twin_.size(); ++old_record) {
+    if (twin_[old_record] == 0) continue;
+    const KeptCounts& counts = kept_[twin_[old_record] - 1];
     KeptName& name = work_.log.kept[old_record];
-    name.places += kept_[old_record].places;
-    name.nameUses += kept_[old_record].nameUses;
-    name.examples = static_cast<uint8_t>(kept_[old_record].examples);
+    name.places += counts.places;
+    name.nameUses += counts.nameUses;
+    name.examples = static_cast<uint8_t>(counts.examples);
   }
 }
 
@@ -381,8 +396,9 @@ std::vector<uint8_t> Passes::MergedNames() const {
 // name's in file order.
 void Passes::GatherMergedNames(const std::vector<uint8_t>& merged) {
   for (size_t old_record = 1; old_record < merged.size(); ++old_record) {
-    if (!merged[old_record]) continue;
-    const KeptCounts& name = kept_[old_record];
+    // Every merged name has a twin, and only those have counts.
+    if (!merged[old_record] || old_record >= twin_.size() || twin_[old_record] == 0) continue;
+    const KeptCounts& name = kept_[twin_[old_record] - 1];
     for (uint32_t i = 0; i < name.examples; ++i) {
       work_.log.keptExamples.push_back(
           {static_cast<int32_t>(old_record), ExampleOf(name.first[i])});
