@@ -138,7 +138,7 @@ Status Passes::Run(OldFile& individuals, NewFile& new_individuals, OldFile& marr
   // Tables by old record hold only the records the old file has: a slot
   // naming any other stops the pass before its record is looked up.
   if (work_.log.kept.size() < work_.oldNames.reach()) work_.log.kept.resize(work_.oldNames.reach());
-  NumberTwins(FindNameTwins(work_.oldNames));
+  NumberTwins(work_.twins);
   VORTANELLE_RETURN_IF_ERROR(work_.progress.BeginPass(PassKind<IndividualRecord>::kPass));
   VORTANELLE_RETURN_IF_ERROR(
       RunPass<IndividualRecord>(individuals, new_individuals, /*rewrite_slots=*/true));

@@ -60,13 +60,15 @@ struct NewFile {
 };
 
 // What the passes work on, by reference, for as long as the rebuild that
-// holds them lasts: what they read (the old names, the edits) and what
+// holds them lasts: what they read (the old names and which of them have
+// a twin, FindNameTwins; the edits) and what
 // they build (the names go into `tree`, what changed into `log`, and
 // `used` marks the old name records that a live slot names).
 struct PassWork {
   PassProgress& progress;
   RunClock& clock;
   const OldNameFile& oldNames;
+  const std::vector<uint8_t>& twins;
   PlaceEdits& edits;
   NameTree& tree;
   ChangeLog& log;

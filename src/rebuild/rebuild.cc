@@ -312,6 +312,7 @@ class Rebuild {
     names_.digest.Add(bytes);
     VORTANELLE_RETURN_IF_ERROR(DigestRest(names_, got));
     old_names_.emplace(std::move(bytes), names_.name, names_.size / kNameNodeSize);
+    twins_ = FindNameTwins(*old_names_);
     used_.assign(std::min<uint64_t>(names_.size / kNameNodeSize, kMaxNameRecord + 1), 0);
     edits_.emplace(options_, *old_names_);
     return Status::Ok();
@@ -328,8 +329,9 @@ class Rebuild {
   }
 
   Status RunPasses() {
-    return vortanelle::RunPasses({progress_, clock_, *old_names_, *edits_, *tree_, log_, used_},
-                                 individuals_, new_individuals_, marriages_, new_marriages_);
+    return vortanelle::RunPasses(
+        {progress_, clock_, *old_names_, twins_, *edits_, *tree_, log_, used_}, individuals_,
+        new_individuals_, marriages_, new_marriages_);
   }
 
   // What the passes made, for the report and the record of changes.
@@ -508,6 +510,7 @@ class Rebuild {
   FileDigest alpha_digest_;
   bool alpha_noted_ = false;  // read whole, so that its digest is known
   std::optional<OldNameFile> old_names_;
+  std::vector<uint8_t> twins_;  // by old record: FindNameTwins
   std::optional<PlaceEdits> edits_;
   OldFile names_, individuals_, marriages_;
   NewFile new_names_, new_individuals_, new_marriages_;
