@@ -24,15 +24,16 @@
 # capitals (--case-twins 10) and ALPHA.DAT present; and a database of
 # 1,000 people as users have it. Last, for reference, the largest record
 # files with only two names ("two-names-plain"), whose ratio is what the
-# run's own work on the files costs when no slot misses the cache. Each case runs in three ways: on every
-# processor the process may use ("all"), on one processor (taskset -c 0),
+# run's own work on the files costs when no slot misses the cache. Each
+# case runs in three ways: on every processor the process may use
+# ("all"), on one processor (taskset -c 0),
 # and with every fsync and fdatasync made 10 ms slower through the
 # slow-flush.so preload, as on a slow disk ("flush"). The program and
 # durable-copy (each file copied into a fresh file, fdatasync'ed, the old
 # file renamed aside and the copy renamed into its place, then the
 # directory fsync'ed: no file is freed) run alternately ROUNDS times
-# (default 7), each on a fresh copy, under the same processors,
-# preload and /usr/bin/time. The table shows the median of the rounds' ratios
+# (default 7), each on a fresh copy, under the same processors, preload
+# and /usr/bin/time. The table shows the median of the rounds' ratios
 # program/copy, the median times, the median of the program's processor
 # time (user + system) over its wall time, and its highest peak memory
 # (/usr/bin/time's %M). Wall times are read from a nanosecond clock: the
@@ -114,6 +115,14 @@ trap 'rm -rf "$work"' EXIT
 
 now_ns() { date +%s%N; }
 
+# Runs a command under $timer, which writes "wall peak-KB user system"
+# into file $1.
+timed() {
+  local out=$1
+  shift
+  "$timer" -o "$out" -f '%e %M %U %S' "$@"
+}
+
 # Individuals, marriages and names of a database of $1 individuals, in the
 # proportions of the large one.
 sizes_for() {
@@ -171,7 +180,7 @@ run_once() {
   fresh_copy "$1" "$dir"
   printf '\n\x10%s\n%s7\n\n' "$dir/" "$2" >"$work/keys"
   start=$(now_ns)
-  if ! "${way[@]}" "$timer" -o "$work/time.out" -f '%e %M %U %S' "$program" \
+  if ! timed "$work/time.out" "${way[@]}" "$program" \
       <"$work/keys" >"$work/run.log" 2>&1; then
     echo "bench: the run on $1 failed; its last output:" >&2
     tail -c 2000 "$work/run.log" >&2
@@ -192,7 +201,7 @@ durable_once() {
   way_prefix "$2"
   fresh_copy "$1" "$dir"
   start=$(now_ns)
-  "${way[@]}" "$timer" -o "$work/copy-time.out" -f '%e %M %U %S' "$floor" "$dir" "${files[@]}" ||
+  timed "$work/copy-time.out" "${way[@]}" "$floor" "$dir" "${files[@]}" ||
     fail "durable-copy failed on $1"
   elapsed=$(($(now_ns) - start))
   echo "$elapsed"
